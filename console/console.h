@@ -1,0 +1,24 @@
+// Frames, the key reader, the line editor and the entry dialogs.
+#ifndef LOMSAP_CONSOLE_H
+#define LOMSAP_CONSOLE_H
+
+// Key codes returned by kbhits: 0 no key, 1..255 a character, 256 + scan
+// code for an extended key.
+enum {
+    KEY_BACKSPACE = 8,
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESC = 27,
+    KEY_F8 = 256 + 66,
+    KEY_F9 = 256 + 67,
+    KEY_UP = 256 + 72,
+    KEY_DOWN = 256 + 80
+};
+
+void cerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
+void incecerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
+int kbhits();
+char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen);
+short isimgir(short secim);
+
+#endif

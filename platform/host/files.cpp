@@ -1,0 +1,156 @@
+// Files on the mapped drive, with DOS's answers: a directory cannot be
+// opened or removed as a file, a read-only file cannot be written, and a
+// write that writes fewer bytes than asked is a failure. Tests make any
+// single operation fail through the fault counters.
+#include "host.h"
+#include "../backend.h"
+#include "../platform.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+static int calls[FAULT_COUNT];
+static int fail_at[FAULT_COUNT];
+
+void fault_fail(Fault op, int nth)
+{
+    fail_at[op] = nth ? calls[op] + nth : 0;
+}
+
+int fault_calls(Fault op)
+{
+    return calls[op];
+}
+
+void fault_reset()
+{
+    for (int i = 0; i < FAULT_COUNT; i++)
+        calls[i] = fail_at[i] = 0;
+}
+
+bool fault_hit(Fault op)
+{
+    calls[op]++;
+    return fail_at[op] != 0 && calls[op] == fail_at[op];
+}
+
+bool rename_entry(const fs::path &from, const fs::path &to)
+{
+    if (fault_hit(FAULT_RENAME))
+        return false;
+    std::error_code ec;
+    // DOS never replaces an existing file by renaming onto it.
+    if (fs::exists(fs::symlink_status(to, ec)) && !fs::equivalent(from, to, ec))
+        return false;
+    fs::rename(from, to, ec);
+    return !ec;
+}
+
+} // namespace host
+
+using namespace host;
+
+static int dos_error(int e)
+{
+    switch (e) {
+    case ENOENT: return DOSERR_NOT_FOUND;
+    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case EMFILE: case ENFILE: return 4;
+    default: return DOSERR_ACCESS;
+    }
+}
+
+int raw_open(const char *dos_path, int how)
+{
+    if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
+        return -DOSERR_ACCESS;
+    Resolved r = resolve(dos_path);
+    if (!r.ok)
+        return -DOSERR_PATH_NOT_FOUND;
+    std::error_code ec;
+    if (r.exists && fs::is_directory(r.host, ec))
+        return -DOSERR_ACCESS;
+    if (how == RAW_READ && !r.exists)
+        return -DOSERR_NOT_FOUND;
+    int flags = how == RAW_READ ? O_RDONLY
+              : how == RAW_CREATE ? O_WRONLY | O_CREAT | O_TRUNC
+              : O_WRONLY | O_CREAT | O_APPEND;
+    int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -dos_error(errno);
+    return fd;
+}
+
+int raw_read(int h, char *buf, int n)
+{
+    if (fault_hit(FAULT_READ))
+        return -1;
+    for (;;) {
+        ssize_t got = read(h, buf, (size_t)n);
+        if (got >= 0)
+            return (int)got;
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+int raw_write(int h, const char *buf, int n)
+{
+    if (fault_hit(FAULT_WRITE))
+        return n / 2;                      // as a full disk does
+    int done = 0;
+    while (done < n) {
+        ssize_t put = write(h, buf + done, (size_t)(n - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (put == 0)
+            break;
+        done += (int)put;
+    }
+    return done;
+}
+
+int raw_close(int h)
+{
+    bool fail = fault_hit(FAULT_CLOSE);
+    int rc = close(h);
+    return fail || rc != 0 ? -1 : 0;
+}
+
+int file_remove(const char *dos_path)
+{
+    if (fault_hit(FAULT_REMOVE))
+        return -1;
+    Resolved r = resolve(dos_path);
+    std::error_code ec;
+    if (!r.ok || !r.exists || fs::is_directory(fs::symlink_status(r.host, ec)))
+        return -1;
+    if (access(r.host.c_str(), W_OK) != 0)
+        return -1;                         // DOS refuses to delete a read-only file
+    return unlink(r.host.c_str()) == 0 ? 0 : -1;
+}
+
+int file_rename(const char *from, const char *to)
+{
+    Resolved a = resolve(from);
+    Resolved b = resolve(to);
+    if (!a.ok || !a.exists || !b.ok)
+        return -1;
+    return rename_entry(a.host, b.host) ? 0 : -1;
+}
+
+int file_exists(const char *dos_path)
+{
+    Resolved r = resolve(dos_path);
+    std::error_code ec;
+    return r.ok && r.exists && fs::is_regular_file(r.host, ec);
+}

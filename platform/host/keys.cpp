@@ -1,0 +1,63 @@
+// Keyboard: DOS's key-waiting test and direct console input over one queue
+// of DOS bytes, filled from a test's script, from standard input (a file or
+// a pipe, byte for byte as DOS reads a redirected file) or from the
+// terminal's decoded keys.
+#include "host.h"
+#include "../platform.h"
+
+#include <unistd.h>
+
+namespace host {
+KeySource key_source = KeySource::script;
+std::deque<unsigned char> keyq;
+} // namespace host
+
+using namespace host;
+
+// Standard input as a file: one byte at a time, blocking, so that waiting
+// costs nothing.
+static bool fill_from_file()
+{
+    unsigned char b;
+    for (;;) {
+        ssize_t n = read(0, &b, 1);
+        if (n == 1) {
+            keyq.push_back(b);
+            return true;
+        }
+        if (n == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+int kbd_waiting()
+{
+    if (!keyq.empty()) {
+        if (key_source == KeySource::terminal)
+            term_refresh();
+        return 1;
+    }
+    switch (key_source) {
+    case KeySource::script:
+        throw KeysExhausted{};
+    case KeySource::file:
+        if (!fill_from_file())
+            input_ended();
+        return 1;
+    case KeySource::terminal:
+        term_refresh();
+        // A short wait for input keeps the polling loops from holding a core.
+        term_poll_keys(5);
+        return !keyq.empty();
+    }
+    return 0;
+}
+
+int kbd_read()
+{
+    if (keyq.empty() && !kbd_waiting())
+        return 0;
+    unsigned char b = keyq.front();
+    keyq.pop_front();
+    return b;
+}

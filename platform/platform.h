@@ -1,0 +1,95 @@
+// The machine as the core sees it: console, keyboard, command interpreter,
+// directory search and files. This is the only header of the platform that
+// app/, console/ and install/ include. Each backend (platform/host/,
+// platform/dos/) provides the low-level half declared in backend.h; the
+// teletype rules (tty.cpp) and the DOS text streams (textfile.cpp) are
+// written once on top of it.
+#ifndef LOMSAP_PLATFORM_H
+#define LOMSAP_PLATFORM_H
+
+// ---- Program start and end -------------------------------------------------
+// The DOS build has no arguments (argc 0); the host build reads its options
+// here and may end the program (usage, bad option).
+void platform_start(int argc, char **argv);
+// Leaves the machine as it was found (terminal modes); returns the exit status.
+int platform_stop();
+
+// ---- Console: 80 x 25 cells, 16 colours, code page 437 ---------------------
+// Positions are (column, row), both from 1.
+void con_cursor(int shown);        // 0: hidden, 1: normal underline cursor
+void con_textcolor(int color);     // 0..15
+void con_textbackground(int color);// 0..7 (only the low three bits are kept)
+void con_clrscr();                 // blanks every cell in the current colours, cursor to (1, 1)
+void con_gotoxy(int x, int y);     // a position off the screen is ignored
+void con_write(const char *text);  // teletype output at the cursor
+void con_writen(const char *text, int n);
+void con_putch(int c);
+
+// ---- Keyboard ---------------------------------------------------------------
+// DOS function 0Bh: non-zero when a key is waiting.
+int kbd_waiting();
+// DOS function 06h with DL = FFh: the next byte of input, without waiting or
+// echo; an extended key arrives as 0 and then its scan code.
+int kbd_read();
+
+// ---- Command interpreter ----------------------------------------------------
+// Runs one command line ("md c:\net", "copy/y net\X c:\net", "ren a b") and
+// waits for it. Whatever the command prints appears at the cursor. Returns 0
+// when the interpreter ran, non-zero when it could not; this says nothing
+// about whether the command itself succeeded.
+int dos_command(const char *line);
+
+// ---- Directory search -------------------------------------------------------
+enum {
+    DOS_ATTR_READONLY = 0x01,
+    DOS_ATTR_HIDDEN = 0x02,
+    DOS_ATTR_SYSTEM = 0x04,
+    DOS_ATTR_DIR = 0x10,
+    DOS_ATTR_ARCHIVE = 0x20
+};
+
+struct dos_find {
+    char name[13];         // 8.3 name in upper case, terminated
+    unsigned char attr;    // attribute byte as DOS reports it
+    unsigned char priv[44];// the backend's search state (the DOS DTA)
+};
+
+// Find-first: pattern ("C:\*.*", "net\*.*") and search attribute (0: ordinary
+// files only; 0x10: directories too). Returns 0 when an entry was found.
+int dos_findfirst(const char *pattern, int attr, dos_find *f);
+// Find-next on the same record; 0 when another entry was found.
+int dos_findnext(dos_find *f);
+
+// ---- Files ------------------------------------------------------------------
+// Buffered DOS text streams (textfile.cpp). Reading drops every CR and ends
+// at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
+// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text).
+struct TFILE;
+
+// NULL when the file cannot be opened; tf_lasterror() then tells why.
+TFILE *tf_open(const char *path, const char *mode);
+// The next character (0..255), or TF_EOF at the end of the text or on a read
+// error. The end-of-file state is set only by the read that finds no more
+// data; a read error sets the error state instead.
+enum { TF_EOF = -1 };
+int tf_getc(TFILE *f);
+int tf_eof(TFILE *f);
+int tf_error(TFILE *f);
+// Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
+int tf_write(TFILE *f, const char *data, int n);
+// Flushes and closes; returns 0, or -1 when this or any earlier write, read
+// or the close itself failed. The stream is released in every case.
+int tf_close(TFILE *f);
+
+// DOS error code of the last failed tf_open (2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied).
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5 };
+int tf_lasterror();
+
+// Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
+int file_remove(const char *path);
+int file_rename(const char *from, const char *to);
+// Non-zero when an ordinary file of that path exists and can be opened.
+int file_exists(const char *path);
+
+#endif

@@ -1,0 +1,88 @@
+#include "str.h"
+
+int str_len(const char *s)
+{
+    int n = 0;
+    while (s[n])
+        n++;
+    return n;
+}
+
+char *str_copy(char *dst, const char *src)
+{
+    int i = 0;
+    while ((dst[i] = src[i]) != 0)
+        i++;
+    return dst;
+}
+
+char *str_ncopy(char *dst, const char *src, int n)
+{
+    int i = 0;
+    while (i < n && src[i]) {
+        dst[i] = src[i];
+        i++;
+    }
+    dst[i] = 0;
+    return dst;
+}
+
+int str_cmp(const char *a, const char *b)
+{
+    const unsigned char *p = (const unsigned char *)a;
+    const unsigned char *q = (const unsigned char *)b;
+    while (*p && *p == *q) {
+        p++;
+        q++;
+    }
+    return *p - *q;
+}
+
+int chr_upper(int c)
+{
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+void str_upper(char *s)
+{
+    for (; *s; s++)
+        *s = (char)chr_upper((unsigned char)*s);
+}
+
+const char *str_find(const char *hay, const char *needle)
+{
+    int n = str_len(needle);
+    for (; *hay; hay++) {
+        int i = 0;
+        while (i < n && hay[i] == needle[i])
+            i++;
+        if (i == n)
+            return hay;
+    }
+    return n == 0 ? hay : 0;
+}
+
+int str_format(char *dst, int size, const char *fmt, const char *arg)
+{
+    int n = 0;
+    if (size <= 0)
+        return 0;
+    for (; *fmt && n < size - 1; fmt++) {
+        if (fmt[0] == '%' && fmt[1] == 's') {
+            for (const char *a = arg; *a && n < size - 1; a++)
+                dst[n++] = *a;
+            fmt++;
+        } else {
+            dst[n++] = *fmt;
+        }
+    }
+    dst[n] = 0;
+    return n;
+}
+
+void mem_fill(void *dst, int c, int n)
+{
+    unsigned char *p = (unsigned char *)dst;
+    while (n-- > 0)
+        *p++ = (unsigned char)c;
+}

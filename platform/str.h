@@ -1,0 +1,25 @@
+// The few string helpers the core needs. The core runs without a C library
+// on DOS, so these are the project's own.
+#ifndef LOMSAP_STR_H
+#define LOMSAP_STR_H
+
+int str_len(const char *s);
+// Copies src into dst (which must have room) and returns dst.
+char *str_copy(char *dst, const char *src);
+// Copies at most n characters of src into dst and terminates it (dst holds n + 1).
+char *str_ncopy(char *dst, const char *src, int n);
+// <0, 0, >0 as for strcmp; bytes compared unsigned.
+int str_cmp(const char *a, const char *b);
+// Upper-cases a to z in place; every other byte stays.
+void str_upper(char *s);
+int chr_upper(int c);
+// Pointer to the first occurrence of needle in hay, or 0.
+const char *str_find(const char *hay, const char *needle);
+// Formats fmt into dst (size bytes with the terminator), putting arg where
+// "%s" stands; any other character, "%" included, is copied as it is.
+// The result is cut to fit. Returns the length written.
+int str_format(char *dst, int size, const char *fmt, const char *arg);
+// Sets n bytes to c.
+void mem_fill(void *dst, int c, int n);
+
+#endif
