@@ -1,0 +1,41 @@
+// Fuzz target: any bytes as C:\CONFIG.SYS. The editor's result must be the
+// model's, byte for byte, under the file's own name, with no .BAK left and
+// no other file made.
+#include "drive.h"
+#include "model.h"
+
+#include "app/lomsap.h"
+#include "install/install.h"
+
+#include <cstddef>
+#include <cstdint>
+
+static void run(const std::string *old, const char *tag)
+{
+    fuzzdrive::clear();
+    if (old)
+        fuzzdrive::put("CONFIG.SYS", *old);
+    netvar = 1;
+    configyaz();
+    std::string want = model::configyaz(old ? *old : "");
+    std::string got = fuzzdrive::get("CONFIG.SYS");
+    if (!fuzzdrive::exists("CONFIG.SYS") || got != want)
+        fuzzdrive::mismatch(tag, old ? *old : "(no file)", want, got);
+    if (fuzzdrive::names() != std::set<std::string>{"CONFIG.SYS", "NET"})
+        fuzzdrive::mismatch("files left on drive C", old ? *old : "(no file)", "CONFIG.SYS NET",
+                            [] { std::string s; for (auto &n : fuzzdrive::names()) s += n + " "; return s; }());
+}
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzzdrive::init();
+    run(nullptr, "missing CONFIG.SYS");   // a missing file is taken as an empty one
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    std::string old(reinterpret_cast<const char *>(data), size);
+    run(&old, "configyaz");
+    return 0;
+}

@@ -1,0 +1,117 @@
+// Drive C for the fuzz targets: a fresh directory in memory (/dev/shm, a
+// tmpfs, when there is one) mapped as drive C through the host backend, so
+// the writers run through the whole platform layer (text streams, raw
+// files, the interpreter's ren) without touching a disk.
+#ifndef LOMSAP_FUZZ_DRIVE_H
+#define LOMSAP_FUZZ_DRIVE_H
+
+#include "platform/host/headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <sanitizer/common_interface_defs.h>
+
+namespace fuzzdrive {
+
+namespace fs = std::filesystem;
+
+inline fs::path &root()
+{
+    static fs::path r;
+    return r;
+}
+
+inline void remove_root()
+{
+    std::error_code ec;
+    if (!root().empty())
+        fs::remove_all(root(), ec);
+}
+
+// Makes the drive once per process and maps it; the start directory (the
+// host's current directory) is the drive's root.
+inline void init()
+{
+    fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+    root() = base / ("lomsap-fuzz-" + std::to_string(getpid()));
+    remove_root();
+    fs::create_directories(root());
+    std::atexit(remove_root);
+    __sanitizer_set_death_callback(remove_root);
+    headless::reset();
+    headless::drive_c(root().string());
+    fs::current_path(root());
+}
+
+// Empties the drive and gives it a C:\NET directory.
+inline void clear(bool with_net = true)
+{
+    std::error_code ec;
+    for (auto &e : fs::directory_iterator(root()))
+        fs::remove_all(e.path(), ec);
+    if (with_net)
+        fs::create_directory(root() / "NET");
+    headless::reset();
+}
+
+inline void put(const std::string &rel, const std::string &bytes)
+{
+    std::ofstream(root() / rel, std::ios::binary) << bytes;
+}
+
+inline bool exists(const std::string &rel)
+{
+    std::error_code ec;
+    return fs::exists(root() / rel, ec);
+}
+
+inline std::string get(const std::string &rel)
+{
+    std::ifstream in(root() / rel, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Names of the entries of a directory of the drive ("" for the root).
+inline std::set<std::string> names(const std::string &rel = "")
+{
+    std::set<std::string> out;
+    for (auto &e : fs::directory_iterator(root() / rel))
+        out.insert(e.path().filename().string());
+    return out;
+}
+
+// A mismatch: says what went in and what came out, then aborts so that
+// libFuzzer keeps the input as a crash file.
+[[noreturn]] inline void mismatch(const char *what, const std::string &input,
+                                  const std::string &want, const std::string &got)
+{
+    auto show = [](const std::string &s) {
+        std::string o;
+        for (unsigned char c : s.substr(0, 400)) {
+            char b[8];
+            if (c >= 32 && c < 127 && c != '\\')
+                o += (char)c;
+            else {
+                std::snprintf(b, sizeof b, "\\x%02x", c);
+                o += b;
+            }
+        }
+        if (s.size() > 400)
+            o += "... (" + std::to_string(s.size()) + " bytes)";
+        return o;
+    };
+    std::fprintf(stderr, "MODEL MISMATCH: %s\n input: %s\n want:  %s\n got:   %s\n", what,
+                 show(input).c_str(), show(want).c_str(), show(got).c_str());
+    remove_root();
+    std::abort();
+}
+
+} // namespace fuzzdrive
+
+#endif
