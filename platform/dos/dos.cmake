@@ -1,0 +1,38 @@
+# LOMSAP.COM: the core and platform/dos/ built with the host g++ for 16-bit
+# real mode (tiny model, freestanding) and linked into a flat .COM image.
+# LOMSAPT.COM is the same program with the screen dump that the DOSBox tests
+# compare against the host build.
+file(GLOB DOS_CORE_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/console/*.cpp
+  ${CMAKE_SOURCE_DIR}/install/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+file(GLOB DOS_PLATFORM_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/platform/dos/*.cpp)
+
+set(DOS_CXX_FLAGS
+  -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
+  -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
+  -nostdlib -nostdinc++ -fcf-protection=none -mpreferred-stack-boundary=2
+  -ffunction-sections -fdata-sections -fno-use-cxa-atexit
+  -Wall -Wextra)
+set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
+
+function(lomsap_dos_program name output)
+  add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
+  target_compile_options(${name}_obj PRIVATE ${DOS_CXX_FLAGS} -g0)
+  target_compile_definitions(${name}_obj PRIVATE LOMSAP_DOS ${ARGN})
+  target_include_directories(${name}_obj PRIVATE ${CMAKE_SOURCE_DIR})
+  # The build type's flags (-O2 -g) are the host's; the DOS flags above come
+  # later on the command line and win.
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/${output}
+    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib
+            -Map=${CMAKE_BINARY_DIR}/${output}.map
+            -o ${CMAKE_BINARY_DIR}/${output} $<TARGET_OBJECTS:${name}_obj>
+    DEPENDS ${name}_obj $<TARGET_OBJECTS:${name}_obj> ${DOS_LINKER_SCRIPT}
+    COMMAND_EXPAND_LISTS
+    COMMENT "Linking ${output}")
+  add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
+endfunction()
+
+lomsap_dos_program(lomsap_com LOMSAP.COM)
+lomsap_dos_program(lomsap_com_dump LOMSAPT.COM LOMSAP_SCREEN_DUMP)

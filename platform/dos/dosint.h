@@ -1,0 +1,253 @@
+// Every call of DOS (int 21h), the video BIOS (int 10h) and the multiplex
+// interrupt (int 2Fh), and every access to memory outside the program's own
+// segment, as small named wrappers. Each states the function and the
+// registers in and out. The program is tiny-model: CS = DS = ES = SS, and
+// g++ relies on ES = DS for its string instructions, so no wrapper leaves
+// ES changed; other segments are reached through FS. Results are taken from
+// the low 16 bits of the registers, since DOS and the BIOS are 16-bit.
+#ifndef LOMSAP_DOS_DOSINT_H
+#define LOMSAP_DOS_DOSINT_H
+
+typedef unsigned char u8;
+typedef unsigned short u16;
+
+// The program's stack pointer while EXEC runs (exec.cpp).
+extern "C" unsigned long lomsap_exec_esp;
+
+namespace dosint {
+
+// ---- Segments and far memory ----------------------------------------------
+
+// CS, which is also the segment of the PSP.
+static inline u16 own_segment()
+{
+    u16 s;
+    asm("movw %%cs, %0" : "=r"(s));
+    return s;
+}
+
+// Byte at seg:off, read through FS.
+static inline u8 peekb(u16 seg, u16 off)
+{
+    u8 v;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movb %%fs:(%%bx), %0"
+                 : "=q"(v) : "r"(seg), "b"(off) : "memory");
+    return v;
+}
+
+// Word at seg:off, read through FS.
+static inline u16 peekw(u16 seg, u16 off)
+{
+    u16 v;
+    asm volatile("movw %w1, %%fs\n\t"
+                 "movw %%fs:(%%bx), %0"
+                 : "=r"(v) : "r"(seg), "b"(off) : "memory");
+    return v;
+}
+
+// Word to seg:off, written through FS.
+static inline void pokew(u16 seg, u16 off, u16 v)
+{
+    asm volatile("movw %w0, %%fs\n\t"
+                 "movw %w1, %%fs:(%%bx)"
+                 : : "r"(seg), "r"(v), "b"(off) : "memory");
+}
+
+// ---- Video BIOS (int 10h) ---------------------------------------------------
+
+// int 10h AH=02h: cursor of page BH=0 to row DH, column DL (from 0).
+static inline void bios_cursor_pos(int col, int row)
+{
+    asm volatile("int $0x10"
+                 : : "a"(0x0200), "b"(0), "d"((row << 8) | col) : "memory", "cc");
+}
+
+// int 10h AH=01h: cursor shape, CH = start line, CL = end line; CX=2000h hides it.
+static inline void bios_cursor_shape(u16 cx)
+{
+    asm volatile("int $0x10" : : "a"(0x0100), "c"(cx) : "memory", "cc");
+}
+
+// ---- Keyboard (int 21h, int 2Fh) -------------------------------------------
+
+// int 21h AH=0Bh: AL=FFh when a character waits on standard input, else 00h.
+static inline int input_status()
+{
+    int a = 0x0B00;
+    asm volatile("int $0x21" : "+a"(a) : : "memory", "cc");
+    return (a & 0xFF) != 0;
+}
+
+// int 21h AH=06h DL=FFh: next character of standard input in AL, without
+// waiting or echo; ZF set (result -1) when there is none.
+static inline int direct_input()
+{
+    int a = 0x0600;
+    bool none;
+    asm volatile("int $0x21" : "+a"(a), "=@ccz"(none) : "d"(0xFF) : "memory");
+    return none ? -1 : (a & 0xFF);
+}
+
+// int 2Fh AX=1680h: give the rest of this time slice to other programs
+// (multitaskers and emulators); does nothing on plain DOS.
+static inline void release_time_slice()
+{
+    int a = 0x1680;
+    asm volatile("int $0x2F" : "+a"(a) : : "memory", "cc");
+}
+
+// ---- Files (int 21h) ----------------------------------------------------------
+// Each returns the result in AX, or minus the DOS error code when CF is set.
+
+// int 21h AH=3Ch: create or empty the file DS:DX with attribute CX=0; AX = handle.
+static inline int file_create(const char *path)
+{
+    int a = 0x3C00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "c"(0), "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=3Dh: open the file DS:DX with access AL (0 read, 1 write); AX = handle.
+static inline int file_open(const char *path, int access)
+{
+    int a = 0x3D00 | access;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=3Fh: read CX bytes from handle BX to DS:DX; AX = bytes read.
+static inline int file_read(int h, char *buf, int n)
+{
+    int a = 0x3F00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h), "c"(n), "d"(buf) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=40h: write CX bytes from DS:DX to handle BX; AX = bytes written.
+static inline int file_write(int h, const char *buf, int n)
+{
+    int a = 0x4000;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h), "c"(n), "d"(buf) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=3Eh: close handle BX.
+static inline int file_close(int h)
+{
+    int a = 0x3E00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
+}
+
+// int 21h AH=42h: move the position of handle BX by CX:DX from AL (0 start,
+// 1 current, 2 end); DX:AX = new position (its low 31 bits here).
+static inline long file_seek(int h, int from, long offset)
+{
+    int a = 0x4200 | from;
+    int d = (int)(offset & 0xFFFF);
+    bool cf;
+    asm volatile("int $0x21"
+                 : "+a"(a), "+d"(d), "=@ccc"(cf)
+                 : "b"(h), "c"((int)((offset >> 16) & 0xFFFF)) : "memory");
+    return cf ? -(long)(a & 0xFFFF) : (long)(((unsigned long)(d & 0x7FFF) << 16) | (a & 0xFFFF));
+}
+
+// int 21h AX=4400h: device information of handle BX in DX (bit 7: a device).
+static inline int device_info(int h)
+{
+    int a = 0x4400, d = 0;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "+d"(d), "=@ccc"(cf) : "b"(h) : "memory");
+    return cf ? -1 : (d & 0xFFFF);
+}
+
+// int 21h AH=41h: delete the file DS:DX.
+static inline int file_delete(const char *path)
+{
+    int a = 0x4100;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
+}
+
+// int 21h AH=56h: rename the file DS:DX to ES:DI.
+static inline int file_rename(const char *from, const char *to)
+{
+    int a = 0x5600;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "d"(from), "D"(to) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
+}
+
+// ---- Directory search (int 21h) ----------------------------------------------
+
+// int 21h AH=1Ah: the disk transfer area (find results) to DS:DX.
+static inline void set_dta(void *dta)
+{
+    asm volatile("int $0x21" : : "a"(0x1A00), "d"(dta) : "memory", "cc");
+}
+
+// int 21h AH=4Eh: find the first entry matching DS:DX with attributes CX;
+// the entry goes to the DTA. 0, or the DOS error code (2, 3, 18).
+static inline int find_first(const char *pattern, int attr)
+{
+    int a = 0x4E00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "c"(attr), "d"(pattern) : "memory");
+    return cf ? (a & 0xFFFF) : 0;
+}
+
+// int 21h AH=4Fh: the next entry of the search held in the DTA. 0, or 18.
+static inline int find_next()
+{
+    int a = 0x4F00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : : "memory");
+    return cf ? (a & 0xFFFF) : 0;
+}
+
+// ---- Processes (int 21h) -------------------------------------------------------
+
+// int 21h AX=4B00h: load and run the program DS:DX with the parameter block
+// ES:BX; returns when it has ended. DOS may lose every register but CS:IP
+// in the call, so EBP, DS and ES go on the stack and SS:ESP is kept in our
+// own segment, reached through CS. 0, or the DOS error code.
+static inline int exec(const char *program, void *block)
+{
+    int a = 0x4B00;
+    bool cf;
+    asm volatile("pushl %%ebp\n\t"
+                 "pushw %%ds\n\t"
+                 "pushw %%es\n\t"
+                 "movl %%esp, %%cs:lomsap_exec_esp\n\t"
+                 "int $0x21\n\t"
+                 "cli\n\t"
+                 "movw %%cs, %%bp\n\t"
+                 "movw %%bp, %%ss\n\t"
+                 "movl %%cs:lomsap_exec_esp, %%esp\n\t"
+                 "sti\n\t"
+                 "cld\n\t"
+                 "popw %%es\n\t"
+                 "popw %%ds"
+                 "\n\tpopl %%ebp"
+                 : "+a"(a), "=@ccc"(cf), "+d"(program), "+b"(block)
+                 : : "ecx", "esi", "edi", "memory");
+    return cf ? (a & 0xFFFF) : 0;
+}
+
+// int 21h AH=4Ch: end the program with exit code AL.
+[[noreturn]] static inline void terminate(int code)
+{
+    asm volatile("int $0x21" : : "a"(0x4C00 | (code & 0xFF)) : "memory");
+    __builtin_unreachable();
+}
+
+} // namespace dosint
+
+#endif

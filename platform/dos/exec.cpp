@@ -1,0 +1,85 @@
+// The command interpreter: the program named by COMSPEC in our environment
+// runs "/C" and the command line (int 21h 4Bh), and we wait for it. The
+// child inherits the screen, so whatever it prints appears at the cursor.
+#include "../platform.h"
+#include "../str.h"
+#include "dosint.h"
+
+extern "C" unsigned long lomsap_exec_esp;
+unsigned long lomsap_exec_esp;
+
+namespace {
+
+struct __attribute__((packed)) ExecBlock {
+    u16 env;                 // 0: the child gets a copy of our environment
+    u16 tail_off, tail_seg;  // command tail: length, text, CR
+    u16 fcb1_off, fcb1_seg;
+    u16 fcb2_off, fcb2_seg;
+};
+
+enum { ENV_LIMIT = 0x8000 };
+
+// The value of COMSPEC in the environment block whose segment is at PSP:2Ch,
+// copied to out (size bytes); 0 when there is none or it does not fit.
+int comspec(char *out, int size)
+{
+    u16 psp = dosint::own_segment();
+    u16 env = dosint::peekw(psp, 0x2C);
+    if (env == 0)
+        return 0;
+    static const char key[] = "COMSPEC=";
+    u16 off = 0;
+    while (off < ENV_LIMIT && dosint::peekb(env, off) != 0) {
+        int k = 0;
+        while (key[k] && dosint::peekb(env, (u16)(off + k)) == (u8)key[k])
+            k++;
+        if (key[k] == 0) {
+            u16 v = (u16)(off + k);
+            int n = 0;
+            for (u8 c; (c = dosint::peekb(env, v)) != 0; v++) {
+                if (n + 1 >= size)
+                    return 0;
+                out[n++] = (char)c;
+            }
+            out[n] = 0;
+            return n > 0;
+        }
+        while (off < ENV_LIMIT && dosint::peekb(env, off) != 0)
+            off++;
+        off++;
+    }
+    return 0;
+}
+
+} // namespace
+
+int dos_command(const char *line)
+{
+    char program[80];
+    if (!comspec(program, sizeof program))
+        return 1;
+    // The tail: its length, " /C ", the line and a CR, 128 bytes at most.
+    static char tail[128];
+    static const char prefix[] = " /C ";
+    int n = 0;
+    for (int i = 0; prefix[i]; i++)
+        tail[1 + n++] = prefix[i];
+    for (int i = 0; line[i]; i++) {
+        if (n >= 126)
+            return 1;
+        tail[1 + n++] = line[i];
+    }
+    tail[0] = (char)n;
+    tail[1 + n] = '\r';
+
+    u16 seg = dosint::own_segment();
+    static ExecBlock block;
+    block.env = 0;
+    block.tail_off = (u16)(unsigned long)tail;
+    block.tail_seg = seg;
+    block.fcb1_off = 0x5C;   // our PSP's two FCBs, empty
+    block.fcb1_seg = seg;
+    block.fcb2_off = 0x6C;
+    block.fcb2_seg = seg;
+    return dosint::exec(program, &block) != 0;
+}

@@ -1,0 +1,57 @@
+// Raw file I/O under the shared text streams, and removal and rename of a
+// file, on DOS handles.
+#include "../backend.h"
+#include "../platform.h"
+#include "dosint.h"
+
+int raw_open(const char *path, int how)
+{
+    if (how == RAW_READ)
+        return dosint::file_open(path, 0);
+    if (how == RAW_CREATE)
+        return dosint::file_create(path);
+    // Append: open for writing and go to the end, or create the file.
+    int h = dosint::file_open(path, 1);
+    if (h == -DOSERR_NOT_FOUND)
+        return dosint::file_create(path);
+    if (h >= 0 && dosint::file_seek(h, 2, 0) < 0) {
+        dosint::file_close(h);
+        return -DOSERR_ACCESS;
+    }
+    return h;
+}
+
+int raw_read(int h, char *buf, int n)
+{
+    return dosint::file_read(h, buf, n);
+}
+
+int raw_write(int h, const char *buf, int n)
+{
+    // DOS reports a full disk as a short count, which the caller takes as a failure.
+    return dosint::file_write(h, buf, n);
+}
+
+int raw_close(int h)
+{
+    return dosint::file_close(h);
+}
+
+int file_remove(const char *path)
+{
+    return dosint::file_delete(path) < 0 ? -1 : 0;
+}
+
+int file_rename(const char *from, const char *to)
+{
+    return dosint::file_rename(from, to) < 0 ? -1 : 0;
+}
+
+int file_exists(const char *path)
+{
+    int h = dosint::file_open(path, 0);
+    if (h < 0)
+        return 0;
+    dosint::file_close(h);
+    return 1;
+}

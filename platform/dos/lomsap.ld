@@ -1,0 +1,40 @@
+/* LOMSAP.COM: a flat tiny-model image. DOS loads a .COM right after the
+   256-byte PSP, so everything is linked at offset 0x100 of one segment
+   (CS = DS = ES = SS). The entry code comes first, the BSS and the stack
+   follow the image and are not part of the file. */
+OUTPUT_FORMAT(binary)
+OUTPUT_ARCH(i386)
+ENTRY(_start)
+
+STACK_SIZE = 0x1000;
+
+SECTIONS
+{
+    . = 0x100;
+    .text : {
+        KEEP(*(.text.start))
+        *(.text .text.*)
+    }
+    .rodata : { *(.rodata .rodata.*) }
+    .init_array : {
+        __init_array_start = .;
+        KEEP(*(SORT_BY_INIT_PRIORITY(.init_array.*)))
+        KEEP(*(.init_array))
+        __init_array_end = .;
+    }
+    .data : { *(.data .data.*) }
+    __image_end = .;
+    .bss (NOLOAD) : {
+        __bss_start = .;
+        *(.bss .bss.*)
+        *(COMMON)
+        __bss_end = .;
+    }
+    /* The stack grows down from __stack_top; the program keeps the
+       paragraphs up to there and gives the rest back to DOS. */
+    __stack_top = ALIGN(__bss_end + STACK_SIZE, 16);
+    __keep_paras = __stack_top / 16;
+    /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.* .dtors .ctors) }
+}
+
+ASSERT(__stack_top <= 0xFFF0, "LOMSAP.COM: image, data and stack do not fit one 64 KiB segment")
