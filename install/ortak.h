@@ -1,0 +1,55 @@
+// What the writers share: the output chunk that gathers bytes before they go
+// to a stream, a substring matcher fed one character at a time, and the
+// commit step that puts a rewritten file in the place of the old one.
+//
+// The editors stream: each character goes out as it is read, and what a line
+// needs at its end is decided from the matchers' state when the line ends.
+// So a line of any length passes through whole in a few bytes of memory.
+#ifndef LOMSAP_ORTAK_H
+#define LOMSAP_ORTAK_H
+
+#include "../platform/platform.h"
+
+// Bytes on their way to a stream, written out 80 at a time.
+struct Cikti {
+    TFILE *f;
+    int n;
+    char satir[80];
+};
+
+void cikti_ac(Cikti *c, TFILE *f);
+void cikti_tam(Cikti *c);   // the chunk is full: write it out
+// Appends one byte; a NUL is a byte like any other.
+inline void cikti_koy(Cikti *c, char ch)
+{
+    c->satir[c->n++] = ch;
+    if (c->n == (int)sizeof c->satir)
+        cikti_tam(c);
+}
+// Appends a terminated text.
+void cikti_yaz(Cikti *c, const char *s);
+// Writes out what is gathered. Non-zero once a write to the stream failed.
+int cikti_bosalt(Cikti *c);
+
+// Tells whether a fixed text has occurred in the characters fed so far.
+struct Arayici {
+    const char *aranan;
+    int uzunluk;
+    int eslesen;    // characters of aranan that end the input so far
+    int bulundu;
+};
+
+void ara_basla(Arayici *a, const char *aranan);
+void ara_koy(Arayici *a, int ch);
+
+// The commit step. eski is the old file's read stream, or 0 when there was
+// no old file; yeni is the stream of the new content under the .BAK name.
+// Closes both. Only when the old file was read to its end without error and
+// the new one was written and closed without error is the old file removed
+// and the new one renamed through the command interpreter (and directly when
+// that left it under the .BAK name). Otherwise, or when the old file could
+// not be removed, the .BAK is removed and the old file stays as it was.
+void kaydet(TFILE *eski, TFILE *yeni, const char *eskiyol, const char *yeniyol,
+            const char *ren);
+
+#endif

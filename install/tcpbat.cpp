@@ -1,0 +1,54 @@
+// The start-up batch C:\TCP.BAT, written anew on every install: it starts
+// the client from C:\NET, logs on, connects the network folder as G: and
+// shares C:\KELVODA.
+#include "install.h"
+#include "../app/lomsap.h"
+#include "../platform/platform.h"
+#include "../platform/str.h"
+
+namespace {
+
+const char TCP_BAT[] = "c:\\tcp.bat";
+
+// The texts in their order; 0 stands for the network folder.
+const char *const metinler[] = {
+    "\nC:\\NET\\net initialize",
+    "\nC:\\NET\\netbind.com",
+    "\nC:\\NET\\umb.com",
+    "\nC:\\NET\\tcptsr.exe",
+    "\nC:\\NET\\tinyrfc.exe",
+    "\nC:\\NET\\nmtsr.exe",
+    "\nC:\\NET\\emsbfr.exe",
+    "\nC:\\NET\\net logon /yes",
+    "\nC:\\NET\\delay.exe 5",
+    "\nnet use g: \"",
+    0,
+    "\"",
+    "\nC:\\NET\\net share kelvoda=c:\\kelvoda /full /yes",
+};
+
+} // namespace
+
+void tcpbatyaz()
+{
+    char satir[80];
+    mem_fill(satir, 0, sizeof satir);
+    file_remove(TCP_BAT);
+    if (!netvar)
+        return;
+    // A TCP.BAT that could not be removed (read-only, say) stays as it is:
+    // appending to it would leave the batch twice over.
+    if (file_exists(TCP_BAT))
+        return;
+    TFILE *cfptr = tf_open(TCP_BAT, "a");
+    if (!cfptr)
+        return;
+    for (const char *metin : metinler) {
+        str_ncopy(satir, metin ? metin : path, (int)sizeof satir - 1);
+        tf_write(cfptr, satir, str_len(satir));
+        mem_fill(satir, 0, sizeof satir);
+    }
+    // Half a batch is worse than none.
+    if (tf_close(cfptr) != 0)
+        file_remove(TCP_BAT);
+}
