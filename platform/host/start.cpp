@@ -1,16 +1,33 @@
-// Program start on the host: options, key source, terminal set-up and
-// restore. (Placeholder until the terminal backend lands.)
+// Program start and end on the host: the options, where keys come from, and
+// the terminal taken and given back.
 #include "host.h"
+#include "options.h"
+#include "term.h"
 #include "../platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+std::string screen_dump_file;
+}
+
 namespace host {
 [[noreturn]] void input_ended()
 {
+    if (!screen_dump_file.empty()) {
+        std::string dump = screen_dump();
+        FILE *f = std::fopen(screen_dump_file.c_str(), "wb");
+        bool ok = f && std::fwrite(dump.data(), 1, dump.size(), f) == dump.size();
+        if (f && std::fclose(f) != 0)
+            ok = false;
+        if (!ok)
+            std::fprintf(stderr, "lomsap: cannot write the screen dump to %s: %s\n",
+                         screen_dump_file.c_str(), std::strerror(errno));
+    }
     std::fputs("key input ended\n", stderr);
     std::exit(3);
 }
@@ -18,18 +35,35 @@ namespace host {
 
 void platform_start(int argc, char **argv)
 {
-    for (int i = 1; i < argc; i++) {
-        if (std::strcmp(argv[i], "--drive-c") == 0 && i + 1 < argc)
-            host::drive_c = argv[++i];
-    }
-    if (host::drive_c.empty()) {
-        std::fputs("usage: lomsap --drive-c DIR\n", stderr);
+    host::Options o = host::parse_options(argc, argv);
+    switch (o.action) {
+    case host::Options::help:
+        std::fputs(host::usage_text, stdout);
+        std::exit(0);
+    case host::Options::version:
+        std::fputs(host::version_text, stdout);
+        std::exit(0);
+    case host::Options::fail:
+        std::fprintf(stderr, "lomsap: %s\n\n%s", o.error.c_str(), host::usage_text);
         std::exit(2);
+    case host::Options::run:
+        break;
     }
-    host::key_source = host::KeySource::file;
+    host::drive_c = o.drive_c;
+    screen_dump_file = o.screen_dump;
+    // Keys typed at a terminal, or a key script on a file or pipe; in the
+    // second case nothing is drawn anywhere.
+    if (isatty(0)) {
+        host::key_source = host::KeySource::terminal;
+        host::term_start();
+    } else {
+        host::key_source = host::KeySource::file;
+    }
 }
 
 int platform_stop()
 {
+    if (host::key_source == host::KeySource::terminal)
+        host::term_stop();
     return 0;
 }

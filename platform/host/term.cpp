@@ -1,8 +1,372 @@
 // The terminal: renderer of the cell store through ncursesw and decoder of
-// its keys. (Placeholder until the terminal backend lands.)
+// its keys.
+//
+// The renderer keeps a shadow of the cells the terminal shows and hands
+// ncurses only the cells that changed since, so a poll for a key that finds
+// the screen unchanged costs a comparison and sends nothing. Every CP437 code
+// goes out as its Unicode character, so no cell byte ever reaches the
+// terminal as a control byte.
+#define NCURSES_NOMACROS
+#include "term.h"
 #include "host.h"
+#include "keytable.h"
+
+#include <curses.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <signal.h>
+#include <string>
+#include <termios.h>
+#include <unistd.h>
 
 namespace host {
-void term_refresh() {}
-void term_poll_keys(int) {}
+
+namespace {
+
+bool active = false;          // ncurses owns the terminal
+SCREEN *screen = nullptr;
+FILE *out = nullptr;
+int out_fd = -1;
+
+unsigned short shadow[25][80];
+bool shadow_valid = false;    // false: the terminal shows something else
+int shown_cursor = -1;        // cursor visibility as last set (-1 unknown)
+int shown_col = -1, shown_row = -1;
+bool too_small = false;
+int colours = 0;              // colours in use: 0, 8 or 16
+short pair_of[16][8];         // colour pair of (fg, bg), 0 while not made
+short next_pair = 1;
+
+// What the signal handlers write to give the terminal back: the terminal's
+// own strings for normal attributes, colours, cursor and keypad, and for
+// leaving the alternate screen, found once at start; and the terminal modes
+// as they were before ncurses changed them.
+char restore_seq[256];
+size_t restore_len = 0;
+struct termios saved_modes;
+bool have_saved_modes = false;
+
+const short pc_to_curses[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+};
+
+} // namespace
+
+TermColor term_color(unsigned char attr, int colors)
+{
+    int fg = attr & 15, bg = (attr >> 4) & 7;
+    TermColor t;
+    if (colors < 8) {
+        t.fg = t.bg = -1;
+        t.bold = (fg & 8) != 0;
+        t.reverse = bg == 7;
+        return t;
+    }
+    t.bg = pc_to_curses[bg];
+    t.reverse = false;
+    if (colors >= 16) {
+        t.fg = (short)(pc_to_curses[fg & 7] + (fg & 8));
+        t.bold = false;
+    } else {
+        t.fg = pc_to_curses[fg & 7];
+        t.bold = (fg & 8) != 0;
+    }
+    return t;
+}
+
+namespace {
+
+// The colour pair for fg on bg, made on first use; pair 0 (the terminal's
+// defaults) when the terminal has no pair left.
+short pair_for(short fg, short bg)
+{
+    short &p = pair_of[fg][bg];
+    if (p == 0 && next_pair < COLOR_PAIRS) {
+        if (init_pair(next_pair, fg, bg) == OK)
+            p = next_pair++;
+    }
+    return p;
+}
+
+void draw_cell(int row, int col, unsigned short cell)
+{
+    wchar_t wc[2] = {(wchar_t)cp437_to_unicode((unsigned char)(cell & 0xFF)), 0};
+    TermColor t = term_color((unsigned char)(cell >> 8), colours);
+    attr_t a = A_NORMAL;
+    if (t.bold)
+        a |= A_BOLD;
+    if (t.reverse)
+        a |= A_REVERSE;
+    short pair = colours ? pair_for(t.fg, t.bg) : 0;
+    cchar_t cc;
+    setcchar(&cc, wc, a, pair, nullptr);
+    mvwadd_wch(stdscr, row, col, &cc);
+}
+
+void set_cursor(int visible)
+{
+    if (visible != shown_cursor) {
+        curs_set(visible);
+        shown_cursor = visible;
+    }
+}
+
+// Checks the terminal's size. Too small: the whole terminal gets a message
+// instead of a cut-off screen. Big enough again: the next refresh draws the
+// screen whole.
+void check_size()
+{
+    too_small = LINES < 25 || COLS < 80;
+    shadow_valid = false;
+    werase(stdscr);
+    if (too_small) {
+        char line[128];
+        std::snprintf(line, sizeof line, "This terminal is %dx%d.", COLS, LINES);
+        const char *text[] = {"lomsap needs a terminal of", "at least 80 columns and 25 rows.",
+                              line, "Please make it larger."};
+        for (int i = 0; i < 4 && i < LINES; i++)
+            mvwaddnstr(stdscr, i, 0, text[i], COLS);
+        set_cursor(0);
+        leaveok(stdscr, TRUE);
+        wnoutrefresh(stdscr);
+        doupdate();
+    } else {
+        clearok(curscr, TRUE);     // the next update repaints every cell
+    }
+}
+
+// Whatever state the program is in: give the terminal back. Only calls that
+// are safe in a signal handler.
+void restore_raw()
+{
+    if (out_fd >= 0 && restore_len) {
+        ssize_t n = write(out_fd, restore_seq, restore_len);
+        (void)n;
+    }
+    if (have_saved_modes)
+        tcsetattr(0, TCSANOW, &saved_modes);
+}
+
+void on_signal(int sig)
+{
+    restore_raw();
+    // Ends with the signal's own action (termination, core dump), so the
+    // parent sees how the program ended.
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+// Appends a terminal string without its "$<n>" padding marks.
+void add_restore(const char *cap)
+{
+    char *s = tigetstr(cap);
+    if (s == nullptr || s == (char *)-1)
+        return;
+    for (; *s; s++) {
+        if (s[0] == '$' && s[1] == '<') {
+            const char *e = std::strchr(s, '>');
+            if (e) {
+                s = (char *)e;
+                continue;
+            }
+        }
+        if (restore_len + 1 < sizeof restore_seq)
+            restore_seq[restore_len++] = *s;
+    }
+}
+
+void at_exit()
+{
+    if (active) {
+        endwin();
+        active = false;
+    }
+}
+
+bool utf8_locale()
+{
+    const char *cs = nl_langinfo(CODESET);
+    return cs && (std::strcmp(cs, "UTF-8") == 0 || std::strcmp(cs, "utf8") == 0);
+}
+
+void push(const std::string &bytes)
+{
+    for (char b : bytes)
+        keyq.push_back((unsigned char)b);
+}
+
+// The rest of an escape sequence that ncurses did not know: dropped, so that
+// an unknown key does not arrive as a string of typed characters.
+void drop_sequence(wint_t intro)
+{
+    wint_t c;
+    if (intro == 'O') {
+        wget_wch(stdscr, &c);
+        return;
+    }
+    while (wget_wch(stdscr, &c) != ERR)
+        if (c >= 0x40 && c <= 0x7E)
+            return;
+}
+
+void handle_key(int kind, wint_t c)
+{
+    if (kind == KEY_CODE_YES && c == KEY_RESIZE) {
+        check_size();
+        term_refresh();
+        return;
+    }
+    if (kind == OK && c == 27) {
+        // A terminal sends Alt with a key as Esc and the key at once; Esc
+        // pressed alone has nothing behind it once ncurses' escape delay
+        // has passed.
+        wint_t next;
+        int k = wget_wch(stdscr, &next);
+        if (k == OK && (next == '[' || next == 'O')) {
+            drop_sequence(next);
+            return;
+        }
+        if (k == OK && next > 0x20 && next < 0x7F) {
+            push(dos_alt_bytes(next));
+            return;
+        }
+        keyq.push_back(27);
+        if (k != ERR)
+            handle_key(k, next);
+        return;
+    }
+    push(dos_key_bytes(kind == KEY_CODE_YES, c));
+}
+
+} // namespace
+
+void term_start()
+{
+    // Box drawing and the CP437 glyphs need a UTF-8 locale; ncursesw encodes
+    // for the locale's character set.
+    std::setlocale(LC_CTYPE, "");
+    if (!utf8_locale())
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+
+    out = stdout;
+    if (!isatty(1)) {
+        out = std::fopen("/dev/tty", "w");
+        if (!out) {
+            std::fputs("lomsap: no terminal to draw on\n", stderr);
+            std::exit(1);
+        }
+    }
+    out_fd = fileno(out);
+    have_saved_modes = tcgetattr(0, &saved_modes) == 0;
+
+    if (!std::getenv("ESCDELAY"))
+        set_escdelay(25);
+    screen = newterm(nullptr, out, stdin);
+    if (!screen) {
+        const char *t = std::getenv("TERM");
+        std::fprintf(stderr, "lomsap: cannot use this terminal (TERM=%s)\n", t ? t : "");
+        std::exit(1);
+    }
+    if (!std::getenv("ESCDELAY"))
+        set_escdelay(25);
+    active = true;
+    std::atexit(at_exit);
+
+    add_restore("sgr0");
+    add_restore("op");
+    add_restore("cnorm");
+    add_restore("rmkx");
+    add_restore("rmcup");
+
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
+        sigaction(sig, &sa, nullptr);
+
+    cbreak();
+    noecho();
+    nonl();
+    intrflush(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    meta(stdscr, TRUE);
+    if (has_colors() && start_color() == OK)
+        colours = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+    std::memset(pair_of, 0, sizeof pair_of);
+    next_pair = 1;
+    shown_cursor = -1;
+    check_size();
+    term_refresh();
+}
+
+void term_stop()
+{
+    if (!active)
+        return;
+    term_refresh();
+    endwin();
+    delscreen(screen);
+    screen = nullptr;
+    active = false;
+    if (out && out != stdout)
+        std::fclose(out);
+    out = nullptr;
+    out_fd = -1;
+}
+
+void term_refresh()
+{
+    if (!active || too_small)
+        return;
+    bool changed = false;
+    for (int r = 0; r < 25; r++)
+        for (int c = 0; c < 80; c++)
+            if (!shadow_valid || shadow[r][c] != cells[r][c]) {
+                shadow[r][c] = cells[r][c];
+                draw_cell(r, c, cells[r][c]);
+                changed = true;
+            }
+    shadow_valid = true;
+    if (cursor_shown) {
+        if (changed || shown_cursor != 1 || shown_col != cursor_col || shown_row != cursor_row) {
+            leaveok(stdscr, FALSE);
+            wmove(stdscr, cursor_row, cursor_col);
+            shown_col = cursor_col;
+            shown_row = cursor_row;
+            changed = true;
+        }
+    } else {
+        leaveok(stdscr, TRUE);
+        shown_col = shown_row = -1;
+    }
+    if (changed) {
+        wnoutrefresh(stdscr);
+        doupdate();
+    }
+    set_cursor(cursor_shown ? 1 : 0);
+}
+
+void term_poll_keys(int wait_ms)
+{
+    if (!active)
+        return;
+    // The first key may take up to wait_ms (ncurses waits in poll, so an idle
+    // wait costs no processor time); the ones already typed behind it are
+    // taken at once.
+    wtimeout(stdscr, wait_ms);
+    wint_t c;
+    int kind = wget_wch(stdscr, &c);
+    wtimeout(stdscr, 0);
+    while (kind != ERR) {
+        handle_key(kind, c);
+        kind = wget_wch(stdscr, &c);
+    }
+}
+
 } // namespace host

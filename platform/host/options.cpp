@@ -1,0 +1,102 @@
+// The host program's command line: drive C's directory, the screen dump's
+// file, help and version.
+#include "options.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace host {
+
+const char usage_text[] =
+    "usage: lomsap --drive-c DIR [--screen-dump FILE]\n"
+    "       lomsap --help | --version\n"
+    "\n"
+    "Runs the network setup on a host directory that stands for drive C.\n"
+    "The current directory is the DOS current directory; the client's files\n"
+    "are copied from its net subdirectory.\n"
+    "\n"
+    "  --drive-c DIR       the directory that is drive C (required)\n"
+    "  --screen-dump FILE  when keys come from a file or pipe and run out,\n"
+    "                      write the screen to FILE before ending (status 3)\n"
+    "  --help              show this text\n"
+    "  --version           show the version\n";
+
+const char version_text[] = "lomsap 1.0\n";
+
+// "--name VALUE" or "--name=VALUE" at argv[i]: true when argv[i] is this
+// option; value is then set (or missing is set when no value follows).
+static bool take_value(int argc, char **argv, int &i, const char *name,
+                       std::string &value, bool &missing)
+{
+    const char *a = argv[i];
+    size_t n = std::strlen(name);
+    if (std::strncmp(a, name, n) != 0)
+        return false;
+    if (a[n] == '=') {
+        value = a + n + 1;
+        missing = value.empty();
+        return true;
+    }
+    if (a[n] != 0)
+        return false;
+    if (i + 1 >= argc) {
+        missing = true;
+        return true;
+    }
+    value = argv[++i];
+    missing = value.empty();
+    return true;
+}
+
+Options parse_options(int argc, char **argv)
+{
+    Options o;
+    bool want_help = false, want_version = false;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        bool missing = false;
+        if (a == "--help" || a == "-h") {
+            want_help = true;
+        } else if (a == "--version") {
+            want_version = true;
+        } else if (take_value(argc, argv, i, "--drive-c", o.drive_c, missing) ||
+                   take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing)) {
+            if (missing) {
+                o.action = Options::fail;
+                o.error = "option " + a.substr(0, a.find('=')) + " needs a value";
+                return o;
+            }
+        } else {
+            o.action = Options::fail;
+            o.error = (a.size() > 1 && a[0] == '-' ? "unknown option: " : "unexpected argument: ") + a;
+            return o;
+        }
+    }
+    if (want_help) {
+        o.action = Options::help;
+        return o;
+    }
+    if (want_version) {
+        o.action = Options::version;
+        return o;
+    }
+    if (o.drive_c.empty()) {
+        o.action = Options::fail;
+        o.error = "--drive-c DIR is required: lomsap works only on a directory named for drive C";
+        return o;
+    }
+    std::error_code ec;
+    fs::path dir = fs::canonical(o.drive_c, ec);
+    if (ec || !fs::is_directory(dir, ec)) {
+        o.action = Options::fail;
+        o.error = "drive C directory not found: " + o.drive_c;
+        return o;
+    }
+    o.drive_c = dir.string();
+    return o;
+}
+
+} // namespace host

@@ -1,0 +1,179 @@
+// build/lomsap as scripts and users start it: options, exit statuses, and
+// keys from a file with the screen dump at the end of the input.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef LOMSAP_PROGRAM
+#error "LOMSAP_PROGRAM (the path of build/lomsap) comes from tests/term.cmake"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;          // exit status, or 128 + signal
+    std::string out, err;
+};
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct Cli : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() /
+              ("lomsap-cli-" + std::to_string(getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir / "c");
+        fs::create_directories(dir / "start" / "net");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs lomsap in dir/start with the key bytes on standard input (a
+    // file, so never a terminal).
+    Outcome run(const std::vector<std::string> &args, const std::string &keys = "")
+    {
+        fs::path in = dir / "keys", out = dir / "stdout", err = dir / "stderr";
+        std::ofstream(in, std::ios::binary) << keys;
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((dir / "start").c_str()) != 0)
+                _exit(120);
+            int fi = open(in.c_str(), O_RDONLY);
+            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fi, 0);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            std::vector<char *> argv;
+            argv.push_back((char *)LOMSAP_PROGRAM);
+            for (auto &a : args)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(LOMSAP_PROGRAM, argv.data());
+            _exit(121);
+        }
+        Outcome r;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    std::string c() { return (dir / "c").string(); }
+};
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(Cli, HelpVersionAndBadCommandLines)
+{
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char *out, *err;   // parts that must appear
+    } cases[] = {
+        {{}, 2, "", "usage: lomsap --drive-c DIR"},
+        {{"--help"}, 0, "usage: lomsap --drive-c DIR", ""},
+        {{"--version"}, 0, "lomsap 1.0\n", ""},
+        {{"--bogus"}, 2, "", "unknown option: --bogus"},
+        {{"--drive-c"}, 2, "", "needs a value"},
+        {{"--drive-c", "no-such-dir"}, 2, "", "drive C directory not found: no-such-dir"},
+        {{"--drive-c", "net/../../c", "stray"}, 2, "", "unexpected argument: stray"},
+    };
+    for (const auto &k : cases) {
+        std::string line;
+        for (auto &a : k.args)
+            line += a + " ";
+        Outcome r = run(k.args, "\x1b");
+        EXPECT_EQ(k.status, r.status) << line << "\nstderr: " << r.err;
+        EXPECT_TRUE(has(r.out, k.out)) << line << "\nstdout: " << r.out;
+        EXPECT_TRUE(has(r.err, k.err)) << line << "\nstderr: " << r.err;
+        if (k.status == 2)
+            EXPECT_TRUE(has(r.err, "usage:")) << line;
+    }
+}
+
+TEST_F(Cli, EscEndsNormallyAndNothingIsDrawn)
+{
+    // A relative drive C is taken from the current directory.
+    Outcome r = run({"--drive-c", "../c", "--screen-dump", "dump.txt"}, "\t\x1b" "ignored");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("", r.err);
+    EXPECT_FALSE(fs::exists(dir / "start" / "dump.txt"));
+}
+
+TEST_F(Cli, EndOfInputWritesTheDumpAndEndsWithStatus3)
+{
+    // Tab to the names pane, then Down as DOS delivers it: 0 and scan code 80.
+    Outcome r = run({"--drive-c", c(), "--screen-dump", "dump.txt"}, std::string("\t\0\x50", 3));
+    EXPECT_EQ(3, r.status);
+    EXPECT_EQ("key input ended\n", r.err);
+    EXPECT_EQ("", r.out);
+    std::string dump = slurp(dir / "start" / "dump.txt");
+
+    std::vector<std::string> lines;
+    std::stringstream s(dump);
+    for (std::string l; std::getline(s, l);)
+        lines.push_back(l);
+    ASSERT_EQ(52u, lines.size()) << dump;
+    ASSERT_EQ('\n', dump.back());
+    // 25 rows of 80 characters (UTF-8), counted as code points.
+    for (int i = 0; i < 25; i++) {
+        size_t n = 0;
+        for (unsigned char ch : lines[i])
+            n += (ch & 0xC0) != 0x80;
+        EXPECT_EQ(80u, n) << "row " << i + 1 << ": " << lines[i];
+    }
+    EXPECT_EQ("", lines[25]);
+    std::regex hexrow("[0-9a-f]{160}");
+    for (int i = 26; i < 51; i++)
+        EXPECT_TRUE(std::regex_match(lines[i], hexrow)) << "attribute row " << i - 25 << ": " << lines[i];
+    EXPECT_TRUE(std::regex_match(lines[51], std::regex("cursor ([1-9]|[1-7][0-9]|80) ([1-9]|1[0-9]|2[0-5]) (shown|hidden)")))
+        << lines[51];
+
+    // The main screen with the names pane active and its line 1 selected.
+    EXPECT_EQ(0u, lines[1].find("Ormi Software Network Kurulumu Ver 1.0")) << lines[1];
+    EXPECT_EQ(0u, lines[2].find("══════")) << lines[2];
+    EXPECT_NE(std::string::npos, lines[6].find("┌───")) << lines[6];
+    EXPECT_NE(std::string::npos, lines[14].find("╔═══")) << lines[14];
+    EXPECT_NE(std::string::npos, lines[24].find("ENTER:DEVAM          ESC:ÇIKIS")) << lines[24];
+    auto attr = [&](int x, int y) { return lines[25 + y].substr((x - 1) * 2, 2); };
+    EXPECT_EQ("17", attr(11, 16)) << "line 0 not highlighted";
+    EXPECT_EQ("70", attr(11, 17)) << "line 1 highlighted";
+    EXPECT_EQ("70", attr(1, 25)) << "status line";
+    EXPECT_EQ("1f", attr(1, 2)) << "title";
+    EXPECT_EQ(" hidden", lines[51].substr(lines[51].rfind(' ')));
+}
+
+TEST_F(Cli, DumpThatCannotBeWrittenIsReported)
+{
+    Outcome r = run({"--drive-c", c(), "--screen-dump", "no-such-dir/dump.txt"}, "");
+    EXPECT_EQ(3, r.status);
+    EXPECT_TRUE(has(r.err, "cannot write the screen dump to no-such-dir/dump.txt")) << r.err;
+    EXPECT_TRUE(has(r.err, "key input ended")) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+// The host program's options as parsed.
+#include "platform/host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options : ::testing::Test {
+    fs::path dir;
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("lomsap-options-" + std::to_string(getpid()));
+        fs::create_directories(dir / "c");
+        std::ofstream(dir / "plain") << "x";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    host::Options parse(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "lomsap");
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return host::parse_options((int)args.size(), argv.data());
+    }
+};
+
+TEST_F(Options, ActionsAndErrors)
+{
+    std::string c = (dir / "c").string();
+    std::string plain = (dir / "plain").string();
+    std::string none = (dir / "none").string();
+    const struct {
+        std::vector<std::string> args;
+        host::Options::Action action;
+        std::string error;     // part of the message, for failures
+    } cases[] = {
+        {{}, host::Options::fail, "--drive-c DIR is required"},
+        {{"--drive-c", c}, host::Options::run, ""},
+        {{"--drive-c=" + c}, host::Options::run, ""},
+        {{"--drive-c", c, "--screen-dump", "out.txt"}, host::Options::run, ""},
+        {{"--screen-dump=out.txt", "--drive-c", c}, host::Options::run, ""},
+        {{"--help"}, host::Options::help, ""},
+        {{"-h"}, host::Options::help, ""},
+        {{"--drive-c", c, "--help"}, host::Options::help, ""},
+        {{"--version"}, host::Options::version, ""},
+        {{"--drive-c"}, host::Options::fail, "option --drive-c needs a value"},
+        {{"--drive-c="}, host::Options::fail, "option --drive-c needs a value"},
+        {{"--drive-c", c, "--screen-dump"}, host::Options::fail, "option --screen-dump needs a value"},
+        {{"--drive-c", none}, host::Options::fail, "drive C directory not found: " + none},
+        {{"--drive-c", plain}, host::Options::fail, "drive C directory not found"},
+        {{"--drive-c", c, "--bogus"}, host::Options::fail, "unknown option: --bogus"},
+        {{"--drive-cx", c}, host::Options::fail, "unknown option: --drive-cx"},
+        {{"--bogus", "--help"}, host::Options::fail, "unknown option: --bogus"},
+        {{"--drive-c", c, "extra"}, host::Options::fail, "unexpected argument: extra"},
+    };
+    for (const auto &k : cases) {
+        std::string line;
+        for (auto &a : k.args)
+            line += a + " ";
+        host::Options o = parse(k.args);
+        EXPECT_EQ(k.action, o.action) << line;
+        if (k.action == host::Options::fail)
+            EXPECT_NE(std::string::npos, o.error.find(k.error)) << line << "-> " << o.error;
+    }
+}
+
+TEST_F(Options, DriveBecomesAbsoluteAndDumpIsKept)
+{
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    host::Options o = parse({"--drive-c", "c/", "--screen-dump", "d.txt"});
+    fs::current_path(old);
+    ASSERT_EQ(host::Options::run, o.action) << o.error;
+    EXPECT_TRUE(fs::path(o.drive_c).is_absolute()) << o.drive_c;
+    EXPECT_TRUE(fs::equivalent(dir / "c", o.drive_c));
+    EXPECT_EQ("d.txt", o.screen_dump);
+}
+
+} // namespace
