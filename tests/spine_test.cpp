@@ -1,0 +1,398 @@
+// Frames, the key reader, the main screen and the key loops of its panes.
+#include "spine_fixture.h"
+#include "console/console.h"
+#include "platform/host/host.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using spine::Ekran;
+using spine::Ortam;
+using spine::ayni;
+
+// ---- Frames -----------------------------------------------------------------
+
+struct Cerceve : Ortam {};
+
+TEST_F(Cerceve, PaneBoxBothStyles)
+{
+    for (bool cift : {true, false}) {
+        SCOPED_TRACE(cift ? "cerceve" : "incecerceve");
+        headless::reset();
+        if (cift)
+            cerceve(10, 7, 70, 12, 15, 1);
+        else
+            incecerceve(10, 7, 70, 12, 15, 1);
+        Ekran e(0x00);
+        for (auto &r : e.h)
+            for (auto &x : r)
+                x = {0, 0};                 // untouched cells stay as reset left them
+        e.kutu(10, 7, 70, 12, cift, 0x1F);
+        EXPECT_TRUE(ayni(e));
+        // The last cell written is the right edge of the last inside row.
+        EXPECT_EQ(71, headless::cursor_x());
+        EXPECT_EQ(11, headless::cursor_y());
+    }
+}
+
+// Small and empty boxes: which cells get written, and the colours stay set
+// in every case, also when nothing is drawn.
+TEST_F(Cerceve, SmallAndDegenerateBoxes)
+{
+    struct Case {
+        int x1, y1, x2, y2;
+        std::vector<std::string> want;      // rows y1.. from column x1, '?' untouched
+    } cases[] = {
+        {5, 5, 6, 6, {"\xC9\xBB", "\xC8\xBC"}},
+        {5, 5, 6, 8, {"\xC9\xBB", "\xBA\xBA", "\xBA\xBA", "\xC8\xBC"}},
+        {5, 5, 8, 6, {"\xC9\xCD\xCD\xBB", "\xC8\xCD\xCD\xBC"}},
+        {5, 5, 5, 5, {"?"}},
+        {5, 5, 4, 9, {"??"}},
+        {5, 5, 9, 4, {"?????"}},
+        {5, 5, 5, 9, {"?", "?", "?", "?", "?"}},
+        // No border, but an inside between the rows still gets blanked.
+        {5, 5, 9, 5, {"?????"}},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << "box " << t.x1 << "," << t.y1 << " - " << t.x2 << ","
+                                        << t.y2);
+        headless::reset();
+        con_textcolor(7);
+        con_textbackground(0);
+        cerceve(t.x1, t.y1, t.x2, t.y2, 14, 2);
+        for (int r = 0; r < (int)t.want.size(); r++)
+            for (int i = 0; i < (int)t.want[r].size(); i++) {
+                int x = t.x1 + i, y = t.y1 + r;
+                unsigned char w = (unsigned char)t.want[r][i];
+                if (w == '?') {
+                    EXPECT_EQ(0, headless::ch(x, y)) << x << "," << y;
+                    EXPECT_EQ(0, headless::attr(x, y)) << x << "," << y;
+                } else {
+                    EXPECT_EQ(w, headless::ch(x, y)) << x << "," << y;
+                    EXPECT_EQ(0x2E, headless::attr(x, y)) << x << "," << y;
+                }
+            }
+        // Nothing outside the box.
+        int written = 0;
+        for (int y = 1; y <= 25; y++)
+            for (int x = 1; x <= 80; x++)
+                written += headless::attr(x, y) != 0;
+        int want = 0;
+        for (auto &r : t.want)
+            for (char c : r)
+                want += c != '?';
+        EXPECT_EQ(want, written);
+        con_gotoxy(1, 1);
+        con_write("A");
+        EXPECT_EQ(0x2E, headless::attr(1, 1));
+    }
+}
+
+TEST_F(Cerceve, InsideBlankedWhenBoxHasNoHeight)
+{
+    // x2 > x1 + 1 with y2 = y1 + 2: one inside row, blanked before the border.
+    con_textcolor(15);
+    con_textbackground(1);
+    incecerceve(3, 3, 6, 5, 15, 1);
+    EXPECT_EQ(' ', headless::ch(4, 4));
+    EXPECT_EQ(0x1F, headless::attr(5, 4));
+    EXPECT_EQ(0xB3, headless::ch(3, 4));
+    EXPECT_EQ(0xC4, headless::ch(4, 5));
+}
+
+// ---- Key reader ---------------------------------------------------------------
+
+TEST_F(Ortam, KbhitsCodesInOneCallEach)
+{
+    struct Case {
+        std::string bytes;
+        int code;
+    } cases[] = {
+        {"\t", 9}, {"\r", 13}, {"\x1b", 27}, {"\b", 8}, {"a", 'a'}, {"\x01", 1},
+        {"\x80", 128}, {"\xe9", 233}, {"\xff", 255},
+        {headless::ext(66), 322}, {headless::ext(67), 323},
+        {headless::ext(72), 328}, {headless::ext(80), 336},
+        {headless::ext(75), 331}, {headless::ext(83), 339}, {headless::ext(0xff), 511},
+        {headless::ext(0), 256},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(t.bytes));
+        headless::reset();
+        headless::keys(t.bytes + "Q");
+        EXPECT_EQ(t.code, kbhits());
+        EXPECT_EQ('Q', kbhits());           // exactly the key's bytes were taken
+        EXPECT_THROW(kbhits(), headless::KeysExhausted);
+    }
+}
+
+// ---- Main screen ----------------------------------------------------------------
+
+const std::string kur = std::string(26, ' ') + "KUR" + std::string(30, ' ');
+
+std::vector<std::string> satirlar()
+{
+    std::string s[3] = {
+        "Bilgisayar Adi    : " + std::string(computername) + " ",
+        "Calisma Grubu Adi : " + std::string(grupname),
+        "Baglanti Yolu : " + std::string(path),
+    };
+    for (auto &x : s)
+        if (x.size() > 49)
+            x.resize(49);
+    return {s[0], s[1], s[2]};
+}
+
+// The main screen as the current state should draw it; secili is the
+// highlighted display line (-1 none), bos the attribute of cleared cells.
+Ekran ana_ekran(int tab, int secili, unsigned char bos, const std::string &kart = "")
+{
+    Ekran e(bos);
+    e.yaz(1, 2, "Ormi Software Network Kurulumu Ver 1.0", 0x1F);
+    e.yaz(1, 3, std::string(38, '\xCD'), 0x1F);
+    e.yaz(1, 4, kart.empty() ? "Net Kurulu degil" : "Ethernet Karti : " + kart, 0x17);
+    e.yaz(21, 6, "Eternet Kartinizin Markasini Seciniz", 0x1F);
+    e.kutu(10, 7, 70, 12, tab == 0, 0x1F);
+    e.yaz(11, 8, kur, 0x70);
+    e.yaz(21, 14, "Bilgisayar Ismi ve Grup Isminizi Degistirin", 0x70);
+    e.kutu(10, 15, 70, 21, tab == 1, 0x1F);
+    auto s = satirlar();
+    for (int i = 0; i < 3; i++)
+        e.yaz(11, 16 + i, s[i], i == secili ? 0x70 : 0x17);
+    e.yaz(1, 25, std::string("ENTER:DEVAM          ESC:\x80") + "IKIS" + std::string(49, ' '), 0x70);
+    return e;
+}
+
+struct AnaEkran : Ortam {};
+
+TEST_F(AnaEkran, AfterStart)
+{
+    EXPECT_FALSE(calis_ile(""));
+    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+    EXPECT_FALSE(headless::cursor_shown());
+    EXPECT_EQ(0, TAB);
+    EXPECT_EQ(0, cikis);
+    EXPECT_STREQ("Bilgisayar Adi    : ORMI ", names[0]);
+    EXPECT_STREQ("Calisma Grubu Adi : WORKGROUP", names[1]);
+    EXPECT_STREQ("Baglanti Yolu : \\\\bilgadi\\klasoradi", names[2]);
+    // Nothing was written to drive C.
+    EXPECT_TRUE(std::filesystem::is_empty(c));
+}
+
+TEST_F(AnaEkran, TabSwapsFramesAndHighlight)
+{
+    EXPECT_FALSE(calis_ile("\t"));
+    EXPECT_EQ(1, TAB);
+    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10)));
+
+    // The screen is cleared in the text colour the last drawn line left:
+    // light grey, as line 2 was not highlighted.
+    bastan();
+    EXPECT_FALSE(calis_ile("\t\t"));
+    EXPECT_EQ(0, TAB);
+    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+}
+
+TEST_F(AnaEkran, NamesPaneSelection)
+{
+    const std::string up = headless::ext(72), down = headless::ext(80);
+    struct Case {
+        std::string keys;       // after the Tab into the names pane
+        int line;
+        unsigned char blank;    // the last redraw cleared in this text colour
+    } cases[] = {
+        {"", 0, 0x10},
+        {up, 2, 0x10},
+        {down, 1, 0x10},
+        {down + down, 2, 0x10},
+        {down + down + down, 0, 0x10},
+        {up + up + up + up, 2, 0x10},
+        {up + "\t\t", 0, 0x10},                   // re-entering selects line 0
+        {down + headless::ext(75) + headless::ext(77) + headless::ext(71) + headless::ext(79) +
+             "aZ5 .\b" + headless::ext(68),
+         1, 0x10},                                 // Left Right Home End, letters, F10
+        // F9 keeps the line; its blank screen leaves light grey set.
+        {down + headless::ext(67), 1, 0x17},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(t.keys));
+        bastan();
+        EXPECT_FALSE(calis_ile("\t" + t.keys));
+        EXPECT_EQ(1, TAB);
+        EXPECT_TRUE(ayni(ana_ekran(1, t.line, t.blank)));
+    }
+}
+
+// Keys the install pane does not know change nothing, not even by a redraw
+// (which would clear the screen in other colours than the first draw).
+TEST_F(AnaEkran, InstallPaneIgnoresOtherKeys)
+{
+    EXPECT_FALSE(calis_ile(headless::ext(72) + headless::ext(80) + headless::ext(75) + "a1 \b" +
+                           headless::ext(59) + headless::ext(71)));
+    EXPECT_EQ(0, TAB);
+    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+}
+
+TEST_F(AnaEkran, EscEndsOnClearedScreenFromEitherPane)
+{
+    for (std::string keys : {std::string("\x1b"), std::string("\t\x1b"), std::string("\t\t\x1b"), "\t" + headless::ext(80) + "\x1b"}) {
+        SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys));
+        bastan();
+        headless::keys(keys + "\t");          // nothing after Esc is read
+        calis();
+        EXPECT_EQ(1, cikis);
+        EXPECT_TRUE(ayni(Ekran(0x07)));
+        EXPECT_FALSE(headless::cursor_shown());
+        EXPECT_EQ(1u, host::keyq.size());
+    }
+}
+
+TEST_F(AnaEkran, F8AndF9RedrawWithPaneKept)
+{
+    const std::string f8 = headless::ext(66), f9 = headless::ext(67);
+    // F8 then Esc in the dialog (the editor leaves black set); F9 shows no
+    // dialog (its blank screen leaves light grey set).
+    struct Case {
+        std::string keys;
+        unsigned char blank;
+    } cases[] = {{f8 + "\x1b", 0x10}, {f9, 0x17}, {f9 + f8 + "\x1b", 0x10}};
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(t.keys));
+        bastan();
+        EXPECT_FALSE(calis_ile(t.keys));
+        EXPECT_EQ(0, TAB);
+        EXPECT_TRUE(ayni(ana_ekran(0, -1, t.blank)));
+        EXPECT_STREQ("D:\\LOMSAP", lomsapyolu);
+        bastan();
+        EXPECT_FALSE(calis_ile("\t" + headless::ext(80) + headless::ext(80) + t.keys));
+        EXPECT_EQ(1, TAB);
+        EXPECT_TRUE(ayni(ana_ekran(1, 2, t.blank)));
+    }
+}
+
+TEST_F(AnaEkran, F8OpensSetupDirectoryDialogInBothPanes)
+{
+    const std::string f8 = headless::ext(66);
+    for (std::string pane : {std::string(""), std::string("\t")}) {
+        SCOPED_TRACE(pane.empty() ? "install pane" : "names pane");
+        bastan();
+        EXPECT_FALSE(calis_ile(pane + f8));
+        EXPECT_EQ("Lomsap Dosyalarinin oldugu dizin yolunu girin", headless::text(10, 10, 45));
+        bastan();
+        EXPECT_FALSE(calis_ile(pane + f8 + "\\X\r"));
+        EXPECT_STREQ("D:\\LOMSAP\\X", lomsapyolu);
+        EXPECT_EQ(pane.empty() ? 0 : 1, TAB);
+    }
+}
+
+TEST_F(AnaEkran, EnterOpensTheLinesDialog)
+{
+    const std::string down = headless::ext(80);
+    struct Case {
+        std::string keys;
+        int x, y;
+        std::string text;
+        int cursor_x;
+    } cases[] = {
+        {"", 10, 12, "BILGISAYAR ISMI : ", 36},
+        {down, 10, 12, "CALISMA GRUBU ISMI : ", 41},
+        {down + down, 10, 10, "Baglanacaginiz klasorun yolunu girin.", 51},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.text);
+        bastan();
+        EXPECT_FALSE(calis_ile("\t" + t.keys + "\r"));
+        EXPECT_EQ(t.text, headless::text(t.x, t.y, (int)t.text.size()));
+        EXPECT_TRUE(headless::cursor_shown());
+        EXPECT_EQ(t.cursor_x, headless::cursor_x());
+        EXPECT_EQ(12, headless::cursor_y());
+    }
+}
+
+// Without a client the names change in the state and on the screen only;
+// the line stays selected after the dialog.
+TEST_F(AnaEkran, NameChangedWithoutClientIsOnlyHeld)
+{
+    const std::string down = headless::ext(80);
+    EXPECT_FALSE(calis_ile("\t" + down + "\r\b\b\b\bLAN 2\r"));
+    EXPECT_STREQ("WORKGLAN 2", grupname);
+    EXPECT_STREQ("Calisma Grubu Adi : WORKGLAN 2", names[1]);
+    EXPECT_TRUE(ayni(ana_ekran(1, 1, 0x10)));
+    EXPECT_EQ(0, netvar);
+    EXPECT_TRUE(std::filesystem::is_empty(c));
+    EXPECT_TRUE(std::filesystem::is_empty(cwd));
+}
+
+// Esc in a dialog opened from a line keeps the value and the selection.
+TEST_F(AnaEkran, EscInDialogKeepsLineSelected)
+{
+    EXPECT_FALSE(calis_ile("\t" + headless::ext(80) + headless::ext(80) + "\rXYZ\x1b"));
+    EXPECT_STREQ("\\\\bilgadi\\klasoradi", path);
+    EXPECT_TRUE(ayni(ana_ekran(1, 2, 0x10)));
+}
+
+TEST_F(AnaEkran, DisplayLines)
+{
+    struct Case {
+        const char *computer, *group, *folder;
+    } cases[] = {
+        {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", "\\\\a\\b"},
+        {"", "", ""},
+        // 33 characters fit exactly, longer ones are cut to a 49-character line.
+        {"x", "y", "\\\\abcdefghijklmnopqrstuvwxyz\\abcd"},
+        {"x", "y", "\\\\abcdefghijklmnopqrstuvwxyz\\abcde"},
+        {"x", "y", "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(testing::Message() << t.computer << " | " << t.group << " | " << t.folder);
+        bastan();
+        std::strcpy(computername, t.computer);
+        std::strcpy(grupname, t.group);
+        std::strcpy(path, t.folder);
+        EXPECT_FALSE(calis_ile("\t"));
+        EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10)));
+        for (int i = 0; i < 3; i++)
+            EXPECT_LE(std::strlen(names[i]), 49u);
+        EXPECT_EQ(satirlar()[0], names[0]);
+        EXPECT_EQ(satirlar()[2], names[2]);
+    }
+    bastan();
+    std::strcpy(computername, "ABCDEFGHIJKLMNO");
+    calis_ile("");
+    EXPECT_EQ(36u, std::strlen(names[0]));
+    EXPECT_EQ(' ', names[0][35]);
+}
+
+TEST_F(AnaEkran, CardLine)
+{
+    struct Case {
+        const char *card;
+        std::string shown;      // empty: "Net Kurulu degil"
+    } cases[] = {
+        {"", ""},
+        {"X", ""},
+        {"XY", "XY"},
+        {"RTL CHIPSETLI (REALTEK)", "RTL CHIPSETLI (REALTEK)"},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABC", "ABCDEFGHIJKLMNOPQRSTUVWXYZABC"},
+    };
+    for (const Case &t : cases) {
+        SCOPED_TRACE(t.card);
+        bastan();
+        std::strcpy(ethernetname, t.card);
+        EXPECT_FALSE(calis_ile(""));
+        EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17, t.shown)));
+    }
+}
+
+// Enter on the install item runs the install and draws the main screen
+// again in the same pane.
+TEST_F(AnaEkran, EnterOnInstallItemRedrawsInstallPane)
+{
+    EXPECT_FALSE(calis_ile("\r"));
+    EXPECT_EQ(0, TAB);
+    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x10)));
+}
+
+} // namespace
