@@ -1,0 +1,1 @@
+Ãlomsap deneme dosyasi, NETBIND.COM yerine

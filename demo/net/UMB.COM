@@ -1,0 +1,1 @@
+Ãlomsap deneme dosyasi, UMB.COM yerine
