@@ -5,6 +5,7 @@
 #include "../backend.h"
 #include "../platform.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,24 +69,45 @@ void md(const std::vector<std::string> &args)
     }
     Resolved r = resolve(args[0]);
     std::error_code ec;
-    if (!r.ok || r.exists || !fs::create_directory(r.host, ec))
+    if (!r.ok || r.exists || read_only(r.host.parent_path()) || !fs::create_directory(r.host, ec))
         say("Unable to create directory");
 }
 
+// Copies the bytes of from into to, in the kernel where it can. A copy that
+// fails leaves no partial file behind.
 bool copy_bytes(const fs::path &from, const fs::path &to)
 {
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in < 0)
         return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
     if (out < 0) {
         close(in);
         return false;
     }
     bool ok = true;
+    bool in_kernel = true;
     static char buf[1 << 16];
     for (;;) {
-        ssize_t n = read(in, buf, sizeof buf);
+        ssize_t n;
+        if (in_kernel) {
+            n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
+                          || errno == EOPNOTSUPP || errno == EBADF)) {
+                in_kernel = false;     // not between these files: plain reads
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            continue;
+        }
+        n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0) {
             ok = n == 0;
             break;
@@ -93,6 +115,8 @@ bool copy_bytes(const fs::path &from, const fs::path &to)
         ssize_t done = 0;
         while (done < n) {
             ssize_t w = write(out, buf + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
             if (w <= 0) {
                 ok = false;
                 break;
@@ -133,7 +157,7 @@ void copy(const std::vector<std::string> &args)
             say("        0 file(s) copied");
             return;
         }
-        target = dst.exists && fs::is_directory(dst.host, ec) ? dst.host : dst.host;
+        target = dst.host;
         if (dst.exists && fs::is_directory(dst.host, ec)) {
             // Into a directory: reuse an entry of the same name in any case.
             std::string name = src.host.filename().string();
@@ -148,7 +172,8 @@ void copy(const std::vector<std::string> &args)
         say("        0 file(s) copied");
         return;
     }
-    if (!copy_bytes(src.host, target)) {
+    bool refused = read_only(fs::exists(target, ec) ? target : target.parent_path());
+    if (refused || !copy_bytes(src.host, target)) {
         say("File creation error");
         say("        0 file(s) copied");
         return;

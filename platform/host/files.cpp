@@ -40,9 +40,19 @@ bool fault_hit(Fault op)
     return fail_at[op] != 0 && calls[op] == fail_at[op];
 }
 
+bool read_only(const fs::path &p)
+{
+    struct stat st;
+    if (stat(p.c_str(), &st) != 0)
+        return false;
+    return (st.st_mode & 0222) == 0 || access(p.c_str(), W_OK) != 0;
+}
+
 bool rename_entry(const fs::path &from, const fs::path &to)
 {
     if (fault_hit(FAULT_RENAME))
+        return false;
+    if (read_only(from.parent_path()) || read_only(to.parent_path()))
         return false;
     std::error_code ec;
     // DOS never replaces an existing file by renaming onto it.
@@ -62,6 +72,7 @@ static int dos_error(int e)
     case ENOENT: return DOSERR_NOT_FOUND;
     case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
     case EMFILE: case ENFILE: return 4;
+    case EISDIR: case EACCES: case EPERM: case EROFS: return DOSERR_ACCESS;
     default: return DOSERR_ACCESS;
     }
 }
@@ -76,12 +87,19 @@ int raw_open(const char *dos_path, int how)
     std::error_code ec;
     if (r.exists && fs::is_directory(r.host, ec))
         return -DOSERR_ACCESS;
+    // A pipe or socket would block or never end; DOS has no such file.
+    if (r.exists && (fs::is_fifo(r.host, ec) || fs::is_socket(r.host, ec)))
+        return -DOSERR_ACCESS;
     if (how == RAW_READ && !r.exists)
         return -DOSERR_NOT_FOUND;
+    // DOS opens a read-only file for reading only, and a write-protected
+    // disk takes no new file.
+    if (how != RAW_READ && read_only(r.exists ? r.host : r.host.parent_path()))
+        return -DOSERR_ACCESS;
     int flags = how == RAW_READ ? O_RDONLY
               : how == RAW_CREATE ? O_WRONLY | O_CREAT | O_TRUNC
               : O_WRONLY | O_CREAT | O_APPEND;
-    int fd = open(r.host.c_str(), flags | O_CLOEXEC, 0666);
+    int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         return -dos_error(errno);
     return fd;
@@ -134,7 +152,7 @@ int file_remove(const char *dos_path)
     std::error_code ec;
     if (!r.ok || !r.exists || fs::is_directory(fs::symlink_status(r.host, ec)))
         return -1;
-    if (access(r.host.c_str(), W_OK) != 0)
+    if (read_only(r.host) || read_only(r.host.parent_path()))
         return -1;                         // DOS refuses to delete a read-only file
     return unlink(r.host.c_str()) == 0 ? 0 : -1;
 }

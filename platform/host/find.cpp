@@ -25,12 +25,14 @@ struct Entry {
 struct Search {
     std::vector<Entry> entries;
     size_t next = 0;
+    unsigned gen = 0;    // which find-first filled the slot
 };
 
 // A handful of searches may be open at once; a record names its slot.
 constexpr int NSLOTS = 4;
 Search slots[NSLOTS];
 int next_slot;
+unsigned next_gen;
 constexpr unsigned char MAGIC = 0xA5;
 
 bool dos_name_char(unsigned char c)
@@ -101,7 +103,7 @@ bool matches(const std::string &pattern, const std::string &name)
 // writable; on a FAT file system mounted by Linux the real DOS attributes.
 unsigned char attributes(const fs::path &p, bool is_dir)
 {
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd >= 0) {
         uint32_t a = 0;
         int rc = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a);
@@ -110,15 +112,22 @@ unsigned char attributes(const fs::path &p, bool is_dir)
             return (unsigned char)a;
     }
     unsigned char attr = is_dir ? DOS_ATTR_DIR : 0;
-    if (access(p.c_str(), W_OK) != 0)
+    if (read_only(p))
         attr |= DOS_ATTR_READONLY;
     return attr;
+}
+
+unsigned record_gen(const dos_find *f)
+{
+    return f->priv[2] | f->priv[3] << 8 | f->priv[4] << 16 | (unsigned)f->priv[5] << 24;
 }
 
 int deliver(dos_find *f)
 {
     Search &s = slots[f->priv[1] % NSLOTS];
-    if (f->priv[0] != MAGIC || s.next >= s.entries.size())
+    // A record whose slot a later search has taken over ends its search
+    // rather than go on with another directory's entries.
+    if (f->priv[0] != MAGIC || s.gen != record_gen(f) || s.next >= s.entries.size())
         return 18;                         // no more files
     const Entry &e = s.entries[s.next++];
     std::snprintf(f->name, sizeof f->name, "%s", e.name.c_str());
@@ -151,7 +160,11 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
             if (matches(name, dot))
                 s.entries.push_back({dot, DOS_ATTR_DIR});
     }
-    std::vector<Entry> found;
+    struct Found {
+        Entry e;
+        std::string host;
+    };
+    std::vector<Found> found;
     for (fs::directory_iterator it(r.host, ec), end; !ec && it != end; it.increment(ec)) {
         std::string n = dos_name(it->path().filename().string());
         if (n.empty() || !matches(name, n))
@@ -163,12 +176,21 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
         // DOS finds hidden, system and directory entries only when asked for.
         if ((a & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIR)) & ~attr)
             continue;
-        found.push_back({n, a});
+        found.push_back({{n, a}, it->path().filename().string()});
     }
-    std::sort(found.begin(), found.end(), [](const Entry &a, const Entry &b) { return a.name < b.name; });
-    s.entries.insert(s.entries.end(), found.begin(), found.end());
+    // Host names that differ only in case are one DOS name; the first in
+    // host name order stands for it, as the path resolution picks it.
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
+        return a.e.name != b.e.name ? a.e.name < b.e.name : a.host < b.host;
+    });
+    for (size_t k = 0; k < found.size(); k++)
+        if (k == 0 || found[k].e.name != found[k - 1].e.name)
+            s.entries.push_back(found[k].e);
+    s.gen = ++next_gen;
     f->priv[0] = MAGIC;
     f->priv[1] = (unsigned char)slot;
+    for (int b = 0; b < 4; b++)
+        f->priv[2 + b] = (unsigned char)(s.gen >> (8 * b));
     return deliver(f);
 }
 

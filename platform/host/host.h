@@ -54,6 +54,12 @@ struct Resolved {
 };
 Resolved resolve(const std::string &dos_path);
 
+// DOS's read-only: a host entry that this process cannot write, or that has
+// no write bit at all, so that running as root changes nothing. A read-only
+// directory stands for a write-protected disk: nothing is created, removed
+// or renamed in it.
+bool read_only(const std::filesystem::path &p);
+
 // ---- Fault injection (tests) ----
 enum Fault { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
              FAULT_REMOVE, FAULT_RENAME, FAULT_COMMAND, FAULT_COUNT };
