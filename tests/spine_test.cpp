@@ -4,6 +4,8 @@
 #include "platform/host/host.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -393,6 +395,80 @@ TEST_F(AnaEkran, EnterOnInstallItemRedrawsInstallPane)
     EXPECT_FALSE(calis_ile("\r"));
     EXPECT_EQ(0, TAB);
     EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x10)));
+}
+
+
+// ---- Names pane with an installed client ------------------------------------------
+
+std::string dosya(const std::filesystem::path &p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Istemci : Ortam {
+    std::filesystem::path ini;
+    void SetUp() override
+    {
+        Ortam::SetUp();
+        std::filesystem::create_directory(c / "NET");
+        ini = c / "NET" / "SYSTEM.INI";
+        std::ofstream(ini, std::ios::binary) << ini_metni("OLDPC", "OLDGRP", "no", "\r\n");
+    }
+    // A settings file of our own with the values at their columns.
+    static std::string ini_metni(const std::string &pc, const std::string &grp,
+                                 const std::string &paylas, const std::string &son)
+    {
+        const char *satir[20] = {"[network]", "", "filesharing=", "", "",
+                                 "computername=", "", "", "workgroup=", "", "", "", "",
+                                 "lanabasicmode1=", "basicmode=", "", "", "", "netcard=r100", ""};
+        std::string out;
+        for (int i = 0; i < 20; i++) {
+            out += satir[i];
+            if (i == 2) out += paylas;
+            if (i == 5) out += pc;
+            if (i == 8) out += grp;
+            if (i == 13 || i == 14) out += "std";
+            out += son;
+        }
+        return out;
+    }
+};
+
+// Enter on a line rewrites the settings file with the names at once, and
+// the main screen reads them back; a changed name keeps the pane and line.
+TEST_F(Istemci, NameEnteredReachesSettingsFile)
+{
+    EXPECT_FALSE(calis_ile("\t\r\b\b\b\b\bNew pc\r"));
+    EXPECT_EQ(1, netvar);
+    EXPECT_STREQ("New pc", computername);
+    EXPECT_STREQ("OLDGRP", grupname);
+    EXPECT_STREQ("RTL CHIPSETLI (REALTEK)", ethernetname);
+    std::string want = ini_metni("New pc", "OLDGRP", "yes", "\r\n");
+    // Lines 13 and 14 take the fixed "full " after their prefixes.
+    want.replace(want.find("lanabasicmode1=std"), 18, "lanabasicmode1=full ");
+    want.replace(want.find("basicmode=std"), 13, "basicmode=full ");
+    EXPECT_EQ(want, dosya(ini));
+    EXPECT_FALSE(std::filesystem::exists(c / "NET" / "SYSTEM.BAK"));
+    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
+}
+
+// The names shown are those of the settings file from the first draw on;
+// Enter on the network folder's line rewrites the file too, F8 does not.
+TEST_F(Istemci, FileIsRewrittenAfterEnterOnEveryLineOnly)
+{
+    std::string orig = dosya(ini);
+    EXPECT_FALSE(calis_ile("\t" + headless::ext(66) + "\\X\r"));
+    EXPECT_STREQ("OLDPC", computername);
+    EXPECT_EQ(orig, dosya(ini));
+    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
+
+    bastan();
+    EXPECT_FALSE(calis_ile("\t" + headless::ext(72) + "\r\x1b"));
+    EXPECT_NE(orig, dosya(ini));
+    EXPECT_NE(std::string::npos, dosya(ini).find("filesharing=yes\r\n"));
+    EXPECT_NE(std::string::npos, dosya(ini).find("computername=OLDPC\r\n"));
+    EXPECT_TRUE(ayni(ana_ekran(1, 2, 0x10, "RTL CHIPSETLI (REALTEK)")));
 }
 
 } // namespace
