@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""lomsap in a real terminal: runs build/lomsap in tmux at 80x25, types keys
+and reads the screen as the user sees it (characters, colours, cursor), then
+checks that every way of ending gives the terminal back as it was.
+
+usage: term_test.py PATH-OF-LOMSAP
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+LOMSAP = os.path.abspath(sys.argv[1])
+WORK = tempfile.mkdtemp(prefix="lomsap-term-")
+SOCKET = os.path.join(WORK, "tmux.sock")
+CONF = os.path.join(WORK, "tmux.conf")
+ENV = dict(os.environ, LANG="C.UTF-8")
+ENV.pop("LC_ALL", None)
+ENV.pop("TMUX", None)
+failures = []
+checks = 0
+
+
+def tmux(*args, check=True):
+    r = subprocess.run(["tmux", "-u", "-S", SOCKET, "-f", CONF] + list(args),
+                       env=ENV, capture_output=True, text=True, timeout=20)
+    if check and r.returncode != 0:
+        raise RuntimeError("tmux %s: %s" % (" ".join(args), r.stderr))
+    return r.stdout
+
+
+def screen(s, colours=False):
+    """The pane's 25 rows, each padded to 80 columns (without colours)."""
+    out = tmux("capture-pane", "-p", "-N", *(["-e"] if colours else []), "-t", s)
+    rows = out.split("\n")[:25]
+    if not colours:
+        rows = [r.ljust(80) for r in rows]
+    return rows + [""] * (25 - len(rows))
+
+
+def pane(s, fmt):
+    return tmux("display", "-p", "-t", s, fmt).strip()
+
+
+def wait_for(what, test, timeout=10.0):
+    end = time.time() + timeout
+    while True:
+        try:
+            if test():
+                return True
+        except (RuntimeError, IndexError):
+            pass
+        if time.time() > end:
+            failures.append("timed out waiting for: " + what)
+            return False
+        time.sleep(0.05)
+
+
+def check(cond, what):
+    global checks
+    checks += 1
+    if not cond:
+        failures.append(what)
+    return cond
+
+
+def cell(rows, x, y):
+    return rows[y - 1][x - 1]
+
+
+def start(name):
+    """Starts lomsap in a fresh 80x25 session; a marker line stands above
+    it, and after it ends the shell reports its exit status and the
+    terminal's modes."""
+    drive = os.path.join(WORK, name, "c")
+    here = os.path.join(WORK, name, "start")
+    os.makedirs(drive)
+    os.makedirs(os.path.join(here, "net"))
+    cmd = ("cd '%s' && printf 'BEFORE-LOMSAP\\n' && '%s' --drive-c ../c; "
+           "echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; "
+           "echo; sleep 600") % (here, LOMSAP)
+    tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", name, cmd)
+    wait_for(name + ": main screen", lambda: "Ormi Software" in screen(name)[1])
+    return name
+
+
+def lomsap_pid(name):
+    shell = int(pane(name, "#{pane_pid}"))
+    for p in os.listdir("/proc"):
+        if p.isdigit():
+            try:
+                with open("/proc/%s/stat" % p) as f:
+                    st = f.read()
+                if int(st.rsplit(")", 1)[1].split()[1]) == shell:
+                    return int(p)
+            except (OSError, ValueError, IndexError):
+                pass
+    return None
+
+
+def check_restored(name, status):
+    """After lomsap ended: the shell's screen is back (alternate screen left),
+    the cursor shows, the terminal is in its normal modes again."""
+    def ended():
+        rows = screen(name)
+        at = [i for i, r in enumerate(rows) if r.startswith("EXIT=")]
+        return at and at[0] + 1 < len(rows) and "icanon" in rows[at[0] + 1]
+    if not wait_for(name + ": EXIT line and terminal modes", ended):
+        print("\n".join(screen(name)))
+        return
+    rows = screen(name)
+    text = "\n".join(rows)
+    check(re.search(r"^EXIT=%d\b" % status, text, re.M), "%s: exit status %d expected:\n%s" % (name, status, text))
+    check(rows[0].startswith("BEFORE-LOMSAP"), name + ": screen from before lomsap not back: " + rows[0])
+    check("Ormi" not in text, name + ": lomsap's screen left behind")
+    modes = rows[[i for i, r in enumerate(rows) if r.startswith("EXIT=")][0] + 1].split()
+    check(sorted(modes) == ["echo", "icanon"], name + ": terminal modes not restored: %s" % modes)
+    check(pane(name, "#{cursor_flag}") == "1", name + ": cursor not shown again")
+    check(pane(name, "#{alternate_on}") == "0", name + ": still on the alternate screen")
+    check(pane(name, "#{keypad_flag}") == "0", name + ": keypad mode left on")
+
+
+def main_screen():
+    s = start("main")
+    rows = screen(s)
+    # The title, its underline, the card line and the status line.
+    check(rows[1].startswith("Ormi Software Network Kurulumu Ver 1.0 "), "title: " + rows[1])
+    check(rows[2] == "═" * 38 + " " * 42, "title underline: " + rows[2])
+    check(rows[3].startswith("Net Kurulu degil"), "card line: " + rows[3])
+    check(rows[24].startswith("ENTER:DEVAM          ESC:ÇIKIS"), "status line: " + rows[24])
+    check(rows[5][20:56] == "Eternet Kartinizin Markasini Seciniz", "install heading: " + rows[5])
+    # Install pane double, names pane single.
+    check(rows[6][9:70] == "╔" + "═" * 59 + "╗", "install frame top: " + rows[6])
+    check(rows[11][9:70] == "╚" + "═" * 59 + "╝", "install frame bottom: " + rows[11])
+    check(rows[14][9:70] == "┌" + "─" * 59 + "┐", "names frame top: " + rows[14])
+    check(rows[20][9:70] == "└" + "─" * 59 + "┘", "names frame bottom: " + rows[20])
+    check(rows[7][10:69].strip() == "KUR", "install item: " + rows[7])
+    check(rows[15][10:].startswith("Bilgisayar Adi    : ORMI"), "names line 0: " + rows[15])
+    check(pane(s, "#{cursor_flag}") == "0", "cursor shown on the main screen")
+    check(pane(s, "#{alternate_on}") == "1", "alternate screen not used")
+
+    # Colours as the user sees them: the title bright white on blue, the
+    # install item and status line black on light grey.
+    col = screen(s, colours=True)
+    check(re.search(r"\x1b\[(97|38;5;15|1;37)m[^\x1b]*Ormi Software", col[1]) and "\x1b[44m" in col[0] + col[1],
+          "title colours: %r" % col[1][:60])
+    check(re.search(r"\x1b\[30m(\x1b\[47m)?\s*KUR", col[7]) and "47m" in col[7], "install item colours: %r" % col[7][:60])
+    check("\x1b[30m" in col[24] and "47m" in col[24], "status line colours: %r" % col[24][:40])
+
+    # Tab: the frames swap, line 0 of the names pane is highlighted.
+    tmux("send-keys", "-t", s, "Tab")
+    wait_for("Tab swaps the frames", lambda: cell(screen(s), 10, 15) == "╔")
+    rows = screen(s)
+    check(rows[6][9:70] == "┌" + "─" * 59 + "┐", "after Tab install frame: " + rows[6])
+    check(rows[14][9:70] == "╔" + "═" * 59 + "╗", "after Tab names frame: " + rows[14])
+    check(rows[15][9] == "║" and rows[15][69] == "║", "after Tab names frame sides: " + rows[15])
+    check(rows[24].startswith("ENTER:DEVAM"), "status line after Tab: " + rows[24])
+    check(re.search(r"\x1b\[30m\x1b\[47mBilgisayar Adi", screen(s, colours=True)[15]),
+          "line 0 highlighted after Tab: %r" % screen(s, colours=True)[15][:60])
+
+    # Down: the highlight moves to line 1.
+    tmux("send-keys", "-t", s, "Down")
+    wait_for("Down highlights line 1", lambda: re.search(r"\x1b\[30m\x1b\[47mCalisma", screen(s, colours=True)[16]))
+    check(not re.search(r"\x1b\[47mBilgisayar", screen(s, colours=True)[15]), "line 0 still highlighted after Down")
+
+    # Too small: a message instead of a cut screen; drawn whole again after.
+    tmux("resize-window", "-t", s, "-x", "60", "-y", "20")
+    wait_for("message in a small terminal", lambda: "at least 80 columns and 25 rows" in "\n".join(screen(s)))
+    check("Ormi" not in "\n".join(screen(s)), "main screen drawn in a too small terminal")
+    tmux("resize-window", "-t", s, "-x", "80", "-y", "25")
+    wait_for("screen back at 80x25", lambda: screen(s)[14][9] == "╔" and "Ormi" in screen(s)[1])
+    check("at least 80" not in "\n".join(screen(s)), "message left after growing back")
+
+    # Esc ends the program with status 0 and restores the terminal.
+    tmux("send-keys", "-t", s, "Escape")
+    check_restored(s, 0)
+
+
+def endings():
+    for name, sig in (("term", signal.SIGTERM), ("int", signal.SIGINT), ("hup", signal.SIGHUP),
+                      ("segv", signal.SIGSEGV), ("abrt", signal.SIGABRT)):
+        s = start(name)
+        pid = lomsap_pid(s)
+        if not check(pid is not None, name + ": lomsap's process not found"):
+            continue
+        os.kill(pid, sig)
+        check_restored(s, 128 + sig)
+
+
+try:
+    with open(CONF, "w") as f:
+        f.write('set -g default-terminal "tmux-256color"\nset -g status off\nset -g exit-empty off\n')
+    main_screen()
+    endings()
+finally:
+    subprocess.run(["tmux", "-S", SOCKET, "kill-server"], capture_output=True)
+    shutil.rmtree(WORK, ignore_errors=True)
+
+for f in failures:
+    print("FAIL:", f)
+print("terminal checks: %d passed, %d failed" % (checks - len(failures), len(failures)))
+sys.exit(1 if failures else 0)
