@@ -2,6 +2,9 @@
 # real mode (tiny model, freestanding) and linked into a flat .COM image.
 # LOMSAPT.COM is the same program with the screen dump that the DOSBox tests
 # compare against the host build.
+# Included by CMakeLists.txt and by tests/dos.cmake, whichever comes first.
+include_guard(GLOBAL)
+
 file(GLOB DOS_CORE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/console/*.cpp
   ${CMAKE_SOURCE_DIR}/install/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp)

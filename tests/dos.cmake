@@ -1,0 +1,23 @@
+# DOSBox tests: each case of tests/dos/cases/ runs LOMSAP.COM in DOSBox and
+# the host build on the same fixtures and key script; the resulting drive C
+# trees and the final screens must be identical. They skip (with the reason)
+# only when DOSBox cannot run here.
+include(${CMAKE_SOURCE_DIR}/platform/dos/dos.cmake)
+find_package(Python3 COMPONENTS Interpreter)
+if(Python3_Interpreter_FOUND AND TARGET lomsap_com AND TARGET lomsap_com_dump)
+  file(GLOB DOS_CASES LIST_DIRECTORIES true CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tests/dos/cases/*)
+  foreach(dir ${DOS_CASES})
+    if(IS_DIRECTORY ${dir})
+      get_filename_component(name ${dir} NAME)
+      add_test(NAME dos.${name}
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dostest.py
+          --case ${name}
+          --com ${CMAKE_BINARY_DIR}/LOMSAP.COM
+          --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
+          --host $<TARGET_FILE:lomsap>
+          --work ${CMAKE_BINARY_DIR}/dos-tests)
+      set_tests_properties(dos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Runs one case of tests/dos/cases/ on both targets and compares them.
+
+A case directory holds:
+  keys.txt    the key script, in the notation below; it ends with the Esc
+              that leaves the program
+  c/          drive C at the start (optional; else an empty drive)
+  start/      the start directory (optional; else tests/dos/start, whose
+              net\\ holds our stand-in of the network client)
+  screen.txt  keys for the screen comparison (optional; else keys.txt
+              without its final <Esc>)
+  expect.txt  paths of drive C that must exist afterwards, one a line, and
+              "!path" for paths that must not (optional)
+
+The DOS side runs LOMSAP.COM in DOSBox (headless) as "LOMSAP.COM < KEYS.IN"
+with drive C and the start directory mounted from copies of the fixtures.
+The host side runs "lomsap --drive-c DIR" with the same key bytes on
+standard input, in its own copy of the start directory. The two drive C
+trees must be identical, byte for byte, with names compared without regard
+to case. Then the screen variant (LOMSAPT.COM, which writes its screen to
+SCREEN.DMP when its input is used up) and "lomsap --screen-dump" run the
+screen keys, and the two dumps must be identical.
+
+Key notation: every character stands for its own byte, except <Name> for
+the keys Enter, Esc, Tab, BS, and the extended keys F1..F10, Up, Down,
+Left, Right, Home, End, Del (a 0 byte and the scan code), and <xHH> for any
+byte.
+
+Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+SKIP = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+NAMED = {"Enter": b"\r", "Esc": b"\x1b", "Tab": b"\t", "BS": b"\x08"}
+SCANS = {"F1": 59, "F2": 60, "F3": 61, "F4": 62, "F5": 63, "F6": 64, "F7": 65,
+         "F8": 66, "F9": 67, "F10": 68, "Up": 72, "Down": 80, "Left": 75,
+         "Right": 77, "Home": 71, "End": 79, "Del": 83}
+
+
+def parse_keys(text):
+    """Key notation to the list of keys, each as its DOS bytes."""
+    out = []
+    i = 0
+    text = text.rstrip("\r\n")
+    while i < len(text):
+        if text[i] == "<":
+            j = text.index(">", i)
+            name = text[i + 1:j]
+            if name in NAMED:
+                out.append(NAMED[name])
+            elif name in SCANS:
+                out.append(bytes([0, SCANS[name]]))
+            elif name.startswith("x") and len(name) == 3:
+                out.append(bytes([int(name[1:], 16)]))
+            else:
+                raise ValueError("unknown key <%s>" % name)
+            i = j + 1
+        else:
+            out.append(text[i].encode("latin-1"))
+            i += 1
+    return out
+
+
+def dosbox_conf(c_dir, start_dir, command):
+    return "\n".join([
+        "[sdl]", "output=surface", "autolock=false",
+        "[dosbox]", "machine=svga_s3", "memsize=16",
+        "[cpu]", "core=normal", "cycles=max",
+        "[mixer]", "nosound=true",
+        "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
+        "[midi]", "mpu401=none", "mididevice=none",
+        "[dos]", "xms=true", "ems=false", "umb=false",
+        "[autoexec]",
+        'mount c "%s"' % c_dir,
+        'mount d "%s"' % start_dir,
+        "d:",
+        command,
+        # The exit code (errorlevel) of the program, as seen by DOS.
+        "if errorlevel 4 goto high",
+        "if errorlevel 3 echo rc3>RC.TXT",
+        "if errorlevel 3 goto done",
+        "if errorlevel 1 echo rc1>RC.TXT",
+        "if errorlevel 1 goto done",
+        "echo rc0>RC.TXT",
+        "goto done",
+        ":high",
+        "echo rc4>RC.TXT",
+        ":done",
+        "exit",
+        ""])
+
+
+def run_dosbox(work, c_dir, start_dir, command, timeout=120):
+    """Runs command in DOSBox with C and D mounted; returns (ok, message)."""
+    conf = os.path.join(work, "dosbox.conf")
+    with open(conf, "w") as f:
+        f.write(dosbox_conf(c_dir, start_dir, command))
+    env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
+               HOME=work)
+    log = os.path.join(work, "dosbox.log")
+    try:
+        with open(log, "wb") as out:
+            subprocess.run(["dosbox", "-conf", conf, "-exit"], env=env,
+                           stdin=subprocess.DEVNULL, stdout=out,
+                           stderr=subprocess.STDOUT, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return False, "DOSBox did not finish within %d s (see %s)" % (timeout, log)
+    rc_file = os.path.join(start_dir, "RC.TXT")
+    if not os.path.exists(rc_file):
+        return False, "DOSBox ended before the program did (see %s)" % log
+    with open(rc_file) as f:
+        rc = f.read().strip()[2:]
+    os.remove(rc_file)
+    return True, rc
+
+
+def dosbox_usable(work):
+    """DOSBox is installed and runs headless here."""
+    if shutil.which("dosbox") is None:
+        return "dosbox is not installed (tools/packages.txt lists it)"
+    probe = os.path.join(work, "probe")
+    shutil.rmtree(probe, ignore_errors=True)
+    os.makedirs(os.path.join(probe, "c"))
+    os.makedirs(os.path.join(probe, "d"))
+    ok, rc = run_dosbox(probe, os.path.join(probe, "c"), os.path.join(probe, "d"),
+                        "echo probe>C:\\PROBE.TXT", timeout=60)
+    if not ok or not os.path.exists(os.path.join(probe, "c", "PROBE.TXT")):
+        return "dosbox cannot run headless here: " + (rc if not ok else "no output")
+    return None
+
+
+def tree(root):
+    """{lower-case relative path: bytes, or None for a directory}."""
+    out = {}
+    for dirpath, dirnames, filenames in os.walk(root):
+        rel = os.path.relpath(dirpath, root)
+        for d in dirnames:
+            out[os.path.normpath(os.path.join(rel, d)).lower()] = None
+        for fn in filenames:
+            with open(os.path.join(dirpath, fn), "rb") as f:
+                out[os.path.normpath(os.path.join(rel, fn)).lower()] = f.read()
+    return out
+
+
+def compare_trees(dos, host):
+    problems = []
+    a, b = tree(dos), tree(host)
+    for p in sorted(set(a) | set(b)):
+        if p not in b:
+            problems.append("only on DOS: C:\\%s" % p.replace("/", "\\"))
+        elif p not in a:
+            problems.append("only on the host: C:\\%s" % p.replace("/", "\\"))
+        elif (a[p] is None) != (b[p] is None):
+            problems.append("a file on one side, a directory on the other: %s" % p)
+        elif a[p] != b[p]:
+            n = next((i for i in range(min(len(a[p]), len(b[p]))) if a[p][i] != b[p][i]),
+                     min(len(a[p]), len(b[p])))
+            problems.append("C:\\%s differs from byte %d (DOS %d bytes, host %d)\n"
+                            "  DOS:  %r\n  host: %r" % (p.replace("/", "\\"), n,
+                            len(a[p]), len(b[p]), a[p][max(0, n - 20):n + 40],
+                            b[p][max(0, n - 20):n + 40]))
+    return problems
+
+
+def check_expect(case, c_dir):
+    path = os.path.join(case, "expect.txt")
+    if not os.path.exists(path):
+        return []
+    have = tree(c_dir)
+    problems = []
+    for line in open(path):
+        line = line.strip()
+        if not line:
+            continue
+        want = not line.startswith("!")
+        p = os.path.normpath(line.lstrip("!")).lower()
+        if (p in have) != want:
+            problems.append("C:\\%s should %sexist" % (line.lstrip("!"), "" if want else "not "))
+    return problems
+
+
+def prepare(case, work, side):
+    """Fresh copies of the case's drive C and start directory."""
+    base = os.path.join(work, side)
+    shutil.rmtree(base, ignore_errors=True)
+    c_src = os.path.join(case, "c")
+    c_dir = os.path.join(base, "c")
+    if os.path.isdir(c_src):
+        shutil.copytree(c_src, c_dir)
+    else:
+        os.makedirs(c_dir)
+    s_src = os.path.join(case, "start")
+    if not os.path.isdir(s_src):
+        s_src = os.path.join(HERE, "start")
+    start = os.path.join(base, "start")
+    shutil.copytree(s_src, start)
+    return c_dir, start
+
+
+def run_host(host, c_dir, start, keys, dump=None):
+    cmd = [host, "--drive-c", c_dir]
+    if dump:
+        cmd += ["--screen-dump", dump]
+    p = subprocess.run(cmd, cwd=start, input=keys, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=60)
+    return p.returncode, p.stderr.decode(errors="replace")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--case", required=True)
+    ap.add_argument("--com", required=True, help="LOMSAP.COM")
+    ap.add_argument("--dump-com", required=True, help="LOMSAPT.COM (screen dump)")
+    ap.add_argument("--host", required=True, help="the host build's lomsap")
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+
+    case = os.path.join(HERE, "cases", args.case)
+    work = os.path.abspath(os.path.join(args.work, args.case))
+    os.makedirs(work, exist_ok=True)
+    why = dosbox_usable(work)
+    if why:
+        print("SKIPPED: " + why)
+        return SKIP
+
+    keys = parse_keys(open(os.path.join(case, "keys.txt")).read())
+    if not keys or keys[-1] != NAMED["Esc"]:
+        print("keys.txt must end with <Esc>: DOSBox never ends redirected input")
+        return 1
+    screen_path = os.path.join(case, "screen.txt")
+    screen_keys = (parse_keys(open(screen_path).read()) if os.path.exists(screen_path)
+                   else keys[:-1])
+    key_bytes, screen_bytes = b"".join(keys), b"".join(screen_keys)
+    problems = []
+
+    # Files: the whole key script on both targets.
+    dos_c, dos_start = prepare(case, work, "dos")
+    shutil.copy(args.com, os.path.join(dos_start, "LOMSAP.COM"))
+    with open(os.path.join(dos_start, "KEYS.IN"), "wb") as f:
+        f.write(key_bytes)
+    ok, rc = run_dosbox(work, dos_c, dos_start, "LOMSAP.COM < KEYS.IN")
+    if not ok:
+        problems.append("DOS: " + rc)
+    elif rc != "0":
+        problems.append("DOS: LOMSAP.COM ended with exit code %s, expected 0" % rc)
+    host_c, host_start = prepare(case, work, "host")
+    hrc, err = run_host(args.host, host_c, host_start, key_bytes)
+    if hrc != 0:
+        problems.append("host: lomsap ended with status %d: %s" % (hrc, err.strip()))
+    if ok:
+        problems += compare_trees(dos_c, host_c)
+    problems += ["host: " + p for p in check_expect(case, host_c)]
+
+    # Screen: the screen keys, then both dump their screens at the end of input.
+    sd_c, sd_start = prepare(case, work, "dos-screen")
+    shutil.copy(args.dump_com, os.path.join(sd_start, "LOMSAPT.COM"))
+    with open(os.path.join(sd_start, "KEYS.IN"), "wb") as f:
+        f.write(screen_bytes)
+    ok, rc = run_dosbox(work, sd_c, sd_start, "LOMSAPT.COM < KEYS.IN")
+    dos_dump = os.path.join(sd_start, "SCREEN.DMP")
+    if not ok:
+        problems.append("DOS screen run: " + rc)
+    elif rc != "3" or not os.path.exists(dos_dump):
+        problems.append("DOS screen run: exit code %s and %s SCREEN.DMP" %
+                        (rc, "a" if os.path.exists(dos_dump) else "no"))
+    hs_c, hs_start = prepare(case, work, "host-screen")
+    host_dump = os.path.join(work, "host-screen", "screen.dump")
+    hrc, err = run_host(args.host, hs_c, hs_start, screen_bytes, host_dump)
+    if hrc != 3 or not os.path.exists(host_dump):
+        problems.append("host screen run: status %d, expected 3 and a dump: %s" %
+                        (hrc, err.strip()))
+    if os.path.exists(dos_dump) and os.path.exists(host_dump):
+        a = open(dos_dump, "rb").read().decode("utf-8", "replace").split("\n")
+        b = open(host_dump, "rb").read().decode("utf-8", "replace").split("\n")
+        for i in range(max(len(a), len(b))):
+            la = a[i] if i < len(a) else "(none)"
+            lb = b[i] if i < len(b) else "(none)"
+            if la != lb:
+                problems.append("screen dump line %d differs\n  DOS:  %s\n  host: %s" %
+                                (i + 1, la, lb))
+
+    if problems:
+        print("case %s (keys %r):" % (args.case, key_bytes))
+        for p in problems:
+            print("  " + p)
+        return 1
+    print("case %s: drive C and screen identical on DOS and host" % args.case)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
