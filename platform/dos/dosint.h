@@ -56,6 +56,12 @@ static inline void pokew(u16 seg, u16 off, u16 v)
 
 // ---- Video BIOS (int 10h) ---------------------------------------------------
 
+// int 10h AH=00h: set video mode AL (3: 80 x 25 colour text), clearing the screen.
+static inline void bios_set_mode(int mode)
+{
+    asm volatile("int $0x10" : : "a"(mode & 0xFF) : "memory", "cc");
+}
+
 // int 10h AH=02h: cursor of page BH=0 to row DH, column DL (from 0).
 static inline void bios_cursor_pos(int col, int row)
 {
@@ -210,6 +216,17 @@ static inline int find_next()
     bool cf;
     asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : : "memory");
     return cf ? (a & 0xFFFF) : 0;
+}
+
+// ---- Interrupt vectors (int 21h) ---------------------------------------------
+
+// int 21h AH=25h: interrupt vector AL to DS:DX (DS is ours). DOS puts the
+// Ctrl-C (23h) and critical-error (24h) vectors back from the PSP when the
+// program ends.
+static inline void set_vector(int vector, void (*handler)())
+{
+    asm volatile("int $0x21"
+                 : : "a"(0x2500 | (vector & 0xFF)), "d"(handler) : "memory", "cc");
 }
 
 // ---- Processes (int 21h) -------------------------------------------------------

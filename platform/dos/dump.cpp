@@ -5,6 +5,7 @@
 #ifdef LOMSAP_SCREEN_DUMP
 #include "dump.h"
 #include "dosint.h"
+#include "../backend.h"
 
 // Code page 437 as Unicode, with blanks for 0 and glyphs for 1 to 31 and 127.
 static const unsigned short cp437[256] = {
@@ -85,14 +86,14 @@ static void write_dump()
         return;
     for (int r = 0; r < 25; r++) {
         for (int c = 0; c < 80; c++)
-            put_utf8(cp437[dosint::peekb(0xB800, (u16)((r * 80 + c) * 2))]);
+            put_utf8(cp437[vid_get(c, r) & 0xFF]);
         put('\n');
         flush(h);
     }
     put('\n');
     for (int r = 0; r < 25; r++) {
         for (int c = 0; c < 80; c++) {
-            u8 a = dosint::peekb(0xB800, (u16)((r * 80 + c) * 2 + 1));
+            u8 a = (u8)(vid_get(c, r) >> 8);
             put(hex[a >> 4]);
             put(hex[a & 15]);
         }

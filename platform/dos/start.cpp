@@ -9,6 +9,8 @@
 // g++ -m16 writes 32-bit code that addresses the stack through ESP, so the
 // upper half of ESP must be zero: hence movzwl %sp, %esp.
 #include "../platform.h"
+#include "dosint.h"
+#include "video.h"
 
 asm(R"(
     .pushsection .text.start, "ax", @progbits
@@ -59,15 +61,41 @@ _start:
     int $0x21
 lomsap_nomem:
     .ascii "Not enough memory\r\n$"
+
+    # Ctrl-C and Ctrl-Break handler (int 23h): ignore the key and go on.
+    .globl lomsap_int23
+lomsap_int23:
+    iret
+
+    # Critical-error handler (int 24h): AL = 3, the DOS call fails with an
+    # error code instead of asking "Abort, Retry, Fail?" over our screen.
+    .globl lomsap_int24
+lomsap_int24:
+    movb $3, %al
+    iret
     .code16gcc
     .popsection
 )");
 
+extern "C" void lomsap_int23();
+extern "C" void lomsap_int24();
+
+// A setup program that stops half-way leaves files half-written (between
+// the removal of a file and the rename of its new content): Ctrl-C and
+// Ctrl-Break are ignored while it runs, and a failing disk makes the DOS
+// call fail, which the program's file handling is built for, instead of
+// offering Abort. The commands run as children keep their own handlers.
 void platform_start(int, char **)
 {
+    dosint::set_vector(0x23, lomsap_int23);
+    dosint::set_vector(0x24, lomsap_int24);
+    video_start();
 }
 
+// The program leaves a cleared screen; the cursor is shown again for the
+// DOS prompt that follows.
 int platform_stop()
 {
+    con_cursor(1);
     return 0;
 }

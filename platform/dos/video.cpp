@@ -1,18 +1,34 @@
-// The console's cell store is the colour text video memory at B800:0000
-// (80 x 25, two bytes a cell); the hardware cursor is the BIOS's.
+// The console's cell store is the text video memory at B800:0000 (B000:0000
+// on a monochrome adapter), 80 x 25, two bytes a cell; the hardware cursor
+// is the BIOS's.
 #include "../backend.h"
 #include "dosint.h"
+#include "video.h"
 
-static const u16 VIDEO_SEG = 0xB800;
+static u16 video_seg = 0xB800;
+// The usual underline cursor: lines 6 to 7 of a colour text cell, 11 to 12
+// of a monochrome one.
+static u16 normal_cursor = 0x0607;
+
+void video_start()
+{
+    u8 mode = dosint::peekb(0x40, 0x49);   // BIOS data area: current video mode
+    if (mode == 7) {
+        video_seg = 0xB000;
+        normal_cursor = 0x0B0C;
+    } else if (mode != 2 && mode != 3) {
+        dosint::bios_set_mode(3);
+    }
+}
 
 void vid_put(int col, int row, unsigned short cell)
 {
-    dosint::pokew(VIDEO_SEG, (u16)((row * 80 + col) * 2), cell);
+    dosint::pokew(video_seg, (u16)((row * 80 + col) * 2), cell);
 }
 
 unsigned short vid_get(int col, int row)
 {
-    return dosint::peekw(VIDEO_SEG, (u16)((row * 80 + col) * 2));
+    return dosint::peekw(video_seg, (u16)((row * 80 + col) * 2));
 }
 
 void vid_cursor_pos(int col, int row)
@@ -22,6 +38,5 @@ void vid_cursor_pos(int col, int row)
 
 void vid_cursor_shape(int shown)
 {
-    // Lines 6 to 7 of the cell: the usual underline cursor of colour text modes.
-    dosint::bios_cursor_shape(shown ? 0x0607 : 0x2000);
+    dosint::bios_cursor_shape(shown ? normal_cursor : 0x2000);
 }

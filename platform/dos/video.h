@@ -1,0 +1,10 @@
+// Text video memory of the DOS build.
+#ifndef LOMSAP_DOS_VIDEO_H
+#define LOMSAP_DOS_VIDEO_H
+
+// Finds the text video memory (B800h in the colour text modes, B000h in the
+// monochrome mode 7) and sets 80 x 25 colour text when the screen is in a
+// graphics or 40-column mode.
+void video_start();
+
+#endif
