@@ -73,10 +73,14 @@ void md(const std::vector<std::string> &args)
         say("Unable to create directory");
 }
 
-// Copies the bytes of from into to, in the kernel where it can. A copy that
-// fails leaves no partial file behind.
-bool copy_bytes(const fs::path &from, const fs::path &to)
+// Copies the bytes of from into to, in the kernel where it can. The copy
+// goes to a hidden file beside the target (no valid DOS name, so no search
+// lists it) that is renamed over the target once it is complete: a copy
+// that fails, or a program killed while copying, leaves the old target
+// whole and no partial file behind.
+bool copy_bytes(const fs::path &from, const fs::path &final_to)
 {
+    fs::path to = final_to.parent_path() / ("." + final_to.filename().string() + ".lomsap-copy");
     int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in < 0)
         return false;
@@ -128,6 +132,8 @@ bool copy_bytes(const fs::path &from, const fs::path &to)
     }
     close(in);
     if (close(out) != 0)
+        ok = false;
+    if (ok && rename(to.c_str(), final_to.c_str()) != 0)
         ok = false;
     if (!ok) {
         std::error_code ec;
