@@ -1,0 +1,271 @@
+// Kill-safety: lomsap is killed with SIGKILL at every point of an install at
+// which it changes a file (and, on big files, at random moments from
+// outside). After each kill, CONFIG.SYS, AUTOEXEC.BAT and SYSTEM.INI must
+// each be whole, old or new, under its own name, or, only between the
+// removal of the old file and the rename, the new one under its .BAK name;
+// no other file may be lost or damaged.
+#include "trust/proc.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using trust::Tree;
+
+const char *const KEYS = "\r\x1b";   // Enter on the install item, then Esc
+
+struct Watched {
+    const char *name, *bak;
+};
+const Watched WATCHED[] = {
+    {"CONFIG.SYS", "CONFIG.BAK"},
+    {"AUTOEXEC.BAT", "AUTOEXEC.BAK"},
+    {"NET/SYSTEM.INI", "NET/SYSTEM.BAK"},
+};
+
+// A fresh demo drive (drive C and the start directory with the client's
+// files in net\) in dir, with changes made by the scenario.
+void make_demo(const fs::path &dir)
+{
+    std::string cmd = std::string("bash '") + TRUST_SOURCE_DIR + "/tools/make-demo.sh' '" +
+                      dir.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    ASSERT_TRUE(fs::exists(dir / "start/net/SYSTEM.INI")) << "demo template has no net/SYSTEM.INI";
+}
+
+std::string big_text(const std::string &line, size_t bytes)
+{
+    std::string s;
+    for (int i = 0; s.size() < bytes; i++)
+        s += line + std::to_string(i) + "\r\n";
+    return s;
+}
+
+struct Scenario {
+    const char *name;
+    void (*change)(const fs::path &dir);   // run after make_demo
+};
+
+void nothing(const fs::path &) {}
+
+// A second install over a complete first one: the settings file is copied
+// over an installed, patched one, and both start-up files already hold
+// their lines.
+void installed(const fs::path &dir)
+{
+    trust::run_lomsap(TRUST_LOMSAP, dir / "start", dir / "c", KEYS);
+}
+
+// Start-up files big enough that their writers make many writes, a long
+// last line without a line end, and a bigger client file to copy.
+void big(const fs::path &dir)
+{
+    trust::spit(dir / "c/CONFIG.SYS", big_text("DEVICE=C:\\DOS\\DRIVER", 40000) + std::string(3000, 'x'));
+    trust::spit(dir / "c/AUTOEXEC.BAT", big_text("SET VAR=", 30000) + "PATH C:\\DOS");
+    trust::spit(dir / "start/net/BIGFILE.DAT", std::string(300000, '\xAB'));
+}
+
+// No start-up files at all: both editors write them from nothing.
+void bare(const fs::path &dir)
+{
+    fs::remove(dir / "c/CONFIG.SYS");
+    fs::remove(dir / "c/AUTOEXEC.BAT");
+}
+
+const Scenario SCENARIOS[] = {
+    {"demo", nothing},
+    {"reinstall", installed},
+    {"big", big},
+    {"bare", bare},
+};
+
+bool has(const Tree &t, const std::string &k)
+{
+    return t.count(k) != 0;
+}
+
+// What is wrong with drive C after a kill. before: the drive before the
+// install; after: after a complete install; net: the client's files.
+std::vector<std::string> problems(const Tree &before, const Tree &after, const Tree &net, const Tree &now)
+{
+    std::vector<std::string> out;
+    std::set<std::string> handled;
+    for (const Watched &w : WATCHED) {
+        handled.insert(w.name);
+        handled.insert(w.bak);
+        bool had = has(before, w.name);
+        std::string name = w.name;
+        if (has(now, name)) {
+            const std::string &c = now.at(name);
+            bool ok = (had && c == before.at(name)) || c == after.at(name);
+            // The settings file passes through the client's own copy.
+            if (name == "NET/SYSTEM.INI" && has(net, "SYSTEM.INI") && c == net.at("SYSTEM.INI"))
+                ok = true;
+            if (!ok)
+                out.push_back(name + " is neither old nor new: " + trust::show(c, 120));
+        } else if (has(now, w.bak) && now.at(w.bak) == after.at(name)) {
+            // between the removal and the rename: the new content under the .BAK name
+        } else if (had) {
+            out.push_back(name + " lost" + (has(now, w.bak) ? " (" + std::string(w.bak) + " is not the new content)" : ""));
+        } else if (name == "NET/SYSTEM.INI" && has(now, w.bak)) {
+            // The patch had begun, so the client's settings file had been
+            // copied: it is gone, and the .BAK is not the whole new one.
+            out.push_back(name + " lost (beside an incomplete " + w.bak + ")");
+        }
+    }
+    for (const auto &[k, v] : before)
+        if (!handled.count(k) && !has(now, k) && k != "TCP.BAT")
+            out.push_back(k + " lost");
+    for (const auto &[k, v] : now) {
+        if (handled.count(k))
+            continue;
+        if (k == "TCP.BAT") {
+            // Written anew on every install: the old one, or the new one
+            // (whole or while it is being written).
+            bool ok = (has(before, k) && v == before.at(k)) ||
+                      (has(after, k) && after.at(k).compare(0, v.size(), v) == 0);
+            if (!ok)
+                out.push_back("TCP.BAT is neither old nor new: " + trust::show(v, 80));
+            continue;
+        }
+        bool ok = (has(before, k) && v == before.at(k)) || (has(after, k) && v == after.at(k));
+        // The copy's own file, beside its target until it is renamed over
+        // it: a name no DOS search lists.
+        std::string base = k.substr(k.rfind('/') + 1);
+        if (!ok && base[0] == '.' && k.size() > 12 && k.compare(k.size() - 12, 12, ".lomsap-copy") == 0)
+            ok = true;
+        if (!ok)
+            out.push_back(k + (has(before, k) || has(after, k) ? " damaged: " + trust::show(v, 60)
+                                                                : " should not exist"));
+    }
+    return out;
+}
+
+struct Op {
+    std::string op, what;
+};
+
+std::vector<Op> read_log(const fs::path &log)
+{
+    std::vector<Op> ops;
+    std::istringstream in(trust::slurp(log));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t sp = line.find(' ');
+        ops.push_back({line.substr(0, sp), sp == std::string::npos ? "" : line.substr(sp + 1)});
+    }
+    return ops;
+}
+
+std::vector<std::string> env_with(const std::vector<std::string> &more)
+{
+    std::vector<std::string> env = {std::string("LD_PRELOAD=") + TRUST_KILLSHIM,
+                                    "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"};
+    env.insert(env.end(), more.begin(), more.end());
+    return env;
+}
+
+void copy_tree(const fs::path &from, const fs::path &to)
+{
+    std::error_code ec;
+    fs::remove_all(to, ec);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+int total_kills = 0;
+
+TEST(KillSafety, EveryChangingCallOfAnInstall)
+{
+    for (const Scenario &sc : SCENARIOS) {
+        SCOPED_TRACE(sc.name);
+        trust::Scratch s(std::string("kill-") + sc.name);
+        fs::path pristine = s.dir / "pristine";
+        make_demo(pristine);
+        sc.change(pristine);
+        Tree before = trust::tree(pristine / "c");
+        Tree net = trust::tree(pristine / "start/net");
+
+        // The complete install, with every changing call logged.
+        fs::path ref = s.dir / "ref";
+        copy_tree(pristine, ref);
+        fs::path log = s.dir / "ops.log";
+        trust::Run r = trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS,
+                                         env_with({"LOMSAP_KILL_LOG=" + log.string()}));
+        ASSERT_EQ(0, r.exit_code) << "the install without a kill did not end normally";
+        Tree after = trust::tree(ref / "c");
+        std::vector<Op> ops = read_log(log);
+        ASSERT_GT(ops.size(), 10u) << "the kill library saw almost no file calls";
+        bool saw_unlink = false, saw_rename = false;
+        for (const Op &o : ops) {
+            saw_unlink |= o.op == "unlink";
+            saw_rename |= o.op == "rename";
+        }
+        ASSERT_TRUE(saw_unlink && saw_rename) << "no removal or rename seen: the library misses calls";
+        ASSERT_TRUE(has(after, "CONFIG.SYS") && has(after, "AUTOEXEC.BAT") && has(after, "NET/SYSTEM.INI"));
+
+        // Kill before each call in turn (every call but writes when there
+        // are very many: then every 7th write).
+        std::vector<size_t> points;
+        size_t writes = 0;
+        for (size_t i = 0; i < ops.size(); i++)
+            if (ops[i].op != "write" || ops.size() < 1500 || writes++ % 7 == 0)
+                points.push_back(i + 1);
+        fs::path work = s.dir / "work";
+        for (size_t n : points) {
+            copy_tree(pristine, work);
+            trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS,
+                                             env_with({"LOMSAP_KILL_AT=" + std::to_string(n)}));
+            total_kills++;
+            const Op &op = ops[n - 1];
+            ASSERT_EQ(SIGKILL, k.signal) << "not killed before call " << n << " (" << op.op << " " << op.what << ")";
+            std::vector<std::string> p = problems(before, after, net, trust::tree(work / "c"));
+            EXPECT_TRUE(p.empty()) << "killed before call " << n << " of " << ops.size() << ": " << op.op
+                                   << " " << op.what << "\n  " << ::testing::PrintToString(p);
+            EXPECT_EQ(net, trust::tree(work / "start/net")) << "the client's files changed";
+            if (!p.empty())
+                break;
+        }
+        std::printf("kill test, %s: %zu points\n", sc.name, points.size());
+    }
+    std::printf("kill test: %d kills before single file calls\n", total_kills);
+}
+
+// SIGKILL from outside at random moments of installs on big files.
+TEST(KillSafety, RandomMomentsFromOutside)
+{
+    trust::Scratch s("kill-timed");
+    fs::path pristine = s.dir / "pristine";
+    make_demo(pristine);
+    trust::spit(pristine / "c/CONFIG.SYS", big_text("rem a line of config.sys ", 3000000));
+    trust::spit(pristine / "c/AUTOEXEC.BAT", big_text("echo path line ", 2000000));
+    Tree before = trust::tree(pristine / "c");
+    Tree net = trust::tree(pristine / "start/net");
+    fs::path ref = s.dir / "ref";
+    copy_tree(pristine, ref);
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS).exit_code);
+    long us = (long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    Tree after = trust::tree(ref / "c");
+
+    std::mt19937 rng(12345);
+    std::uniform_int_distribution<long> when(0, us);
+    fs::path work = s.dir / "work";
+    int kills = 0, finished = 0;
+    for (int i = 0; i < 40; i++) {
+        copy_tree(pristine, work);
+        long at = when(rng);
+        trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS, {}, at);
+        (k.signal == SIGKILL ? kills : finished)++;
+        std::vector<std::string> p = problems(before, after, net, trust::tree(work / "c"));
+        EXPECT_TRUE(p.empty()) << "killed after " << at << " us of " << us << ": " << ::testing::PrintToString(p);
+        if (!p.empty())
+            break;
+    }
+    std::printf("kill test: %d timed kills over an install of %ld us (%d runs ended first)\n", kills, us, finished);
+}
+
+} // namespace

@@ -1,0 +1,10 @@
+# The trust tests: kill-safety, bad input end to end and hostile bytes, all
+# on the real program. The kill test preloads a small library into lomsap
+# that kills it at a chosen file operation.
+add_library(trust_killshim SHARED ${CMAKE_SOURCE_DIR}/tests/trust/killshim.cpp)
+target_link_libraries(trust_killshim PRIVATE ${CMAKE_DL_LIBS})
+target_compile_definitions(lomsap_tests PRIVATE
+  TRUST_LOMSAP="$<TARGET_FILE:lomsap>"
+  TRUST_KILLSHIM="$<TARGET_FILE:trust_killshim>"
+  TRUST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(lomsap_tests lomsap trust_killshim)
