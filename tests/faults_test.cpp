@@ -1,0 +1,182 @@
+// An install never loses a start-up file. Every file operation and command
+// of a whole install is made to fail in turn, and real disk situations are
+// set up (a directory in a .BAK's place, a read-only drive, a full disk, a
+// read error); after each, every start-up file is whole under its own name,
+// with its old or its new content, no .BAK is left, and the writers after
+// the failing step still did their work.
+#include "drive_fixture.h"
+#include "install/install.h"
+
+#include <fcntl.h>
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixture::show;
+
+const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TCP.BAT"};
+const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK"};
+const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
+
+using Contents = std::map<std::string, std::optional<std::string>>;
+
+struct Faults : fixture::Drive {
+    // The drive before the install: the demo drive, and for a second install
+    // a client already in C:\NET and an old TCP.BAT.
+    void lay(bool installed)
+    {
+        fs::remove_all(c);
+        fs::remove_all(start / "net");
+        fs::copy(fixture::demo_dir() / "c", c);
+        fs::copy(fixture::demo_dir() / "net", start / "net");
+        state.restore();
+        netvar = 0;
+        if (installed) {
+            fs::copy(fixture::demo_dir() / "net", c / "NET");
+            putc("TCP.BAT", "eski TCP.BAT\r\n");
+            netvar = 1;
+        }
+        std::strcpy(computername, "YENIPC");
+        std::strcpy(grupname, "YENIGRUP");
+        headless::reset();
+    }
+    Contents contents() const
+    {
+        Contents m;
+        for (const char *f : FILES)
+            m[f] = onc(f);
+        return m;
+    }
+    // Checks the drive after a faulted install against the contents before
+    // and after a clean one.
+    void check(const Contents &old, const Contents &clean, const std::string &what)
+    {
+        int behind = 0;
+        for (const char *f : FILES) {
+            std::optional<std::string> now = onc(f);
+            bool is_new = now == clean.at(f);
+            bool is_old = now == old.at(f);
+            // The settings file's old content is the one the copy brought,
+            // or, when the copy failed, the one it had before.
+            if (std::string(f) == "NET/SYSTEM.INI")
+                is_old = is_old || now == fixture::slurp(fixture::demo_dir() / "net/SYSTEM.INI");
+            // TCP.BAT is written anew each time: gone is better than half.
+            bool tcp_gone = std::string(f) == "TCP.BAT" && !now;
+            EXPECT_TRUE(is_new || is_old || tcp_gone)
+                << what << ": " << f << " is neither old nor new: " << (now ? show(*now) : "<none>");
+            if (!is_new)
+                behind++;
+        }
+        EXPECT_LE(behind, 1) << what << ": a failure held back more than one writer";
+        for (const char *b : BAKS)
+            EXPECT_FALSE(fs::exists(c / b)) << what << ": " << b << " left behind";
+    }
+};
+
+TEST_F(Faults, EveryOperationOfAnInstallFailsInTurn)
+{
+    for (bool installed : {false, true}) {
+        lay(installed);
+        Contents old = contents();
+        lomsap(0);
+        Contents clean = contents();
+        int calls[host::FAULT_COUNT];
+        for (int op = 0; op < host::FAULT_COUNT; op++)
+            calls[op] = host::fault_calls((host::Fault)op);
+        // Each kind of operation is exercised by a clean install.
+        for (int op = 0; op < host::FAULT_COUNT; op++)
+            EXPECT_GT(calls[op], 0) << OP_NAMES[op];
+        for (int op = 0; op < host::FAULT_COUNT; op++) {
+            for (int nth = 1; nth <= calls[op]; nth++) {
+                lay(installed);
+                host::fault_fail((host::Fault)op, nth);
+                EXPECT_EQ(0, lomsap(0));
+                check(old, clean,
+                      std::string(installed ? "second install, " : "first install, ") + OP_NAMES[op] +
+                          " #" + std::to_string(nth));
+            }
+        }
+    }
+}
+
+TEST_F(Faults, DirectoryInTheWayOfABak)
+{
+    for (const char *bak : BAKS) {
+        lay(true);
+        Contents old = contents();
+        fs::create_directory(c / bak);
+        lomsap(0);
+        EXPECT_TRUE(fs::is_directory(c / bak)) << bak;
+        fs::remove(c / bak);
+        Contents now = contents();
+        int same = 0;
+        for (const char *f : FILES)
+            same += now[f] == old[f];
+        // Only the file behind that .BAK kept its old content.
+        EXPECT_EQ(1, same) << bak;
+        EXPECT_EQ(260u, now["TCP.BAT"]->size()) << bak;
+    }
+}
+
+TEST_F(Faults, ReadOnlyDrive)
+{
+    lay(true);
+    Contents old = contents();
+    for (auto it = fs::recursive_directory_iterator(c); it != fs::recursive_directory_iterator(); ++it)
+        fs::permissions(it->path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    fs::permissions(c, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    lomsap(0);
+    EXPECT_EQ(old, contents());
+    for (const char *b : BAKS)
+        EXPECT_FALSE(fs::exists(c / b)) << b;
+}
+
+TEST_F(Faults, ReadOnlyStartUpFileStays)
+{
+    lay(true);
+    Contents old = contents();
+    fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
+    lomsap(0);
+    EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
+    EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
+    EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
+}
+
+TEST_F(Faults, FullDisk)
+{
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    lay(true);
+    Contents old = contents();
+    // Every write to the .BAK fails as on a full disk.
+    fs::create_symlink("/dev/full", c / "CONFIG.BAK");
+    lomsap(0);
+    EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "CONFIG.BAK")));
+    EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
+}
+
+TEST_F(Faults, ReadErrorInTheOldFile)
+{
+    // Reading the process's own memory at offset 0 fails with an I/O error,
+    // as a bad sector does.
+    lay(true);
+    fs::remove(c / "AUTOEXEC.BAT");
+    fs::create_symlink("/proc/self/mem", c / "AUTOEXEC.BAT");
+    char probe;
+    int fd = open((c / "AUTOEXEC.BAT").c_str(), O_RDONLY);
+    bool fails = fd >= 0 && read(fd, &probe, 1) < 0;
+    if (fd >= 0)
+        close(fd);
+    if (!fails)
+        GTEST_SKIP() << "no read error to be had here";
+    lomsap(0);
+    EXPECT_TRUE(fs::is_symlink(c / "AUTOEXEC.BAT"));
+    EXPECT_FALSE(fs::exists(c / "AUTOEXEC.BAK"));
+    EXPECT_EQ(260u, onc("TCP.BAT")->size());
+}
+
+} // namespace
