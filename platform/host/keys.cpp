@@ -14,6 +14,9 @@ std::deque<unsigned char> keyq;
 
 using namespace host;
 
+// How long a key-waiting test that finds no key waits for one on a terminal.
+static const int idle_wait_ms = 10;
+
 // Standard input as a file: one byte at a time, blocking, so that waiting
 // costs nothing.
 static bool fill_from_file()
@@ -46,8 +49,9 @@ int kbd_waiting()
         return 1;
     case KeySource::terminal:
         term_refresh();
-        // A short wait for input keeps the polling loops from holding a core.
-        term_poll_keys(5);
+        // A short wait for input keeps the polling loops from holding a
+        // core; a key ends the wait at once, so it costs no key any time.
+        term_poll_keys(idle_wait_ms);
         return !keyq.empty();
     }
     return 0;

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
+#include <poll.h>
 #include <signal.h>
 #include <string>
 #include <termios.h>
@@ -32,7 +33,8 @@ SCREEN *screen = nullptr;
 FILE *out = nullptr;
 int out_fd = -1;
 
-unsigned short shadow[25][80];
+unsigned short shadow[25][80]; // visible() of each cell the terminal shows
+unsigned short last_cells[25][80]; // the cells as the shadow was last made from
 bool shadow_valid = false;    // false: the terminal shows something else
 int shown_cursor = -1;        // cursor visibility as last set (-1 unknown)
 int shown_col = -1, shown_row = -1;
@@ -91,6 +93,17 @@ short pair_for(short fg, short bg)
             p = next_pair++;
     }
     return p;
+}
+
+// What a cell looks like: a blank shows only its background, so blanks that
+// differ only in their text colour (as a screen cleared in another text
+// colour leaves them) look the same and are not sent again.
+unsigned short visible(unsigned short cell)
+{
+    unsigned char code = (unsigned char)(cell & 0xFF);
+    if (code == 0 || code == 0x20 || code == 0xFF)
+        return (unsigned short)(0x20 | ((cell & 0x7000) | 0x0700));
+    return cell;
 }
 
 void draw_cell(int row, int col, unsigned short cell)
@@ -296,6 +309,7 @@ void term_start()
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
+    wtimeout(stdscr, 0);
     if (has_colors() && start_color() == OK)
         colours = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
     std::memset(pair_of, 0, sizeof pair_of);
@@ -325,14 +339,21 @@ void term_refresh()
     if (!active || too_small)
         return;
     bool changed = false;
-    for (int r = 0; r < 25; r++)
-        for (int c = 0; c < 80; c++)
-            if (!shadow_valid || shadow[r][c] != cells[r][c]) {
-                shadow[r][c] = cells[r][c];
+    if (!shadow_valid || std::memcmp(last_cells, cells, sizeof last_cells) != 0) {
+        for (int r = 0; r < 25; r++)
+            for (int c = 0; c < 80; c++) {
+                unsigned short v = visible(cells[r][c]);
+                if (shadow_valid && shadow[r][c] == v)
+                    continue;
+                shadow[r][c] = v;
+                // A blank goes out in its own text colour all the same: in a
+                // run of text that is the colour around it.
                 draw_cell(r, c, cells[r][c]);
                 changed = true;
             }
-    shadow_valid = true;
+        shadow_valid = true;
+        std::memcpy(last_cells, cells, sizeof last_cells);
+    }
     if (cursor_shown) {
         if (changed || shown_cursor != 1 || shown_col != cursor_col || shown_row != cursor_row) {
             leaveok(stdscr, FALSE);
@@ -341,7 +362,7 @@ void term_refresh()
             shown_row = cursor_row;
             changed = true;
         }
-    } else {
+    } else if (shown_cursor != 0) {
         leaveok(stdscr, TRUE);
         shown_col = shown_row = -1;
     }
@@ -356,17 +377,19 @@ void term_poll_keys(int wait_ms)
 {
     if (!active)
         return;
-    // The first key may take up to wait_ms (ncurses waits in poll, so an idle
-    // wait costs no processor time); the ones already typed behind it are
-    // taken at once.
-    wtimeout(stdscr, wait_ms);
-    wint_t c;
-    int kind = wget_wch(stdscr, &c);
+    // Waits in poll() for the first byte, at most wait_ms, so an idle wait
+    // costs no processor time and a key ends it at once. ncurses keeps no
+    // bytes of its own between calls (each call below reads until it has
+    // none left), so the terminal's input is the only place a key can wait.
+    // A signal (a resize) ends the wait too, and ncurses then reports it.
+    struct pollfd p = {0, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) == 0)
+        return;
     wtimeout(stdscr, 0);
-    while (kind != ERR) {
+    wint_t c;
+    int kind;
+    while ((kind = wget_wch(stdscr, &c)) != ERR)
         handle_key(kind, c);
-        kind = wget_wch(stdscr, &c);
-    }
 }
 
 } // namespace host

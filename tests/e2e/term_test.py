@@ -33,13 +33,75 @@ def tmux(*args, check=True):
     return r.stdout
 
 
-def screen(s, colours=False):
-    """The pane's 25 rows, each padded to 80 columns (without colours)."""
-    out = tmux("capture-pane", "-p", "-N", *(["-e"] if colours else []), "-t", s)
-    rows = out.split("\n")[:25]
-    if not colours:
-        rows = [r.ljust(80) for r in rows]
-    return rows + [""] * (25 - len(rows))
+def screen(s):
+    """The pane's 25 rows as text, each padded to 80 columns."""
+    rows = [r.ljust(80) for r in tmux("capture-pane", "-p", "-t", s).split("\n")[:25]]
+    return rows + [" " * 80] * (25 - len(rows))
+
+
+SGR = re.compile(r"\x1b\[([0-9;]*)m")
+
+
+def colours(s):
+    """The pane's cells as (character, text colour, background) with the
+    terminal's colour numbers (-1: the terminal's default); bold text in one
+    of the first 8 colours counts as its bright colour, as terminals show it."""
+    out = tmux("capture-pane", "-p", "-N", "-e", "-t", s)
+    grid = []
+    fg = bg = -1
+    bold = False
+    for line in out.split("\n")[:25]:
+        row, i = [], 0
+        while i < len(line):
+            m = SGR.match(line, i)
+            if m:
+                codes = [int(c) if c else 0 for c in m.group(1).split(";")]
+                j = 0
+                while j < len(codes):
+                    c = codes[j]
+                    if c == 0:
+                        fg = bg = -1
+                        bold = False
+                    elif c == 1:
+                        bold = True
+                    elif c == 22:
+                        bold = False
+                    elif 30 <= c <= 37:
+                        fg = c - 30
+                    elif 90 <= c <= 97:
+                        fg = c - 90 + 8
+                    elif 40 <= c <= 47:
+                        bg = c - 40
+                    elif 100 <= c <= 107:
+                        bg = c - 100 + 8
+                    elif c == 39:
+                        fg = -1
+                    elif c == 49:
+                        bg = -1
+                    elif c in (38, 48) and j + 2 < len(codes) and codes[j + 1] == 5:
+                        if c == 38:
+                            fg = codes[j + 2]
+                        else:
+                            bg = codes[j + 2]
+                        j += 2
+                    j += 1
+                i = m.end()
+                continue
+            row.append((line[i], fg + 8 if bold and 0 <= fg < 8 else fg, bg))
+            i += 1
+        grid.append(row + [(" ", fg, bg)] * (80 - len(row)))
+    return grid + [[(" ", -1, -1)] * 80] * (25 - len(grid))
+
+
+WHITE, GREY, BLACK, BLUE = 15, 7, 0, 4
+
+
+def check_colours(grid, x1, x2, y, fg, bg, what):
+    """Cells x1..x2 of row y: background bg, and text colour fg where there
+    is a character to see."""
+    bad = [(x, grid[y - 1][x - 1]) for x in range(x1, x2 + 1)
+           if grid[y - 1][x - 1][2] != bg or (grid[y - 1][x - 1][0] != " " and grid[y - 1][x - 1][1] != fg)]
+    return check(not bad, "%s: colours of row %d, columns %d-%d not %d on %d: %s" % (what, y, x1, x2, fg, bg, bad[:3]))
 
 
 def pane(s, fmt):
@@ -72,7 +134,7 @@ def cell(rows, x, y):
     return rows[y - 1][x - 1]
 
 
-def start(name):
+def start(name, term=None):
     """Starts lomsap in a fresh 80x25 session; a marker line stands above
     it, and after it ends the shell reports its exit status and the
     terminal's modes."""
@@ -80,7 +142,7 @@ def start(name):
     here = os.path.join(WORK, name, "start")
     os.makedirs(drive)
     os.makedirs(os.path.join(here, "net"))
-    cmd = ("cd '%s' && printf 'BEFORE-LOMSAP\\n' && '%s' --drive-c ../c; "
+    cmd = ("cd '%s' && printf 'BEFORE-LOMSAP\\n' && " + ("TERM=%s " % term if term else "") + "'%s' --drive-c ../c; "
            "echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; "
            "echo; sleep 600") % (here, LOMSAP)
     tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", name, cmd)
@@ -124,8 +186,9 @@ def check_restored(name, status):
     check(pane(name, "#{keypad_flag}") == "0", name + ": keypad mode left on")
 
 
-def main_screen():
-    s = start("main")
+def main_screen(term):
+    """The main screen on a terminal of that type (None: tmux's own)."""
+    s = start("main-" + (term or "tmux"), term)
     rows = screen(s)
     # The title, its underline, the card line and the status line.
     check(rows[1].startswith("Ormi Software Network Kurulumu Ver 1.0 "), "title: " + rows[1])
@@ -143,13 +206,21 @@ def main_screen():
     check(pane(s, "#{cursor_flag}") == "0", "cursor shown on the main screen")
     check(pane(s, "#{alternate_on}") == "1", "alternate screen not used")
 
-    # Colours as the user sees them: the title bright white on blue, the
-    # install item and status line black on light grey.
-    col = screen(s, colours=True)
-    check(re.search(r"\x1b\[(97|38;5;15|1;37)m[^\x1b]*Ormi Software", col[1]) and "\x1b[44m" in col[0] + col[1],
-          "title colours: %r" % col[1][:60])
-    check(re.search(r"\x1b\[30m(\x1b\[47m)?\s*KUR", col[7]) and "47m" in col[7], "install item colours: %r" % col[7][:60])
-    check("\x1b[30m" in col[24] and "47m" in col[24], "status line colours: %r" % col[24][:40])
+    # Colours as the user sees them: white titles and frames, light grey
+    # text, black on light grey for the highlight and the status line, all
+    # on blue.
+    g = colours(s)
+    check_colours(g, 1, 38, 2, WHITE, BLUE, "title")
+    check_colours(g, 1, 38, 3, WHITE, BLUE, "title underline")
+    check_colours(g, 1, 16, 4, GREY, BLUE, "card line")
+    check_colours(g, 21, 56, 6, WHITE, BLUE, "install heading")
+    check_colours(g, 10, 70, 7, WHITE, BLUE, "install frame")
+    check_colours(g, 11, 69, 8, BLACK, GREY, "install item")
+    check_colours(g, 21, 63, 14, BLACK, GREY, "names heading")
+    check_colours(g, 11, 69, 16, GREY, BLUE, "names line 0")
+    check_colours(g, 1, 79, 25, BLACK, GREY, "status line")
+    check_colours(g, 80, 80, 25, GREY, BLUE, "column 80 of the status row")
+    check_colours(g, 1, 80, 1, GREY, BLUE, "blank first row")
 
     # Tab: the frames swap, line 0 of the names pane is highlighted.
     tmux("send-keys", "-t", s, "Tab")
@@ -159,13 +230,18 @@ def main_screen():
     check(rows[14][9:70] == "╔" + "═" * 59 + "╗", "after Tab names frame: " + rows[14])
     check(rows[15][9] == "║" and rows[15][69] == "║", "after Tab names frame sides: " + rows[15])
     check(rows[24].startswith("ENTER:DEVAM"), "status line after Tab: " + rows[24])
-    check(re.search(r"\x1b\[30m\x1b\[47mBilgisayar Adi", screen(s, colours=True)[15]),
-          "line 0 highlighted after Tab: %r" % screen(s, colours=True)[15][:60])
+    g = colours(s)
+    check_colours(g, 11, 35, 16, BLACK, GREY, "line 0 highlighted after Tab")
+    check_colours(g, 36, 69, 16, GREY, BLUE, "rest of row 16 after Tab")
+    check_colours(g, 11, 69, 17, GREY, BLUE, "line 1 after Tab")
+    check_colours(g, 11, 69, 8, BLACK, GREY, "install item after Tab")
 
     # Down: the highlight moves to line 1.
     tmux("send-keys", "-t", s, "Down")
-    wait_for("Down highlights line 1", lambda: re.search(r"\x1b\[30m\x1b\[47mCalisma", screen(s, colours=True)[16]))
-    check(not re.search(r"\x1b\[47mBilgisayar", screen(s, colours=True)[15]), "line 0 still highlighted after Down")
+    wait_for("Down highlights line 1", lambda: colours(s)[16][10][2] == GREY)
+    g = colours(s)
+    check_colours(g, 11, 69, 16, GREY, BLUE, "line 0 after Down")
+    check_colours(g, 11, 39, 17, BLACK, GREY, "line 1 highlighted after Down")
 
     # Too small: a message instead of a cut screen; drawn whole again after.
     tmux("resize-window", "-t", s, "-x", "60", "-y", "20")
@@ -194,7 +270,8 @@ def endings():
 try:
     with open(CONF, "w") as f:
         f.write('set -g default-terminal "tmux-256color"\nset -g status off\nset -g exit-empty off\n')
-    main_screen()
+    main_screen(None)       # 256 colours: bright ones as colours 8-15
+    main_screen("screen")   # 8 colours: bright ones in bold
     endings()
 finally:
     subprocess.run(["tmux", "-S", SOCKET, "kill-server"], capture_output=True)
