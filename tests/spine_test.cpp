@@ -345,7 +345,7 @@ TEST_F(AnaEkran, DisplayLines)
         // 33 characters fit exactly, longer ones are cut to a 49-character line.
         {"x", "y", "\\\\abcdefghijklmnopqrstuvwxyz\\abcd"},
         {"x", "y", "\\\\abcdefghijklmnopqrstuvwxyz\\abcde"},
-        {"x", "y", "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
+        {"x", "y", "C:\\AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"},
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << t.computer << " | " << t.group << " | " << t.folder);
