@@ -5,6 +5,7 @@
 #include "host.h"
 #include "../platform.h"
 
+#include <cerrno>
 #include <unistd.h>
 
 namespace host {

@@ -134,7 +134,7 @@ def cell(rows, x, y):
     return rows[y - 1][x - 1]
 
 
-def start(name, term=None):
+def start(name, prefix=""):
     """Starts lomsap in a fresh 80x25 session; a marker line stands above
     it, and after it ends the shell reports its exit status and the
     terminal's modes."""
@@ -142,7 +142,7 @@ def start(name, term=None):
     here = os.path.join(WORK, name, "start")
     os.makedirs(drive)
     os.makedirs(os.path.join(here, "net"))
-    cmd = ("cd '%s' && printf 'BEFORE-LOMSAP\\n' && " + ("TERM=%s " % term if term else "") + "'%s' --drive-c ../c; "
+    cmd = ("cd '%s' && printf 'BEFORE-LOMSAP\\n' && " + prefix + "'%s' --drive-c ../c; "
            "echo EXIT=$?; stty -a | tr ' ;' '\\n\\n' | grep -x -e '-*icanon' -e '-*echo' | tr '\\n' ' '; "
            "echo; sleep 600") % (here, LOMSAP)
     tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", name, cmd)
@@ -188,7 +188,7 @@ def check_restored(name, status):
 
 def main_screen(term):
     """The main screen on a terminal of that type (None: tmux's own)."""
-    s = start("main-" + (term or "tmux"), term)
+    s = start("main-" + (term or "tmux"), "TERM=%s " % term if term else "")
     rows = screen(s)
     # The title, its underline, the card line and the status line.
     check(rows[1].startswith("Ormi Software Network Kurulumu Ver 1.0 "), "title: " + rows[1])
@@ -256,6 +256,38 @@ def main_screen(term):
     check_restored(s, 0)
 
 
+def typing():
+    """Keys as a terminal sends them, through the entry dialog: Alt with a
+    letter and an unknown escape sequence are no Esc; Backspace (DEL),
+    letters and Enter edit the computer name. Without a UTF-8 locale in the
+    environment the frames still come out as line characters."""
+    s = start("typing", "env -u LANG -u LC_ALL -u LC_CTYPE TERM=screen ")
+    check(screen(s)[6][9] == "╔", "frames without a UTF-8 locale: " + screen(s)[6])
+    tmux("send-keys", "-t", s, "M-x")
+    tmux("send-keys", "-t", s, "-l", "\x1b[99~")
+    time.sleep(0.3)
+    check("Ormi Software" in screen(s)[1] and "EXIT=" not in "\n".join(screen(s)),
+          "Alt-x or an unknown key sequence ended the program")
+    tmux("send-keys", "-t", s, "Tab", "Enter")
+    if not wait_for("computer name dialog", lambda: "BILGISAYAR ISMI :" in "\n".join(screen(s))):
+        print("\n".join(screen(s)))
+        return
+    rows = screen(s)
+    y = [i for i, r in enumerate(rows) if "BILGISAYAR ISMI :" in r][0]
+    x = rows[y].index("ORMI") + 4
+    check(pane(s, "#{cursor_flag}") == "1", "cursor hidden while a name is edited")
+    check(pane(s, "#{cursor_x} #{cursor_y}") == "%d %d" % (x, y), "cursor not after the name: %s, want %d %d"
+          % (pane(s, "#{cursor_x} #{cursor_y}"), x, y))
+    tmux("send-keys", "-t", s, "BSpace", "BSpace", "BSpace", "BSpace")
+    tmux("send-keys", "-t", s, "-l", "PC1")
+    wait_for("typed name shown", lambda: "BILGISAYAR ISMI :     PC1" in screen(s)[y])
+    tmux("send-keys", "-t", s, "Enter")
+    wait_for("main screen with the new name", lambda: screen(s)[15][10:].startswith("Bilgisayar Adi    : PC1 "))
+    check(pane(s, "#{cursor_flag}") == "0", "cursor still shown after the dialog")
+    tmux("send-keys", "-t", s, "Escape")
+    check_restored(s, 0)
+
+
 def endings():
     for name, sig in (("term", signal.SIGTERM), ("int", signal.SIGINT), ("hup", signal.SIGHUP),
                       ("segv", signal.SIGSEGV), ("abrt", signal.SIGABRT)):
@@ -272,6 +304,7 @@ try:
         f.write('set -g default-terminal "tmux-256color"\nset -g status off\nset -g exit-empty off\n')
     main_screen(None)       # 256 colours: bright ones as colours 8-15
     main_screen("screen")   # 8 colours: bright ones in bold
+    typing()
     endings()
 finally:
     subprocess.run(["tmux", "-S", SOCKET, "kill-server"], capture_output=True)
