@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Key latency and bytes of lomsap on a bare pseudo-terminal (80x25,
+xterm-256color): the time from a key written to the terminal until lomsap's
+answer has arrived on it, and how many bytes that answer takes. Tab and Tab
+back switch panes (goal: the screen answers well within 20 ms, one Tab at
+most 1.5 KB); Up in the install pane changes nothing (goal: at most 64 B).
+
+usage: bench/key_latency.py [build/lomsap] [rounds]
+"""
+import fcntl
+import os
+import pty
+import select
+import shutil
+import statistics
+import struct
+import sys
+import tempfile
+import termios
+import time
+
+program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/lomsap")
+rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+work = tempfile.mkdtemp(prefix="lomsap-latency-")
+os.makedirs(os.path.join(work, "c"))
+os.makedirs(os.path.join(work, "start", "net"))
+
+pid, fd = pty.fork()
+if pid == 0:
+    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.chdir(os.path.join(work, "start"))
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+    os.execve(program, [program, "--drive-c", "../c"], env)
+fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+
+def drain(quiet=0.15):
+    """Reads until nothing has come for `quiet` seconds; returns the bytes
+    and the time the first of them came."""
+    got, first = b"", None
+    while True:
+        r, _, _ = select.select([fd], [], [], quiet)
+        if not r:
+            return got, first
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:
+            return got, first
+        if first is None:
+            first = time.perf_counter()
+        got += chunk
+
+
+def answer(key):
+    """Latency until the last byte of the answer, and its size."""
+    os.write(fd, key)
+    sent = time.perf_counter()
+    got, last = b"", sent
+    while True:
+        r, _, _ = select.select([fd], [], [], 0.15)
+        if not r:
+            break
+        got += os.read(fd, 65536)
+        last = time.perf_counter()
+    return (last - sent) * 1000.0, len(got)
+
+
+try:
+    drain(0.5)                          # the first screen
+    tab, back, up = [], [], []
+    for _ in range(rounds):
+        tab.append(answer(b"\t"))
+        back.append(answer(b"\t"))
+        up.append(answer(b"\x1b[A"))
+    os.write(fd, b"\x1b")
+    drain(0.3)
+    _, status = os.waitpid(pid, 0)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+print("lomsap on a pty, xterm-256color, %d rounds:" % rounds)
+for name, runs in (("Tab to the names pane", tab), ("Tab back to the install pane", back),
+                   ("Up in the install pane (nothing changes)", up)):
+    ms = [m for m, n in runs if n]
+    sizes = [n for _, n in runs]
+    lat = ("median %.2f ms, max %.2f ms" % (statistics.median(ms), max(ms))) if ms else "no answer sent"
+    print("  %-42s %s; %d..%d bytes" % (name, lat, min(sizes), max(sizes)))
+print("  exit status after Esc: %d" % (os.waitstatus_to_exitcode(status)))
