@@ -27,16 +27,6 @@ const Watched WATCHED[] = {
     {"NET/SYSTEM.INI", "NET/SYSTEM.BAK"},
 };
 
-// A fresh demo drive (drive C and the start directory with the client's
-// files in net\) in dir, with changes made by the scenario.
-void make_demo(const fs::path &dir)
-{
-    std::string cmd = std::string("bash '") + TRUST_SOURCE_DIR + "/tools/make-demo.sh' '" +
-                      dir.string() + "' >/dev/null 2>&1";
-    ASSERT_EQ(0, std::system(cmd.c_str()));
-    ASSERT_TRUE(fs::exists(dir / "start/net/SYSTEM.INI")) << "demo template has no net/SYSTEM.INI";
-}
-
 std::string big_text(const std::string &line, size_t bytes)
 {
     std::string s;
@@ -184,7 +174,7 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         SCOPED_TRACE(sc.name);
         trust::Scratch s(std::string("kill-") + sc.name);
         fs::path pristine = s.dir / "pristine";
-        make_demo(pristine);
+        ASSERT_TRUE(trust::make_demo(pristine)) << "no demo drive with a client template in net/";
         sc.change(pristine);
         Tree before = trust::tree(pristine / "c");
         Tree net = trust::tree(pristine / "start/net");
@@ -239,7 +229,7 @@ TEST(KillSafety, RandomMomentsFromOutside)
 {
     trust::Scratch s("kill-timed");
     fs::path pristine = s.dir / "pristine";
-    make_demo(pristine);
+    ASSERT_TRUE(trust::make_demo(pristine)) << "no demo drive with a client template in net/";
     trust::spit(pristine / "c/CONFIG.SYS", big_text("rem a line of config.sys ", 3000000));
     trust::spit(pristine / "c/AUTOEXEC.BAT", big_text("echo path line ", 2000000));
     Tree before = trust::tree(pristine / "c");

@@ -115,6 +115,15 @@ inline Run run_lomsap(const std::string &bin, const fs::path &start_dir, const f
     return r;
 }
 
+// A fresh demo drive in dir: dir/c is drive C, dir/start the start
+// directory with the client's files in net\. False when it could not be made.
+inline bool make_demo(const fs::path &dir)
+{
+    std::string cmd = std::string("bash '") + TRUST_SOURCE_DIR + "/tools/make-demo.sh' '" +
+                      dir.string() + "' >/dev/null 2>&1";
+    return std::system(cmd.c_str()) == 0 && fs::exists(dir / "start/net/SYSTEM.INI");
+}
+
 // Bytes shown readably in a failure message.
 inline std::string show(const std::string &s, size_t max = 200)
 {
