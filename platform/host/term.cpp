@@ -277,12 +277,19 @@ void term_start()
     out_fd = fileno(out);
     have_saved_modes = tcgetattr(0, &saved_modes) == 0;
 
-    if (!std::getenv("ESCDELAY"))
-        set_escdelay(25);
     screen = newterm(nullptr, out, stdin);
     if (!screen) {
         const char *t = std::getenv("TERM");
         std::fprintf(stderr, "lomsap: cannot use this terminal (TERM=%s)\n", t ? t : "");
+        std::exit(1);
+    }
+    char *cup = tigetstr("cup");
+    if (cup == nullptr || cup == (char *)-1) {
+        // A terminal that cannot place the cursor cannot show a screen.
+        endwin();
+        delscreen(screen);
+        const char *t = std::getenv("TERM");
+        std::fprintf(stderr, "lomsap: this terminal cannot show a full screen (TERM=%s)\n", t ? t : "");
         std::exit(1);
     }
     if (!std::getenv("ESCDELAY"))
