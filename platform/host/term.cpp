@@ -121,11 +121,11 @@ void draw_cell(int row, int col, unsigned short cell)
     mvwadd_wch(stdscr, row, col, &cc);
 }
 
-void set_cursor(int visible)
+void set_cursor(int on)
 {
-    if (visible != shown_cursor) {
-        curs_set(visible);
-        shown_cursor = visible;
+    if (on != shown_cursor) {
+        curs_set(on);
+        shown_cursor = on;
     }
 }
 
@@ -164,6 +164,10 @@ void restore_raw()
     if (have_saved_modes)
         tcsetattr(0, TCSANOW, &saved_modes);
 }
+
+// The signals that end the program: asked to (SIGTERM, SIGHUP, SIGINT,
+// SIGQUIT) or by a crash.
+const int end_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
 
 void on_signal(int sig)
 {
@@ -303,12 +307,8 @@ void term_start()
     add_restore("rmkx");
     add_restore("rmcup");
 
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL})
-        sigaction(sig, &sa, nullptr);
+    for (int sig : end_signals)
+        signal(sig, on_signal);
 
     cbreak();
     noecho();
@@ -331,6 +331,8 @@ void term_stop()
     if (!active)
         return;
     term_refresh();
+    for (int sig : end_signals)
+        signal(sig, SIG_DFL);
     endwin();
     delscreen(screen);
     screen = nullptr;
