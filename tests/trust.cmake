@@ -8,3 +8,10 @@ target_compile_definitions(lomsap_tests PRIVATE
   TRUST_KILLSHIM="$<TARGET_FILE:trust_killshim>"
   TRUST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 add_dependencies(lomsap_tests lomsap trust_killshim)
+
+# Hostile bytes through a real terminal (tmux): control bytes from the
+# settings file reach the screen as glyphs only; odd file names run nothing.
+find_program(TRUST_PYTHON3 python3 REQUIRED)
+add_test(NAME trust_hostile_tmux
+  COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/hostile_tmux.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
+set_tests_properties(trust_hostile_tmux PROPERTIES TIMEOUT 120)
