@@ -3,7 +3,8 @@
 xterm-256color): the time from a key written to the terminal until lomsap's
 answer has arrived on it, and how many bytes that answer takes. Tab and Tab
 back switch panes (goal: the screen answers well within 20 ms, one Tab at
-most 1.5 KB); Up in the install pane changes nothing (goal: at most 64 B).
+most 1.5 KB); Up in the install pane changes nothing (goal: at most 64 B);
+Esc ends the program.
 
 usage: bench/key_latency.py [build/lomsap] [rounds]
 """
@@ -72,8 +73,17 @@ try:
         tab.append(answer(b"\t"))
         back.append(answer(b"\t"))
         up.append(answer(b"\x1b[A"))
+    # Esc alone: answered once the terminal's escape delay has passed.
     os.write(fd, b"\x1b")
-    drain(0.3)
+    sent = time.perf_counter()
+    while True:
+        r, _, _ = select.select([fd], [], [], 2.0)
+        try:
+            if not r or not os.read(fd, 65536):
+                break
+        except OSError:
+            break
+    esc_ms = (time.perf_counter() - sent) * 1000.0
     _, status = os.waitpid(pid, 0)
 finally:
     shutil.rmtree(work, ignore_errors=True)
@@ -85,4 +95,5 @@ for name, runs in (("Tab to the names pane", tab), ("Tab back to the install pan
     sizes = [n for _, n in runs]
     lat = ("median %.2f ms, max %.2f ms" % (statistics.median(ms), max(ms))) if ms else "no answer sent"
     print("  %-42s %s; %d..%d bytes" % (name, lat, min(sizes), max(sizes)))
-print("  exit status after Esc: %d" % (os.waitstatus_to_exitcode(status)))
+print("  %-42s %.1f ms until the terminal is given back; exit status %d"
+      % ("Esc (escape delay 25 ms)", esc_ms, os.waitstatus_to_exitcode(status)))
