@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <sys/mount.h>
@@ -285,7 +287,8 @@ TEST(BadInput, FullDisk)
             fs::path keep = s.dir / "c-files";
             fs::rename(s.dir / "c", keep);
             fs::create_directory(s.dir / "c");
-            ASSERT_EQ(0, mount("tmpfs", (s.dir / "c").c_str(), "tmpfs", 0, "size=256k")) << "mount failed";
+            if (mount("tmpfs", (s.dir / "c").c_str(), "tmpfs", 0, "size=256k") != 0)
+                GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); full-disk cases skipped";
             struct Unmount {
                 fs::path p;
                 ~Unmount() { umount2(p.c_str(), MNT_DETACH); }
