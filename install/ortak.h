@@ -40,6 +40,12 @@ struct Arayici {
 };
 
 void ara_basla(Arayici *a, const char *aranan);
+// Starts again on new input (a new line).
+inline void ara_sifirla(Arayici *a)
+{
+    a->eslesen = 0;
+    a->bulundu = a->uzunluk == 0;
+}
 void ara_koy(Arayici *a, int ch);
 
 // The commit step. eski is the old file's read stream, or 0 when there was

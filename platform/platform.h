@@ -73,6 +73,10 @@ TFILE *tf_open(const char *path, const char *mode);
 // data; a read error sets the error state instead.
 enum { TF_EOF = -1 };
 int tf_getc(TFILE *f);
+// Reads up to n characters of text into buf, with the rules of tf_getc, and
+// returns how many. 0 means the end of the text (the end-of-file state is
+// then set, and only then) or a read error (the error state is set).
+int tf_read(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
 // Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.

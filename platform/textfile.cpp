@@ -92,6 +92,55 @@ int tf_getc(TFILE *f)
     }
 }
 
+int tf_read(TFILE *f, char *buf, int n)
+{
+    if (f->writing) {
+        f->err = 1;
+        return 0;
+    }
+    int got = 0;
+    while (got < n && !f->eof && !f->err) {
+        if (f->pos == f->len) {
+            // Characters in hand go out first: the read that finds the end
+            // (or the error) is one that delivers nothing.
+            if (got > 0)
+                break;
+            int r = raw_read(f->h, f->buf, BUFSIZE);
+            if (r < 0) {
+                f->err = 1;
+                break;
+            }
+            if (r == 0) {
+                f->eof = 1;
+                break;
+            }
+            f->pos = 0;
+            f->len = r;
+        }
+        // The run up to the next CR or Ctrl-Z goes over whole.
+        const char *p = f->buf + f->pos;
+        int lim = f->len - f->pos;
+        if (lim > n - got)
+            lim = n - got;
+        char *to = buf + got;
+        int r = 0;
+        for (char c; r < lim && (c = p[r]) != '\r' && c != 26; r++)
+            to[r] = c;
+        got += r;
+        f->pos += r;
+        if (r == lim)
+            continue;
+        if (p[r] == '\r') {
+            f->pos++;                    // dropped
+            continue;
+        }
+        if (got == 0)
+            f->eof = 1;                  // the Ctrl-Z ends the text; with
+        break;                           // characters in hand, the next read
+    }
+    return got;
+}
+
 int tf_eof(TFILE *f)
 {
     return f->eof;
@@ -117,15 +166,29 @@ int tf_write(TFILE *f, const char *data, int n)
 {
     if (!f->writing)
         f->err = 1;
-    for (int i = 0; i < n && !f->err; i++) {
-        if (data[i] == '\n') {
-            if (f->len + 2 > BUFSIZE)
-                flush(f);
-            f->buf[f->len++] = '\r';
-        } else if (f->len == BUFSIZE) {
+    int i = 0;
+    while (i < n && !f->err) {
+        if (f->len >= BUFSIZE - 1) {
             flush(f);
+            continue;
         }
-        f->buf[f->len++] = data[i];
+        // The run up to the next line feed goes over whole; the line
+        // feed becomes CR LF, for which room is kept.
+        int lim = BUFSIZE - 1 - f->len;
+        if (lim > n - i)
+            lim = n - i;
+        const char *p = data + i;
+        char *out = f->buf + f->len;
+        int r = 0;
+        for (char c; r < lim && (c = p[r]) != '\n'; r++)
+            out[r] = c;
+        f->len += r;
+        i += r;
+        if (r < lim) {
+            f->buf[f->len++] = '\r';
+            f->buf[f->len++] = '\n';
+            i++;
+        }
     }
     return f->err ? -1 : 0;
 }

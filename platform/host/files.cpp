@@ -6,7 +6,11 @@
 #include "../backend.h"
 #include "../platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +70,48 @@ bool rename_entry(const fs::path &from, const fs::path &to)
 
 using namespace host;
 
+// The host reads and writes in large blocks under the text streams' small
+// ones: the data and the answers are the same, the system calls far fewer.
+// A write that fails when its block goes out fails the next write or the
+// close, which the writers check.
+constexpr size_t HOST_BUFSIZE = 1 << 16;
+
+struct Buffered {
+    std::vector<char> data;
+    size_t pos = 0, len = 0;   // reading: next byte and bytes held; writing: bytes held
+    bool writing = false;
+    bool failed = false;
+};
+
+static std::unordered_map<int, Buffered> buffers;
+
+static bool write_all(int fd, const char *p, size_t n)
+{
+    while (n > 0) {
+        ssize_t put = write(fd, p, n);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= (size_t)put;
+    }
+    return true;
+}
+
+// Sends out what a write handle holds; a read handle holds nothing to send.
+static bool flush_out(int fd, Buffered &b)
+{
+    if (b.failed)
+        return false;
+    if (b.writing && b.len > 0) {
+        if (!write_all(fd, b.data.data(), b.len))
+            b.failed = true;
+        b.len = 0;
+    }
+    return !b.failed;
+}
+
 static int dos_error(int e)
 {
     switch (e) {
@@ -102,6 +148,10 @@ int raw_open(const char *dos_path, int how)
     int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)
         return -dos_error(errno);
+    Buffered &b = buffers[fd];
+    b = Buffered();
+    b.data.resize(HOST_BUFSIZE);
+    b.writing = how != RAW_READ;
     return fd;
 }
 
@@ -109,37 +159,48 @@ int raw_read(int h, char *buf, int n)
 {
     if (fault_hit(FAULT_READ))
         return -1;
-    for (;;) {
-        ssize_t got = read(h, buf, (size_t)n);
-        if (got >= 0)
-            return (int)got;
-        if (errno != EINTR)
-            return -1;
+    Buffered &b = buffers[h];
+    if (b.pos == b.len) {
+        ssize_t got;
+        do
+            got = read(h, b.data.data(), b.data.size());
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return got < 0 ? -1 : 0;
+        b.pos = 0;
+        b.len = (size_t)got;
     }
+    size_t k = std::min((size_t)n, b.len - b.pos);
+    std::memcpy(buf, b.data.data() + b.pos, k);
+    b.pos += k;
+    return (int)k;
 }
 
 int raw_write(int h, const char *buf, int n)
 {
     if (fault_hit(FAULT_WRITE))
         return n / 2;                      // as a full disk does
-    int done = 0;
-    while (done < n) {
-        ssize_t put = write(h, buf + done, (size_t)(n - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (put == 0)
-            break;
-        done += (int)put;
-    }
-    return done;
+    Buffered &b = buffers[h];
+    if (b.failed)
+        return 0;
+    if (b.len + (size_t)n > b.data.size() && !flush_out(h, b))
+        return 0;
+    if ((size_t)n >= b.data.size())
+        return write_all(h, buf, (size_t)n) ? n : 0;
+    std::memcpy(b.data.data() + b.len, buf, (size_t)n);
+    b.len += (size_t)n;
+    return n;
 }
 
 int raw_close(int h)
 {
     bool fail = fault_hit(FAULT_CLOSE);
+    auto it = buffers.find(h);
+    if (it != buffers.end()) {
+        if (!flush_out(h, it->second))
+            fail = true;
+        buffers.erase(it);
+    }
     int rc = close(h);
     return fail || rc != 0 ? -1 : 0;
 }

@@ -1,0 +1,34 @@
+// Runs one writer of the install on a drive for the benchmarks, headless:
+//   lomsap_bench config DRIVE_C          the CONFIG.SYS editor
+//   lomsap_bench install DRIVE_C START   the whole install, started in START
+#include "app/lomsap.h"
+#include "install/install.h"
+#include "platform/host/headless.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+int main(int argc, char **argv)
+{
+    if (argc < 3 || (std::strcmp(argv[1], "install") == 0 && argc < 4)) {
+        std::fputs("usage: lomsap_bench config DRIVE_C | install DRIVE_C START\n", stderr);
+        return 2;
+    }
+    headless::reset();
+    headless::drive_c(argv[2]);
+    if (std::strcmp(argv[1], "config") == 0) {
+        netvar = 1;
+        configyaz();
+    } else if (std::strcmp(argv[1], "install") == 0) {
+        if (chdir(argv[3]) != 0) {
+            std::perror(argv[3]);
+            return 1;
+        }
+        lomsap(0);
+    } else {
+        std::fputs("unknown benchmark\n", stderr);
+        return 2;
+    }
+    return 0;
+}

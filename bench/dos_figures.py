@@ -1,0 +1,172 @@
+#!/usr/bin/env python3
+"""Figures of the DOS program (printed; goals in brackets):
+
+  size      bytes of LOMSAP.COM                       (<= 24 KiB, well under 60 KiB)
+  memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
+            after int 21h 4Ah, from the link map, and as DOS's memory control
+            blocks show it in DOSBox while a stand-in command interpreter runs
+  time      an install of 20 files in DOSBox against a batch file of the same
+            md/copy/ren commands in the same DOSBox   (<= 1.1 x)
+
+Usage: bench/dos_figures.py [BUILD_DIR] [--runs N]
+"""
+import argparse
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+import dostest  # noqa: E402  (DOSBox configuration and runner)
+
+FLAGS = ["-m16", "-march=i386", "-Os", "-ffreestanding", "-fno-exceptions", "-fno-rtti",
+         "-fno-pic", "-fno-stack-protector", "-fno-asynchronous-unwind-tables",
+         "-fno-threadsafe-statics", "-nostdlib", "-nostdinc++", "-fcf-protection=none",
+         "-mpreferred-stack-boundary=2", "-ffunction-sections", "-fdata-sections",
+         "-I", ROOT]
+
+
+def build_probe(work):
+    objs = []
+    for src in ["bench/dos_memprobe.cpp", "platform/dos/crt0.cpp", "platform/dos/mem.cpp"]:
+        obj = os.path.join(work, os.path.basename(src) + ".o")
+        subprocess.run(["g++"] + FLAGS + ["-c", os.path.join(ROOT, src), "-o", obj], check=True)
+        objs.append(obj)
+    out = os.path.join(work, "MEMPROBE.COM")
+    subprocess.run(["ld", "-m", "elf_i386", "-T", os.path.join(ROOT, "platform/dos/lomsap.ld"),
+                    "--gc-sections", "-o", out] + objs, check=True)
+    return out
+
+
+def map_symbol(map_file, name):
+    for line in open(map_file):
+        parts = line.split()
+        if len(parts) >= 2 and parts[1] == name and parts[0].startswith("0x"):
+            return int(parts[0], 16)
+    return None
+
+
+def session(work, c_dir, start, command):
+    t = time.monotonic()
+    ok, rc = dostest.run_dosbox(work, c_dir, start, command)
+    took = time.monotonic() - t
+    if not ok:
+        sys.exit("DOSBox run failed: " + rc)
+    return took
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--installs", type=int, default=10,
+                    help="installs in one DOSBox session")
+    args = ap.parse_args()
+    com = os.path.join(args.build, "LOMSAP.COM")
+    if not os.path.exists(com):
+        sys.exit("no %s: build first" % com)
+
+    size = os.path.getsize(com)
+    print("size     LOMSAP.COM %d bytes (%.1f KiB; goal <= 24 KiB, limit well under 60 KiB)"
+          % (size, size / 1024))
+    paras = map_symbol(com + ".map", "__keep_paras")
+    if paras is not None:
+        print("memory   block after int 21h 4Ah: %d bytes (%.1f KiB) with the PSP, from the link map"
+              % (paras * 16, paras * 16 / 1024))
+
+    work = tempfile.mkdtemp(prefix="lomsap-bench-")
+    try:
+        why = dostest.dosbox_usable(work)
+        if why:
+            print("DOSBox figures skipped: " + why)
+            return 0
+        # Memory while a command runs: a stand-in interpreter reports it.
+        probe = build_probe(work)
+        c_dir, start = os.path.join(work, "c"), os.path.join(work, "start")
+        shutil.copytree(os.path.join(ROOT, "tests/dos/start"), start)
+        os.makedirs(c_dir)
+        shutil.copy(com, os.path.join(start, "LOMSAP.COM"))
+        shutil.copy(probe, os.path.join(start, "MEMPROBE.COM"))
+        with open(os.path.join(start, "KEYS.IN"), "wb") as f:
+            f.write(b"\r\x1b")
+        session(work, c_dir, start,
+                "set COMSPEC=D:\\MEMPROBE.COM\nLOMSAP.COM < KEYS.IN\nset COMSPEC=Z:\\COMMAND.COM")
+        report = open(os.path.join(start, "MEMPROBE.TXT")).read().split()
+        prog, other = int(report[1]), int(report[3])
+        print("memory   kept while a command runs, measured in DOSBox: %d bytes (%.1f KiB): "
+              "program block %d, environment %d (goal <= 64 KiB)"
+              % (prog + other, (prog + other) / 1024, prog, other))
+
+        # Time: 20 files, LOMSAP.COM against the batch file of its commands.
+        rnd = random.Random(20)
+        names = ["FILE%02d.DAT" % i for i in range(1, 20)] + ["SYSTEM.INI"]
+        src = os.path.join(work, "src")
+        os.makedirs(os.path.join(src, "net"))
+        for n in names:
+            data = (open(os.path.join(ROOT, "tests/dos/start/net/SYSTEM.INI"), "rb").read()
+                    if n == "SYSTEM.INI" else bytes(rnd.randrange(256) for _ in range(32768)))
+            open(os.path.join(src, "net", n), "wb").write(data)
+        shutil.copy(com, os.path.join(src, "LOMSAP.COM"))
+        # KEYS.IN installs and leaves; QUIT.IN only leaves, for the cost of
+        # starting, drawing the main screen and ending.
+        with open(os.path.join(src, "KEYS.IN"), "wb") as f:
+            f.write(b"\r\x1b")
+        with open(os.path.join(src, "QUIT.IN"), "wb") as f:
+            f.write(b"\x1b")
+        bat = ["@echo off", "md c:\\net"] + ["copy/y net\\%s c:\\net" % n for n in names] + [
+            "ren c:\\net\\system.bak system.ini", "ren c:\\config.bak config.sys",
+            "ren c:\\autoexec.bak autoexec.bat"]
+        with open(os.path.join(src, "INSTALL.BAT"), "w") as f:
+            f.write("\r\n".join(bat) + "\r\n")
+        # The same commands, each through its own command interpreter, as
+        # LOMSAP.COM runs them: what starting the interpreter costs.
+        with open(os.path.join(src, "CHILD.BAT"), "w") as f:
+            f.write("\r\n".join(bat[:1] + ["%COMSPEC% /C " + c for c in bat[1:]]) + "\r\n")
+
+        def timed(command, seed_bak):
+            command = "\n".join([command] * args.installs)
+            c = os.path.join(work, "tc")
+            s = os.path.join(work, "ts")
+            shutil.rmtree(c, ignore_errors=True)
+            shutil.rmtree(s, ignore_errors=True)
+            os.makedirs(c)
+            shutil.copytree(src, s)
+            if seed_bak:
+                # The batch's ren commands find files to rename, as LOMSAP.COM's do.
+                for n in ["CONFIG.BAK", "AUTOEXEC.BAK"]:
+                    open(os.path.join(c, n), "wb").write(b"REM\r\n")
+            return session(work, c, s, command)
+
+        empty, quit_t, prog_t, batch_t, child_t = [], [], [], [], []
+        for _ in range(args.runs):
+            empty.append(timed("rem", False))
+            quit_t.append(timed("LOMSAP.COM < QUIT.IN", False))
+            prog_t.append(timed("LOMSAP.COM < KEYS.IN", False))
+            batch_t.append(timed("call INSTALL.BAT", True))
+            child_t.append(timed("call CHILD.BAT", True))
+        e, q, p, b, ch = (statistics.median(x) for x in (empty, quit_t, prog_t, batch_t, child_t))
+        n = args.installs
+        print("time     DOSBox sessions of %d runs each, median of %d: empty %.3f s, LOMSAP.COM "
+              "start and Esc %.3f s, LOMSAP.COM install %.3f s, batch %.3f s"
+              % (n, args.runs, e, q, p, b))
+        inst, batch = (p - q) / n, (b - e) / n
+        print("time     install of 20 files: LOMSAP.COM %.1f ms (Enter to the redrawn main screen), "
+              "batch %.1f ms, ratio %.2f x (goal <= 1.1 x)"
+              % (inst * 1000, batch * 1000, inst / max(batch, 1e-6)))
+        print("time     the batch with each command through its own interpreter "
+              "(%%COMSPEC%% /C): %.1f ms, LOMSAP.COM against it %.2f x"
+              % ((ch - e) / n * 1000, inst / max((ch - e) / n, 1e-6)))
+        print("time     whole run with start and end: LOMSAP.COM %.1f ms, ratio %.2f x"
+              % ((p - e) / n * 1000, (p - e) / max(b - e, 1e-6)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
