@@ -173,6 +173,15 @@ static inline int device_info(int h)
     return cf ? -1 : (d & 0xFFFF);
 }
 
+// int 21h AX=4300h: attributes of the file or directory DS:DX in CX.
+static inline int file_attributes(const char *path)
+{
+    int a = 0x4300, c = 0;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "+c"(c), "=@ccc"(cf) : "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : (c & 0xFFFF);
+}
+
 // int 21h AH=41h: delete the file DS:DX.
 static inline int file_delete(const char *path)
 {

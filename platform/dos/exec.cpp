@@ -4,6 +4,7 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "video.h"
 
 extern "C" unsigned long lomsap_exec_esp;
 unsigned long lomsap_exec_esp;
@@ -81,5 +82,6 @@ int dos_command(const char *line)
     block.fcb1_seg = seg;
     block.fcb2_off = 0x6C;
     block.fcb2_seg = seg;
+    video_sync_cursor();
     return dosint::exec(program, &block) != 0;
 }

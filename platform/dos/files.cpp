@@ -47,11 +47,10 @@ int file_rename(const char *from, const char *to)
     return dosint::file_rename(from, to) < 0 ? -1 : 0;
 }
 
+// By its attributes: an entry that is neither a directory nor a volume label
+// is a file, and DOS opens every file for reading.
 int file_exists(const char *path)
 {
-    int h = dosint::file_open(path, 0);
-    if (h < 0)
-        return 0;
-    dosint::file_close(h);
-    return 1;
+    int attr = dosint::file_attributes(path);
+    return attr >= 0 && !(attr & (DOS_ATTR_DIR | 0x08));
 }

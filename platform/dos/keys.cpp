@@ -6,9 +6,11 @@
 #include "../platform.h"
 #include "dosint.h"
 #include "dump.h"
+#include "video.h"
 
 int kbd_waiting()
 {
+    video_sync_cursor();
 #ifdef LOMSAP_SCREEN_DUMP
     dump_if_input_ended();
 #endif

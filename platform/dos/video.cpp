@@ -31,9 +31,24 @@ unsigned short vid_get(int col, int row)
     return dosint::peekw(video_seg, (u16)((row * 80 + col) * 2));
 }
 
+// The teletype moves the cursor after every write; the BIOS call is made
+// only when the cursor is to be seen or used (video_sync_cursor), which
+// saves one int 10h per character drawn.
+static int cursor_col, cursor_row, cursor_dirty;
+
 void vid_cursor_pos(int col, int row)
 {
-    dosint::bios_cursor_pos(col, row);
+    cursor_col = col;
+    cursor_row = row;
+    cursor_dirty = 1;
+}
+
+void video_sync_cursor()
+{
+    if (cursor_dirty) {
+        dosint::bios_cursor_pos(cursor_col, cursor_row);
+        cursor_dirty = 0;
+    }
 }
 
 void vid_cursor_shape(int shown)

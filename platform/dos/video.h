@@ -7,4 +7,8 @@
 // graphics or 40-column mode.
 void video_start();
 
+// Puts the BIOS cursor where the console's cursor is: before a key is read,
+// before a command prints at the cursor, and at the end.
+void video_sync_cursor();
+
 #endif

@@ -71,7 +71,8 @@ def dosbox_conf(c_dir, start_dir, command):
     return "\n".join([
         "[sdl]", "output=surface", "autolock=false",
         "[dosbox]", "machine=svga_s3", "memsize=16",
-        "[cpu]", "core=normal", "cycles=max",
+        # A fixed, high speed: "max" starts slow and speeds up over seconds.
+        "[cpu]", "core=dynamic", "cycles=fixed 2000000",
         "[mixer]", "nosound=true",
         "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
         "[midi]", "mpu401=none", "mididevice=none",

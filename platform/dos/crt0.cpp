@@ -1,0 +1,64 @@
+// Entry code of LOMSAP.COM (and of the bench's stand-in interpreter). DOS
+// loads a .COM image at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
+// and the whole largest free memory block given to it. The entry code
+// checks that the block is large enough, moves the stack to just above the
+// BSS, clears the BSS, gives every paragraph past the stack back to DOS
+// (int 21h 4Ah) so that the command interpreter has room to run, runs the
+// static constructors and then main, and ends with int 21h 4Ch.
+//
+// g++ -m16 writes 32-bit code that addresses the stack through ESP, so the
+// upper half of ESP must be zero: hence movzwl %sp, %esp.
+
+asm(R"(
+    .pushsection .text.start, "ax", @progbits
+    .code16
+    .globl _start
+_start:
+    cld
+    # PSP:02h is the segment just past the memory DOS gave us.
+    movw 2, %ax
+    movw %cs, %bx
+    subw %bx, %ax
+    cmpw $__keep_paras, %ax
+    jae 1f
+    # int 21h AH=09h: print the "$"-terminated text at DS:DX.
+    movw $lomsap_nomem, %dx
+    movb $0x09, %ah
+    int $0x21
+    # int 21h AH=4Ch: end with AL = 8 (not enough memory).
+    movw $0x4C08, %ax
+    int $0x21
+1:
+    cli
+    movw $__stack_top, %sp
+    sti
+    movzwl %sp, %esp
+    movw $__bss_start, %di
+    movw $__bss_end, %cx
+    subw %di, %cx
+    xorw %ax, %ax
+    rep stosb
+    # int 21h AH=4Ah: resize the block at ES (our PSP) to BX paragraphs.
+    movw $__keep_paras, %bx
+    movb $0x4A, %ah
+    int $0x21
+    movw $__init_array_start, %si
+2:
+    cmpw $__init_array_end, %si
+    jae 3f
+    calll *(%si)
+    addw $4, %si
+    jmp 2b
+3:
+    pushl $0
+    pushl $0
+    calll main
+    # int 21h AH=4Ch: end the program with AL = main's result.
+    movb $0x4C, %ah
+    int $0x21
+lomsap_nomem:
+    .ascii "Not enough memory\r\n$"
+
+    .code16gcc
+    .popsection
+)");
