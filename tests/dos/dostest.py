@@ -9,8 +9,12 @@ A case directory holds:
               net\\ holds our stand-in of the network client)
   screen.txt  keys for the screen comparison (optional; else keys.txt
               without its final <Esc>)
-  expect.txt  paths of drive C that must exist afterwards, one a line, and
-              "!path" for paths that must not (optional)
+  expect.txt  paths of drive C that must exist afterwards, one a line,
+              "!path" for paths that must not, and "path: text" for a file
+              that must hold the text (optional)
+  autoexec.txt  DOS commands run before the program (optional). A case that
+              changes DOS this way has no host counterpart: only its
+              expect.txt is checked, on the DOS side
 
 The DOS side runs LOMSAP.COM in DOSBox (headless) as "LOMSAP.COM < KEYS.IN"
 with drive C and the start directory mounted from copies of the fixtures.
@@ -179,6 +183,12 @@ def check_expect(case, c_dir):
         line = line.strip()
         if not line:
             continue
+        if ": " in line:
+            name, text = line.split(": ", 1)
+            data = have.get(os.path.normpath(name).lower())
+            if data is None or text.encode("latin-1") not in data:
+                problems.append("C:\\%s should hold %r" % (name, text))
+            continue
         want = not line.startswith("!")
         p = os.path.normpath(line.lstrip("!")).lower()
         if (p in have) != want:
@@ -245,11 +255,16 @@ def main():
     shutil.copy(args.com, os.path.join(dos_start, "LOMSAP.COM"))
     with open(os.path.join(dos_start, "KEYS.IN"), "wb") as f:
         f.write(key_bytes)
-    ok, rc = run_dosbox(work, dos_c, dos_start, "LOMSAP.COM < KEYS.IN")
+    setup_path = os.path.join(case, "autoexec.txt")
+    setup = open(setup_path).read().strip() + "\n" if os.path.exists(setup_path) else ""
+    ok, rc = run_dosbox(work, dos_c, dos_start, setup + "LOMSAP.COM < KEYS.IN")
     if not ok:
         problems.append("DOS: " + rc)
     elif rc != "0":
         problems.append("DOS: LOMSAP.COM ended with exit code %s, expected 0" % rc)
+    if setup:
+        problems += ["DOS: " + p for p in check_expect(case, dos_c)]
+        return report(args.case, key_bytes, problems, "DOS result as expected")
     host_c, host_start = prepare(case, work, "host")
     hrc, err = run_host(args.host, host_c, host_start, key_bytes)
     if hrc != 0:
@@ -286,12 +301,16 @@ def main():
                 problems.append("screen dump line %d differs\n  DOS:  %s\n  host: %s" %
                                 (i + 1, la, lb))
 
+    return report(args.case, key_bytes, problems, "drive C and screen identical on DOS and host")
+
+
+def report(name, key_bytes, problems, success):
     if problems:
-        print("case %s (keys %r):" % (args.case, key_bytes))
+        print("case %s (keys %r):" % (name, key_bytes))
         for p in problems:
             print("  " + p)
         return 1
-    print("case %s: drive C and screen identical on DOS and host" % args.case)
+    print("case %s: %s" % (name, success))
     return 0
 
 
