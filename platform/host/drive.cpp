@@ -22,16 +22,16 @@ static std::string upper(std::string s)
 }
 
 // The entry of dir whose name equals name without regard to case; the
-// smallest such name when several differ only in case.
+// smallest such name when several differ only in case (the upper-case one
+// when it is there, so that needs no reading of the directory).
 static bool find_entry(const fs::path &dir, const std::string &name, fs::path &out)
 {
     std::error_code ec;
-    fs::path exact = dir / name;
-    if (fs::exists(fs::symlink_status(exact, ec)))  {
-        out = exact;
+    std::string want = upper(name);
+    if (fs::exists(fs::symlink_status(dir / want, ec))) {
+        out = dir / want;
         return true;
     }
-    std::string want = upper(name);
     std::string best;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::string n = it->path().filename().string();
@@ -52,7 +52,7 @@ Resolved resolve(const std::string &dos_path)
     fs::path base;
     fs::path root;
     std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
+    fs::path cwd;
     if (p.size() >= 2 && p[1] == ':') {
         char d = p[0];
         if ((d != 'c' && d != 'C') || drive_c.empty())
@@ -63,11 +63,13 @@ Resolved resolve(const std::string &dos_path)
         if (p.empty() || p[0] != '\\') {
             // "C:name": relative to the current directory when it lies on
             // drive C, else to its root.
+            cwd = fs::current_path(ec);
             fs::path rel = cwd.lexically_relative(drive_c);
             if (!rel.empty() && *rel.begin() != "..")
                 base = cwd;
         }
     } else {
+        cwd = fs::current_path(ec);
         base = cwd;
         root = cwd;
         if (!p.empty() && p[0] == '\\') {
@@ -112,9 +114,9 @@ Resolved resolve(const std::string &dos_path)
     }
     r.ok = true;
     r.host = cur;
-    r.is_root = fs::equivalent(cur, root, ec) && r.exists;
-    if (!r.exists)
-        r.is_root = false;
+    // cur is built from the root down and ".." never climbs above it, so
+    // the root is the root by name.
+    r.is_root = r.exists && cur.lexically_normal() == root.lexically_normal();
     return r;
 }
 } // namespace host

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
+#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 
 namespace fs = std::filesystem;
@@ -101,9 +103,9 @@ bool matches(const std::string &pattern, const std::string &name)
 
 // The attribute byte: directory, read-only when the host entry is not
 // writable; on a FAT file system mounted by Linux the real DOS attributes.
-unsigned char attributes(const fs::path &p, bool is_dir)
+unsigned char attributes(const fs::path &p, bool is_dir, bool fat)
 {
-    int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    int fd = fat ? open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) : -1;
     if (fd >= 0) {
         uint32_t a = 0;
         int rc = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &a);
@@ -154,6 +156,9 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     Search &s = slots[slot];
     s.entries.clear();
     s.next = 0;
+    // Only a FAT file system has the DOS attributes to ask for.
+    struct statfs sfs;
+    bool fat = statfs(r.host.c_str(), &sfs) == 0 && sfs.f_type == MSDOS_SUPER_MAGIC;
     bool root = r.is_root || (dir.size() >= 2 && dir[1] == ':' && dir.size() <= 3);
     if ((attr & DOS_ATTR_DIR) && !root) {
         for (const char *dot : {".", ".."})
@@ -172,7 +177,7 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
         bool is_dir = it->is_directory(ec);
         if (!is_dir && !it->is_regular_file(ec))
             continue;
-        unsigned char a = attributes(it->path(), is_dir);
+        unsigned char a = attributes(it->path(), is_dir, fat);
         // DOS finds hidden, system and directory entries only when asked for.
         if ((a & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIR)) & ~attr)
             continue;
