@@ -4,7 +4,7 @@
 # only when DOSBox cannot run here.
 include(${CMAKE_SOURCE_DIR}/platform/dos/dos.cmake)
 find_package(Python3 COMPONENTS Interpreter)
-if(Python3_Interpreter_FOUND AND TARGET lomsap_com AND TARGET lomsap_com_dump)
+if(Python3_Interpreter_FOUND)
   file(GLOB DOS_CASES LIST_DIRECTORIES true CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/tests/dos/cases/*)
   foreach(dir ${DOS_CASES})
@@ -19,5 +19,17 @@ if(Python3_Interpreter_FOUND AND TARGET lomsap_com AND TARGET lomsap_com_dump)
           --work ${CMAKE_BINARY_DIR}/dos-tests)
       set_tests_properties(dos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
     endif()
+  endforeach()
+  # The same on FAT disk images made with mtools: drive C a partitioned hard
+  # disk, the start directory a floppy (DOSBox's own FAT code, closer to DOS).
+  foreach(name update again)
+    add_test(NAME dos.images.${name}
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/dostest.py
+        --images --case ${name}
+        --com ${CMAKE_BINARY_DIR}/LOMSAP.COM
+        --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
+        --host $<TARGET_FILE:lomsap>
+        --work ${CMAKE_BINARY_DIR}/dos-tests)
+    set_tests_properties(dos.images.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endif()

@@ -71,7 +71,11 @@ def parse_keys(text):
     return out
 
 
-def dosbox_conf(c_dir, start_dir, command):
+def dir_mounts(c_dir, start_dir):
+    return ['mount c "%s"' % c_dir, 'mount d "%s"' % start_dir, "d:"]
+
+
+def dosbox_conf(mounts, command):
     return "\n".join([
         "[sdl]", "output=surface", "autolock=false",
         "[dosbox]", "machine=svga_s3", "memsize=16",
@@ -81,10 +85,7 @@ def dosbox_conf(c_dir, start_dir, command):
         "[speaker]", "pcspeaker=false", "tandy=off", "disney=false",
         "[midi]", "mpu401=none", "mididevice=none",
         "[dos]", "xms=true", "ems=false", "umb=false",
-        "[autoexec]",
-        'mount c "%s"' % c_dir,
-        'mount d "%s"' % start_dir,
-        "d:",
+        "[autoexec]"] + mounts + [
         command,
         # The exit code (errorlevel) of the program, as seen by DOS.
         "if errorlevel 4 goto high",
@@ -101,11 +102,14 @@ def dosbox_conf(c_dir, start_dir, command):
         ""])
 
 
-def run_dosbox(work, c_dir, start_dir, command, timeout=120):
-    """Runs command in DOSBox with C and D mounted; returns (ok, message)."""
+def run_dosbox(work, c_dir, start_dir, command, timeout=120, mounts=None, read_rc=None):
+    """Runs command in DOSBox with C and D (the current drive) mounted from
+    directories, or with the given mount lines; returns (ok, exit code or
+    message). The exit code is read from RC.TXT on the current drive, in
+    start_dir or through read_rc."""
     conf = os.path.join(work, "dosbox.conf")
     with open(conf, "w") as f:
-        f.write(dosbox_conf(c_dir, start_dir, command))
+        f.write(dosbox_conf(mounts or dir_mounts(c_dir, start_dir), command))
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
                HOME=work)
     log = os.path.join(work, "dosbox.log")
@@ -116,13 +120,16 @@ def run_dosbox(work, c_dir, start_dir, command, timeout=120):
                            stderr=subprocess.STDOUT, timeout=timeout)
     except subprocess.TimeoutExpired:
         return False, "DOSBox did not finish within %d s (see %s)" % (timeout, log)
-    rc_file = os.path.join(start_dir, "RC.TXT")
-    if not os.path.exists(rc_file):
+    if read_rc:
+        text = read_rc()
+    else:
+        rc_file = os.path.join(start_dir, "RC.TXT")
+        text = open(rc_file).read() if os.path.exists(rc_file) else None
+        if text is not None:
+            os.remove(rc_file)
+    if text is None:
         return False, "DOSBox ended before the program did (see %s)" % log
-    with open(rc_file) as f:
-        rc = f.read().strip()[2:]
-    os.remove(rc_file)
-    return True, rc
+    return True, text.strip()[2:]
 
 
 def dosbox_usable(work):
@@ -223,6 +230,73 @@ def run_host(host, c_dir, start, keys, dump=None):
     return p.returncode, p.stderr.decode(errors="replace")
 
 
+# A 32 MB hard disk: 65 cylinders, 16 heads, 63 sectors of 512 bytes, one
+# FAT partition from sector 63 (byte 32256) to the end.
+HD_BYTES = 65 * 16 * 63 * 512
+HD_PART = "@@32256"
+
+
+def mtools(*argv, env=None):
+    p = subprocess.run(list(argv), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if p.returncode != 0:
+        raise RuntimeError("%s: %s" % (" ".join(argv), p.stdout.decode(errors="replace")))
+    return p.stdout
+
+
+def make_images(work, c_src, start_src):
+    """A partitioned hard-disk image holding c_src and a floppy image holding
+    start_src, made with mtools as a user would make them."""
+    hd = os.path.join(work, "c.img")
+    fl = os.path.join(work, "a.img")
+    for f in (hd, fl):
+        if os.path.exists(f):
+            os.remove(f)
+    with open(hd, "wb") as f:
+        f.truncate(HD_BYTES)
+    rc = os.path.join(work, "mtoolsrc")
+    with open(rc, "w") as f:
+        f.write('drive x: file="%s" partition=1\n' % hd)
+    env = dict(os.environ, MTOOLSRC=rc)
+    mtools("mpartition", "-I", "x:", env=env)
+    mtools("mpartition", "-c", "-a", "-t", "65", "-h", "16", "-s", "63", "x:", env=env)
+    mtools("mformat", "-i", hd + HD_PART, "-T", "65457", "-h", "16", "-s", "63", "-H", "63",
+           "-v", "DRIVEC", "::")
+    mtools("mformat", "-C", "-f", "1440", "-v", "SETUP", "-i", fl, "::")
+    for img, src in ((hd + HD_PART, c_src), (fl, start_src)):
+        entries = sorted(os.listdir(src))
+        if entries:
+            mtools("mcopy", "-s", "-i", img, *[os.path.join(src, e) for e in entries], "::/")
+    return hd, fl
+
+
+def run_on_images(args, case, work, key_bytes):
+    """The files run with drive C on a hard-disk image and the start
+    directory on a floppy image; returns (problems, drive C copied out)."""
+    c_dir, start = prepare(case, work, "dos-image")
+    shutil.copy(args.com, os.path.join(start, "LOMSAP.COM"))
+    with open(os.path.join(start, "KEYS.IN"), "wb") as f:
+        f.write(key_bytes)
+    hd, fl = make_images(os.path.join(work, "dos-image"), c_dir, start)
+
+    def read_rc():
+        try:
+            return mtools("mtype", "-i", fl, "::RC.TXT").decode()
+        except RuntimeError:
+            return None
+
+    ok, rc = run_dosbox(work, None, None, "LOMSAP.COM < KEYS.IN", read_rc=read_rc, mounts=[
+        'imgmount c "%s" -t hdd -fs fat' % hd, 'imgmount a "%s" -t floppy' % fl, "a:"])
+    if not ok:
+        return ["DOS on images: " + rc], None
+    problems = [] if rc == "0" else ["DOS on images: exit code %s, expected 0" % rc]
+    out = os.path.join(work, "dos-image", "c-out")
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    if mtools("mdir", "-b", "-i", hd + HD_PART, "::/").strip():
+        mtools("mcopy", "-s", "-n", "-i", hd + HD_PART, "::/*", out)
+    return problems, out
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--case", required=True)
@@ -230,12 +304,17 @@ def main():
     ap.add_argument("--dump-com", required=True, help="LOMSAPT.COM (screen dump)")
     ap.add_argument("--host", required=True, help="the host build's lomsap")
     ap.add_argument("--work", required=True)
+    ap.add_argument("--images", action="store_true",
+                    help="drive C on a hard-disk image and the start directory on a "
+                         "floppy image (files only)")
     args = ap.parse_args()
 
     case = os.path.join(HERE, "cases", args.case)
-    work = os.path.abspath(os.path.join(args.work, args.case))
+    work = os.path.abspath(os.path.join(args.work, args.case + ("-images" if args.images else "")))
     os.makedirs(work, exist_ok=True)
     why = dosbox_usable(work)
+    if not why and args.images and not shutil.which("mformat"):
+        why = "mtools is not installed (tools/packages.txt lists it)"
     if why:
         print("SKIPPED: " + why)
         return SKIP
@@ -249,6 +328,17 @@ def main():
                    else keys[:-1])
     key_bytes, screen_bytes = b"".join(keys), b"".join(screen_keys)
     problems = []
+
+    if args.images:
+        problems, dos_c = run_on_images(args, case, work, key_bytes)
+        host_c, host_start = prepare(case, work, "host")
+        hrc, err = run_host(args.host, host_c, host_start, key_bytes)
+        if hrc != 0:
+            problems.append("host: lomsap ended with status %d: %s" % (hrc, err.strip()))
+        if dos_c:
+            problems += compare_trees(dos_c, host_c)
+        return report(args.case, key_bytes, problems,
+                      "drive C on a FAT image identical to the host's")
 
     # Files: the whole key script on both targets.
     dos_c, dos_start = prepare(case, work, "dos")
