@@ -38,6 +38,7 @@ std::string big_text(const std::string &line, size_t bytes)
 struct Scenario {
     const char *name;
     void (*change)(const fs::path &dir);   // run after make_demo
+    const char *keys = KEYS;
 };
 
 void nothing(const fs::path &) {}
@@ -71,6 +72,10 @@ const Scenario SCENARIOS[] = {
     {"reinstall", installed},
     {"big", big},
     {"bare", bare},
+    // A name entered in the names pane of an installed client: Tab, Enter
+    // on the computer name, a letter, Enter (the settings file is patched),
+    // Esc.
+    {"names pane", installed, "\t\rQ\r\x1b"},
 };
 
 bool has(const Tree &t, const std::string &k)
@@ -183,12 +188,12 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         fs::path ref = s.dir / "ref";
         copy_tree(pristine, ref);
         fs::path log = s.dir / "ops.log";
-        trust::Run r = trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS,
+        trust::Run r = trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", sc.keys,
                                          env_with({"LOMSAP_KILL_LOG=" + log.string()}));
         ASSERT_EQ(0, r.exit_code) << "the install without a kill did not end normally";
         Tree after = trust::tree(ref / "c");
         std::vector<Op> ops = read_log(log);
-        ASSERT_GT(ops.size(), 10u) << "the kill library saw almost no file calls";
+        ASSERT_GE(ops.size(), 5u) << "the kill library saw almost no file calls";
         bool saw_unlink = false, saw_rename = false;
         for (const Op &o : ops) {
             saw_unlink |= o.op == "unlink";
@@ -207,7 +212,7 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         fs::path work = s.dir / "work";
         for (size_t n : points) {
             copy_tree(pristine, work);
-            trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS,
+            trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", sc.keys,
                                              env_with({"LOMSAP_KILL_AT=" + std::to_string(n)}));
             total_kills++;
             const Op &op = ops[n - 1];

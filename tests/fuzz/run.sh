@@ -37,6 +37,7 @@ rm -f "$build"/artifacts/* "$build"/logs/*
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' 2>/dev/null
 
 fail=0
+failed=0
 for t in "${targets[@]}"; do
   name=${t%_fuzz}
   rc=$(cat "$build/logs/$name.rc")
@@ -45,6 +46,7 @@ for t in "${targets[@]}"; do
     echo "fuzz $name: ok, ${execs:-?} executions in ${secs} s"
   else
     fail=1
+    failed=$((failed + 1))
     echo "fuzz $name: FAILED (exit $rc) after ${execs:-?} executions"
     grep -E 'MODEL MISMATCH|ERROR:|runtime error|^ (input|want|got):' "$build/logs/$name.log" | head -12
     for a in "$build/artifacts/$name-"*; do
@@ -53,4 +55,5 @@ for t in "${targets[@]}"; do
     echo "  log: $build/logs/$name.log"
   fi
 done
+echo "fuzz: $(( ${#targets[@]} - failed )) passed, $failed failed"
 exit $fail
