@@ -12,6 +12,8 @@ A case directory holds:
   expect.txt  paths of drive C that must exist afterwards, one a line,
               "!path" for paths that must not, and "path: text" for a file
               that must hold the text (optional)
+  demo        (a marker) drive C and the start directory come from the demo
+              drive that tools/make-demo.sh makes
   autoexec.txt  DOS commands run before the program (optional). A case that
               changes DOS this way has no host counterpart: only its
               expect.txt is checked, on the DOS side
@@ -207,6 +209,10 @@ def prepare(case, work, side):
     """Fresh copies of the case's drive C and start directory."""
     base = os.path.join(work, side)
     shutil.rmtree(base, ignore_errors=True)
+    if os.path.exists(os.path.join(case, "demo")):
+        subprocess.run(["bash", os.path.join(HERE, "..", "..", "tools", "make-demo.sh"), base],
+                       check=True)
+        return os.path.join(base, "c"), os.path.join(base, "start")
     c_src = os.path.join(case, "c")
     c_dir = os.path.join(base, "c")
     if os.path.isdir(c_src):
