@@ -78,6 +78,10 @@ const Scenario SCENARIOS[] = {
     {"names pane", installed, "\t\rQ\r\x1b"},
 };
 
+int total_kills = 0;
+int only_bak = 0;   // kills that left a file only under its .BAK name
+int damaged = 0;    // kills after which something was lost or damaged
+
 bool has(const Tree &t, const std::string &k)
 {
     return t.count(k) != 0;
@@ -104,6 +108,7 @@ std::vector<std::string> problems(const Tree &before, const Tree &after, const T
                 out.push_back(name + " is neither old nor new: " + trust::show(c, 120));
         } else if (has(now, w.bak) && now.at(w.bak) == after.at(name)) {
             // between the removal and the rename: the new content under the .BAK name
+            only_bak++;
         } else if (had) {
             out.push_back(name + " lost" + (has(now, w.bak) ? " (" + std::string(w.bak) + " is not the new content)" : ""));
         } else if (name == "NET/SYSTEM.INI" && has(now, w.bak)) {
@@ -171,7 +176,6 @@ void copy_tree(const fs::path &from, const fs::path &to)
     fs::copy(from, to, fs::copy_options::recursive);
 }
 
-int total_kills = 0;
 
 TEST(KillSafety, EveryChangingCallOfAnInstall)
 {
@@ -221,12 +225,15 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
             EXPECT_TRUE(p.empty()) << "killed before call " << n << " of " << ops.size() << ": " << op.op
                                    << " " << op.what << "\n  " << ::testing::PrintToString(p);
             EXPECT_EQ(net, trust::tree(work / "start/net")) << "the client's files changed";
-            if (!p.empty())
+            if (!p.empty()) {
+                damaged++;
                 break;
+            }
         }
         std::printf("kill test, %s: %zu points\n", sc.name, points.size());
     }
-    std::printf("kill test: %d kills before single file calls\n", total_kills);
+    std::printf("kill test: %d kills before single file calls, %d files found only under the .BAK name, %d with a file lost\n",
+                total_kills, only_bak, damaged);
 }
 
 // SIGKILL from outside at random moments of installs on big files.
