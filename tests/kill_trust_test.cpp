@@ -247,10 +247,16 @@ TEST(KillSafety, RandomMomentsFromOutside)
     Tree before = trust::tree(pristine / "c");
     Tree net = trust::tree(pristine / "start/net");
     fs::path ref = s.dir / "ref";
-    copy_tree(pristine, ref);
-    auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS).exit_code);
-    long us = (long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    // The shortest of three complete runs: kills spread over it land
+    // inside the install rather than after it.
+    long us = 0;
+    for (int i = 0; i < 3; i++) {
+        copy_tree(pristine, ref);
+        auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS).exit_code);
+        long t = (long)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+        us = i == 0 ? t : std::min(us, t);
+    }
     Tree after = trust::tree(ref / "c");
 
     std::mt19937 rng(12345);
