@@ -136,6 +136,7 @@ void isimyaz()
 {
     if (!netvar)
         return;
+    yarim_kaydi_tamamla(SYSTEM_INI, SYSTEM_BAK);
     TFILE *eski = tf_open(SYSTEM_INI, "rt");
     if (!eski)
         return;              // no settings file: nothing is written or removed

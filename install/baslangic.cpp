@@ -118,6 +118,7 @@ void duzenle(const Duzen *d)
 {
     if (!netvar)
         return;
+    yarim_kaydi_tamamla(d->eski, d->yeni);
     TFILE *cfptr = tf_open(d->eski, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.

@@ -89,3 +89,9 @@ void kaydet(TFILE *eski, TFILE *yeni, const char *eskiyol, const char *yeniyol,
     if (!file_exists(eskiyol))
         file_rename(yeniyol, eskiyol);
 }
+
+void yarim_kaydi_tamamla(const char *eskiyol, const char *yeniyol)
+{
+    if (!file_exists(eskiyol) && file_exists(yeniyol))
+        file_rename(yeniyol, eskiyol);
+}

@@ -58,4 +58,10 @@ void ara_koy(Arayici *a, int ch);
 void kaydet(TFILE *eski, TFILE *yeni, const char *eskiyol, const char *yeniyol,
             const char *ren);
 
+// Finishes a commit step that was cut short between the removal of the old
+// file and the rename (power lost, the program stopped): when the file is
+// missing and its .BAK is there, the .BAK holds the last content and takes
+// the file's name again, instead of being emptied by the next rewrite.
+void yarim_kaydi_tamamla(const char *eskiyol, const char *yeniyol);
+
 #endif

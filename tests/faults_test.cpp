@@ -119,6 +119,26 @@ TEST_F(Faults, DirectoryInTheWayOfABak)
     }
 }
 
+TEST_F(Faults, CommitCutShortIsFinishedByTheNextRun)
+{
+    // The old files were removed and the renames never came: each file is
+    // there only under its .BAK name.
+    lay(true);
+    const std::string config = "FILES=40\r\n\r\nDEVICE=C:\\NET\\IFSHLP.SYS";
+    putc("CONFIG.BAK", config);
+    fs::remove(c / "CONFIG.SYS");
+    putc("AUTOEXEC.BAK", "PATH C:\\DOS;C:\\NET\r\n");
+    fs::remove(c / "AUTOEXEC.BAT");
+    fs::rename(c / "NET/SYSTEM.INI", c / "NET/SYSTEM.BAK");
+    std::string ini = fixture::slurp(c / "NET/SYSTEM.BAK");
+    lomsap(0);
+    EXPECT_EQ(show(config + "\r\n"), show(onc("CONFIG.SYS").value_or("<none>")));
+    EXPECT_EQ(show("PATH C:\\DOS;C:\\NET\r\n\r\n"), show(onc("AUTOEXEC.BAT").value_or("<none>")));
+    EXPECT_NE(std::string::npos, onc("NET/SYSTEM.INI").value_or("").find("istasyon_adi=YENIPC\r\n"));
+    for (const char *b : BAKS)
+        EXPECT_FALSE(fs::exists(c / b)) << b;
+}
+
 TEST_F(Faults, ReadOnlyDrive)
 {
     lay(true);
