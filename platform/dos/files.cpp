@@ -28,6 +28,10 @@ int raw_read(int h, char *buf, int n)
 
 int raw_write(int h, const char *buf, int n)
 {
+    // A write of 0 bytes would cut the file at its position (int 21h 40h
+    // with CX = 0 truncates); there is nothing to write.
+    if (n <= 0)
+        return 0;
     // DOS reports a full disk as a short count, which the caller takes as a failure.
     return dosint::file_write(h, buf, n);
 }
