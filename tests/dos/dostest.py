@@ -314,6 +314,8 @@ def main():
                     help="drive C on a hard-disk image and the start directory on a "
                          "floppy image (files only)")
     args = ap.parse_args()
+    args.com, args.dump_com, args.host = (os.path.abspath(p) for p in
+                                          (args.com, args.dump_com, args.host))
 
     case = os.path.join(HERE, "cases", args.case)
     work = os.path.abspath(os.path.join(args.work, args.case + ("-images" if args.images else "")))
