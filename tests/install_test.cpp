@@ -459,6 +459,8 @@ std::string demo(const std::string &rel)
 TEST_F(Install, OnTheDemoDrive)
 {
     std::strcpy(lomsapyolu, "Q:\\BASKA");      // plays no part in the copy
+    con_gotoxy(1, 24);
+    con_write(std::string(80, '#').c_str());
     EXPECT_EQ(0, lomsap(0));
     EXPECT_EQ(1, netvar);
     ASSERT_TRUE(fs::is_directory(c / "NET"));
@@ -502,7 +504,8 @@ TEST_F(Install, OnTheDemoDrive)
     // Row 24 holds the report of the last file alone, in the colours of the
     // screen; the copy command's own report is covered.
     std::string want = "UMB.COM kopyalandi";
-    want.resize(80, ' ');
+    want.resize(56, ' ');
+    want += std::string(24, '#');           // the blanks cover 56 columns
     EXPECT_EQ(want, row24());
     for (int x = 1; x <= 80; x++)
         ASSERT_EQ(0x70, headless::attr(x, 24)) << x;
