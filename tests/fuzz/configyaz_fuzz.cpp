@@ -1,6 +1,8 @@
 // Fuzz target: any bytes as C:\CONFIG.SYS. The editor's result must be the
 // model's, byte for byte, under the file's own name, with no .BAK left and
-// no other file made.
+// no other file made. Then the same file once more with one file operation
+// or command failing (chosen from the input): the file must be whole, old
+// or new, and a failure before the old file is removed leaves no .BAK.
 #include "drive.h"
 #include "model.h"
 
@@ -37,5 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     std::string old(reinterpret_cast<const char *>(data), size);
     run(&old, "configyaz");
+    // The same file again with one operation failing.
+    fuzzdrive::Fault f = fuzzdrive::fault_for(old);
+    fuzzdrive::clear();
+    fuzzdrive::put("CONFIG.SYS", old);
+    netvar = 1;
+    host::fault_fail(f.op, f.nth);
+    configyaz();
+    fuzzdrive::check_faulted("CONFIG.SYS", "CONFIG.BAK", old, true, model::configyaz(old), f);
     return 0;
 }

@@ -112,6 +112,45 @@ inline std::set<std::string> names(const std::string &rel = "")
     std::abort();
 }
 
+// One fault, chosen from the input's bytes: which operation fails (open,
+// create, read, write, close, remove, rename, command) and at which call.
+struct Fault {
+    host::Fault op;
+    int nth;
+};
+
+inline Fault fault_for(const std::string &input)
+{
+    unsigned h = 2166136261u;
+    for (unsigned char c : input)
+        h = (h ^ c) * 16777619u;
+    return {(host::Fault)(h % host::FAULT_COUNT), 1 + (int)((h / host::FAULT_COUNT) % 3)};
+}
+
+inline const char *fault_name(host::Fault op)
+{
+    static const char *const n[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
+    return op < host::FAULT_COUNT ? n[op] : "?";
+}
+
+// After a writer ran with one fault: the file must be whole under its own
+// name, the old content or the new, and a failure before the old file was
+// removed must leave no .BAK behind.
+inline void check_faulted(const char *file, const char *bak, const std::string &old, bool had_old,
+                          const std::string &edited, Fault f)
+{
+    std::string tag = std::string(file) + " with the " + std::to_string(f.nth) + ". " + fault_name(f.op) +
+                      " failing";
+    std::string got = exists(file) ? get(file) : "<missing>";
+    bool ok = got == edited || (had_old && got == old) || (!had_old && got == "<missing>");
+    if (!ok)
+        mismatch(tag.c_str(), old, had_old ? "the old or the new content" : "the new content or none", got);
+    bool before_removal = f.op == host::FAULT_OPEN || f.op == host::FAULT_CREATE || f.op == host::FAULT_READ ||
+                          f.op == host::FAULT_WRITE || f.op == host::FAULT_CLOSE;
+    if (before_removal && exists(bak))
+        mismatch((tag + ": .BAK left behind").c_str(), old, "no .BAK", get(bak));
+}
+
 } // namespace fuzzdrive
 
 #endif

@@ -1,7 +1,8 @@
 // Fuzz target: any bytes as C:\NET\SYSTEM.INI, patched with one of a few
 // name pairs (chosen by the input's length, so the seeds stay plain files).
 // The result must be the model's, byte for byte, with no SYSTEM.BAK left,
-// and the setup state unchanged.
+// and the setup state unchanged; then once more with one file operation or
+// command failing: the file must be whole, old or new.
 #include "drive.h"
 #include "model.h"
 
@@ -67,5 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (cn != computername || gn != grupname || netvar != 1)
         fuzzdrive::mismatch("isimyaz changed the setup state", old, cn + "|" + gn,
                             std::string(computername) + "|" + grupname);
+    // Once more with one file operation or command failing.
+    fuzzdrive::Fault f = fuzzdrive::fault_for(old);
+    fuzzdrive::clear();
+    fuzzdrive::put("NET/SYSTEM.INI", old);
+    host::fault_fail(f.op, f.nth);
+    isimyaz();
+    fuzzdrive::check_faulted("NET/SYSTEM.INI", "NET/SYSTEM.BAK", old, true, want, f);
     return 0;
 }
