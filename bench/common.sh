@@ -7,7 +7,7 @@ if [[ ! -x $bench ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$build" -j"$(nproc)" --target lomsap_bench >/dev/null
 fi
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/lomsap-bench-XXXXXX")
+scratch=$(mktemp -d -t lomsap-bench-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 
 # Seconds that a command takes, the best of RUNS runs (default 5); PREP runs

@@ -104,8 +104,8 @@ struct Drive : ::testing::Test {
 
     void SetUp() override
     {
-        char tmpl[] = "/tmp/lomsap-test-XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
+        std::string tmpl = (fs::temp_directory_path() / "lomsap-test-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
         dir = tmpl;
         c = dir / "c";
         start = dir / "start";
