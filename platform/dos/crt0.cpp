@@ -1,7 +1,7 @@
 // Entry code of LOMSAP.COM (and of the bench's stand-in interpreter). DOS
 // loads a .COM image at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
 // and the whole largest free memory block given to it. The entry code
-// checks that the block is large enough, moves the stack to just above the
+// checks for a 386 and that the block is large enough, moves the stack to just above the
 // BSS, clears the BSS, gives every paragraph past the stack back to DOS
 // (int 21h 4Ah) so that the command interpreter has room to run, runs the
 // static constructors and then main, and ends with int 21h 4Ch.
@@ -15,17 +15,46 @@ asm(R"(
     .globl _start
 _start:
     cld
+    # The code is 32-bit code in real mode: a 386 at least. On an 8086 or
+    # 80186 the flag bits 12 to 15 cannot be cleared; on an 80286 in real
+    # mode bits 12 to 14 cannot be set.
+    pushf
+    popw %ax
+    movw %ax, %cx
+    andw $0x0FFF, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je 4f
+    movw %cx, %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popf
+    pushf
+    popw %ax
+    pushw %cx
+    popf
+    testw $0x7000, %ax
+    jnz 5f
+4:
+    movw $lomsap_no386, %dx
+    jmp 6f
+5:
     # PSP:02h is the segment just past the memory DOS gave us.
     movw 2, %ax
     movw %cs, %bx
     subw %bx, %ax
     cmpw $__keep_paras, %ax
     jae 1f
-    # int 21h AH=09h: print the "$"-terminated text at DS:DX.
     movw $lomsap_nomem, %dx
+6:
+    # int 21h AH=09h: print the "$"-terminated text at DS:DX.
     movb $0x09, %ah
     int $0x21
-    # int 21h AH=4Ch: end with AL = 8 (not enough memory).
+    # int 21h AH=4Ch: end with AL = 8.
     movw $0x4C08, %ax
     int $0x21
 1:
@@ -57,7 +86,9 @@ _start:
     movb $0x4C, %ah
     int $0x21
 lomsap_nomem:
-    .ascii "Not enough memory\r\n$"
+    .ascii "LOMSAP: yeterli bellek yok.\r\n$"
+lomsap_no386:
+    .ascii "LOMSAP: 386 veya daha yeni bir islemci gerekir.\r\n$"
 
     .code16gcc
     .popsection
