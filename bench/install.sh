@@ -11,7 +11,7 @@ for i in $(seq -w 1 200); do
 done
 cp "$root"/demo/net/* "$scratch/start/net/"
 count=$(ls "$scratch/start/net" | wc -l)
-mb=$(du -sm "$scratch/start/net" | cut -f1)
+mb=$(( $(du -sb "$scratch/start/net" | cut -f1) / 1000000 ))
 fresh_drive='rm -rf "$scratch/c" && mkdir "$scratch/c" && cp "$root"/demo/c/* "$scratch/c/"'
 t_ins=$(best "$fresh_drive" "$bench" install "$scratch/c" "$scratch/start")
 if ! cmp -s "$scratch/one" "$scratch/c/NET/F200.DAT" || [[ ! -s $scratch/c/TCP.BAT ]]; then
