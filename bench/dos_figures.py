@@ -63,9 +63,10 @@ def session(work, c_dir, start, command):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--installs", type=int, default=10,
-                    help="installs in one DOSBox session")
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--installs", type=int, default=100,
+                    help="installs in one DOSBox session (DOSBox's own start and end "
+                         "take a few tens of ms, in steps of about 50 ms)")
     args = ap.parse_args()
     com = os.path.join(args.build, "LOMSAP.COM")
     if not os.path.exists(com):
