@@ -111,7 +111,6 @@ void check_char(unsigned code)
     std::string b = host::dos_key_bytes(false, code);
     shape("character", code, b);
     std::string want;
-    bool either = false;   // nothing or the code itself
     if (code == '\r' || code == '\n')
         want = "\r";
     else if (code == '\b' || code == 0x7F)
@@ -124,8 +123,10 @@ void check_char(unsigned code)
         want = std::string(1, (char)code);
     } else if (CP437.count(code)) {
         int c = CP437.at(code);
-        want = std::string(1, (char)c);
-        either = c < 0x20 || c == 0x7F;       // a glyph of a control code
+        // A glyph that stands for a control code (an arrow for Esc, a note
+        // for CR) gives nothing: typed or pasted, it must not act as Esc,
+        // Enter, Tab or Backspace.
+        want = c < 0x20 || c == 0x7F ? "" : std::string(1, (char)c);
     } else {
         // Not in code page 437: nothing, or at most a look-alike in the
         // upper half; never a control code or plain ASCII.
@@ -133,7 +134,7 @@ void check_char(unsigned code)
             return;
         fail("character CP437 lacks", code, b, "nothing or a byte 80..ff");
     }
-    if (b != want && !(either && b.empty()))
+    if (b != want)
         fail("character", code, b, hex(want).c_str());
 }
 
