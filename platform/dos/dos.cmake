@@ -15,7 +15,7 @@ set(DOS_CXX_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -nostdlib -nostdinc++ -fcf-protection=none -mpreferred-stack-boundary=2
-  -ffunction-sections -fdata-sections -fno-use-cxa-atexit
+  -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all -fno-lto
   -Wall -Wextra)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
 
