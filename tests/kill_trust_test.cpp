@@ -3,7 +3,9 @@
 // outside). After each kill, CONFIG.SYS, AUTOEXEC.BAT and SYSTEM.INI must
 // each be whole, old or new, under its own name, or, only between the
 // removal of the old file and the rename, the new one under its .BAK name;
-// no other file may be lost or damaged.
+// no other file may be lost or damaged; and the next complete run leaves
+// every file under its own name with nothing left over.
+#include "fuzz/model.h"
 #include "trust/proc.h"
 
 #include <gtest/gtest.h>
@@ -225,6 +227,37 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
             EXPECT_TRUE(p.empty()) << "killed before call " << n << " of " << ops.size() << ": " << op.op
                                    << " " << op.what << "\n  " << ::testing::PrintToString(p);
             EXPECT_EQ(net, trust::tree(work / "start/net")) << "the client's files changed";
+            // Run again to the end: whatever the kill cut short is finished,
+            // every file is under its own name and nothing is left over.
+            if (p.empty()) {
+                trust::Run again = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", sc.keys,
+                                                     {"ASAN_OPTIONS=detect_leaks=0"});
+                Tree t = trust::tree(work / "c");
+                for (const Watched &w : WATCHED)
+                    if (!has(t, w.name))
+                        p.push_back(std::string(w.name) + " missing after the next run");
+                // A start-up file is then the old or the new one, edited
+                // once more or not: its content came through.
+                for (auto [name, edit] : {std::pair{"CONFIG.SYS", model::configyaz},
+                                          std::pair{"AUTOEXEC.BAT", model::autoexecyaz}}) {
+                    std::string old = has(before, name) ? before.at(name) : "";
+                    const std::string &nu = after.at(name);
+                    if (has(t, name) && t.at(name) != old && t.at(name) != nu && t.at(name) != edit(old) &&
+                        t.at(name) != edit(nu))
+                        p.push_back(std::string(name) + " after the next run is neither old nor new, edited or not: " +
+                                    trust::show(t.at(name), 80));
+                }
+                for (const auto &[k, v] : t) {
+                    std::string u = k;
+                    for (char &c : u)
+                        c = (char)std::toupper((unsigned char)c);
+                    if ((u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0) || k.find(".lomsap-copy") != std::string::npos)
+                        p.push_back(k + " left after the next run");
+                }
+                EXPECT_EQ(0, again.exit_code);
+                EXPECT_TRUE(p.empty()) << "killed before call " << n << " (" << op.op << " " << op.what
+                                       << "), then run again: " << ::testing::PrintToString(p);
+            }
             if (!p.empty()) {
                 damaged++;
                 break;
