@@ -220,6 +220,10 @@ void ren(const std::vector<std::string> &args)
 
 int dos_command(const char *line)
 {
+    // A DOS screen shows each step of an install as it is written; the
+    // terminal is otherwise brought up to date only when keys are polled.
+    if (key_source == KeySource::terminal)
+        term_refresh();
     if (fault_hit(FAULT_COMMAND))
         return 1;
     std::string cmd;
