@@ -109,8 +109,11 @@ std::vector<std::string> problems(const Tree &before, const Tree &after, const T
             if (!ok)
                 out.push_back(name + " is neither old nor new: " + trust::show(c, 120));
         } else if (has(now, w.bak) && now.at(w.bak) == after.at(name)) {
-            // between the removal and the rename: the new content under the .BAK name
-            only_bak++;
+            // Between the removal and the rename: the new content under the
+            // .BAK name. (A file made from nothing is under its .BAK name
+            // alone until its rename; nothing of it existed before.)
+            if (had)
+                only_bak++;
         } else if (had) {
             out.push_back(name + " lost" + (has(now, w.bak) ? " (" + std::string(w.bak) + " is not the new content)" : ""));
         } else if (name == "NET/SYSTEM.INI" && has(now, w.bak)) {
@@ -199,13 +202,14 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         ASSERT_EQ(0, r.exit_code) << "the install without a kill did not end normally";
         Tree after = trust::tree(ref / "c");
         std::vector<Op> ops = read_log(log);
-        ASSERT_GE(ops.size(), 5u) << "the kill library saw almost no file calls";
-        bool saw_unlink = false, saw_rename = false;
-        for (const Op &o : ops) {
-            saw_unlink |= o.op == "unlink";
+        ASSERT_GE(ops.size(), 4u) << "the kill library saw almost no file calls";
+        // The commit steps replace each file by renaming its .BAK over it
+        // (the host holds the removal back until then), so renames are seen
+        // and removals only where a file goes for good.
+        bool saw_rename = false;
+        for (const Op &o : ops)
             saw_rename |= o.op == "rename";
-        }
-        ASSERT_TRUE(saw_unlink && saw_rename) << "no removal or rename seen: the library misses calls";
+        ASSERT_TRUE(saw_rename) << "no rename seen: the library misses calls";
         ASSERT_TRUE(has(after, "CONFIG.SYS") && has(after, "AUTOEXEC.BAT") && has(after, "NET/SYSTEM.INI"));
 
         // Kill before each call in turn (every call but writes when there
@@ -267,6 +271,9 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
     }
     std::printf("kill test: %d kills before single file calls, %d files found only under the .BAK name, %d with a file lost\n",
                 total_kills, only_bak, damaged);
+    // On the host no kill finds a file that was there before only under its
+    // .BAK name: the .BAK is renamed over the old file in one step.
+    EXPECT_EQ(0, only_bak);
 }
 
 // SIGKILL from outside at random moments of installs on big files.

@@ -229,6 +229,8 @@ int dos_command(const char *line)
     std::string cmd;
     std::vector<std::string> args, switches;
     split(line, cmd, args, switches);
+    if (cmd != "ren" && cmd != "rename")
+        settle_removal();
     if (cmd.empty())
         return 0;
     if (cmd == "md" || cmd == "mkdir")
@@ -236,7 +238,7 @@ int dos_command(const char *line)
     else if (cmd == "copy")
         copy(args);
     else if (cmd == "ren" || cmd == "rename")
-        ren(args);
+        ren(args);                     // may put a .BAK over a held removal
     else
         say("Bad command or file name");
     return 0;

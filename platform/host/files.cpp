@@ -52,18 +52,48 @@ bool read_only(const fs::path &p)
     return (st.st_mode & 0222) == 0 || access(p.c_str(), W_OK) != 0;
 }
 
+// Replacing a file by its .BAK is a removal followed by a rename, and
+// between the two the content exists only under the .BAK name. On the host
+// such a removal is held back: the file stays until the rename puts the .BAK
+// over it in one step, so a program killed in between leaves the old file
+// whole under its own name. The program sees the file as removed at once,
+// and any other file operation, command, search or the end of the program
+// carries the removal out first, so what the program observes is what DOS
+// would show it.
+static fs::path held_removal;
+
+void settle_removal()
+{
+    if (held_removal.empty())
+        return;
+    unlink(held_removal.c_str());
+    held_removal.clear();
+}
+
+bool removal_held(const fs::path &p)
+{
+    return !held_removal.empty() && p == held_removal;
+}
+
 bool rename_entry(const fs::path &from, const fs::path &to)
 {
+    bool over = removal_held(to);
+    if (!over)
+        settle_removal();
     if (fault_hit(FAULT_RENAME))
         return false;
     if (read_only(from.parent_path()) || read_only(to.parent_path()))
         return false;
     std::error_code ec;
     // DOS never replaces an existing file by renaming onto it.
-    if (fs::exists(fs::symlink_status(to, ec)) && !fs::equivalent(from, to, ec))
+    if (!over && fs::exists(fs::symlink_status(to, ec)) && !fs::equivalent(from, to, ec))
         return false;
     fs::rename(from, to, ec);
-    return !ec;
+    if (ec)
+        return false;
+    if (over)
+        held_removal.clear();
+    return true;
 }
 
 } // namespace host
@@ -125,6 +155,7 @@ static int dos_error(int e)
 
 int raw_open(const char *dos_path, int how)
 {
+    settle_removal();
     if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
     Resolved r = resolve(dos_path);
@@ -215,11 +246,24 @@ int file_remove(const char *dos_path)
         return -1;
     if (read_only(r.host) || read_only(r.host.parent_path()))
         return -1;                         // DOS refuses to delete a read-only file
+    settle_removal();
+    // The first half of replacing NAME.EXT by NAME.BAK: held back until the
+    // rename (see rename_entry).
+    std::string name = dos_path;
+    size_t dot = name.rfind('.');
+    if (dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos)
+        dot = name.size();
+    Resolved b = resolve(name.substr(0, dot) + ".bak");
+    if (b.ok && b.exists && b.host != r.host && fs::is_regular_file(b.host, ec)) {
+        held_removal = r.host;
+        return 0;
+    }
     return unlink(r.host.c_str()) == 0 ? 0 : -1;
 }
 
 int file_rename(const char *from, const char *to)
 {
+    // rename_entry carries out a held removal unless it renames over it.
     Resolved a = resolve(from);
     Resolved b = resolve(to);
     if (!a.ok || !a.exists || !b.ok)
@@ -230,6 +274,9 @@ int file_rename(const char *from, const char *to)
 int file_exists(const char *dos_path)
 {
     Resolved r = resolve(dos_path);
+    if (removal_held(r.host))
+        return 0;
+    settle_removal();
     std::error_code ec;
     return r.ok && r.exists && fs::is_regular_file(r.host, ec);
 }

@@ -141,6 +141,7 @@ int deliver(dos_find *f)
 
 int dos_findfirst(const char *pattern, int attr, dos_find *f)
 {
+    settle_removal();
     std::string p = pattern;
     size_t cut = p.find_last_of("\\:");
     std::string dir = cut == std::string::npos ? "" : p.substr(0, cut + 1);

@@ -12,6 +12,7 @@ void reset()
     host::keyq.clear();
     host::key_source = host::KeySource::script;
     host::fault_reset();
+    host::settle_removal();
 }
 
 void keys(const std::string &bytes)

@@ -71,6 +71,13 @@ void fault_reset();
 // Counts one call of op and tells whether it is to fail.
 bool fault_hit(Fault op);
 
+// A removal that is the first half of replacing a file by its .BAK is held
+// back until the rename puts the .BAK over the file (files.cpp).
+// settle_removal carries a held removal out; removal_held tells whether p
+// is the file whose removal is held.
+void settle_removal();
+bool removal_held(const std::filesystem::path &p);
+
 // Host rename used by file_rename and the interpreter's ren.
 bool rename_entry(const std::filesystem::path &from, const std::filesystem::path &to);
 

@@ -36,6 +36,7 @@ static bool fill_from_file()
 
 int kbd_waiting()
 {
+    settle_removal();
     if (!keyq.empty()) {
         if (key_source == KeySource::terminal)
             term_refresh();

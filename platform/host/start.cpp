@@ -18,6 +18,7 @@ std::string screen_dump_file;
 namespace host {
 [[noreturn]] void input_ended()
 {
+    settle_removal();
     if (!screen_dump_file.empty()) {
         std::string dump = screen_dump();
         FILE *f = std::fopen(screen_dump_file.c_str(), "wb");
@@ -63,6 +64,7 @@ void platform_start(int argc, char **argv)
 
 int platform_stop()
 {
+    host::settle_removal();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     return 0;
