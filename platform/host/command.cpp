@@ -150,12 +150,12 @@ void copy(const std::vector<std::string> &args)
     }
     Resolved src = resolve(args[0]);
     std::error_code ec;
-    if (!src.ok || !src.exists || !fs::is_regular_file(src.host, ec)) {
+    if (!src.ok || !src.exists || src.type != fs::file_type::regular) {
         say("File not found - " + args[0]);
         say("        0 file(s) copied");
         return;
     }
-    fs::path target;
+    Resolved target;
     if (args.size() == 2) {
         Resolved dst = resolve(args[1]);
         if (!dst.ok) {
@@ -163,23 +163,20 @@ void copy(const std::vector<std::string> &args)
             say("        0 file(s) copied");
             return;
         }
-        target = dst.host;
-        if (dst.exists && fs::is_directory(dst.host, ec)) {
-            // Into a directory: reuse an entry of the same name in any case.
-            std::string name = src.host.filename().string();
-            Resolved inside = resolve(args[1] + "\\" + name);
-            target = inside.host;
-        }
+        target = dst;
+        // Into a directory: reuse an entry of the same name in any case.
+        if (dst.exists && dst.type == fs::file_type::directory)
+            target = resolve_in(dst, src.host.filename().string());
     } else {
-        target = fs::current_path(ec) / src.host.filename();
+        target = resolve_in(resolve("."), src.host.filename().string());
     }
-    if (fs::exists(target, ec) && fs::equivalent(src.host, target, ec)) {
+    if (target.exists && fs::equivalent(src.host, target.host, ec)) {
         say("File cannot be copied onto itself");
         say("        0 file(s) copied");
         return;
     }
-    bool refused = read_only(fs::exists(target, ec) ? target : target.parent_path());
-    if (refused || !copy_bytes(src.host, target)) {
+    bool refused = read_only(target.exists ? target.host : target.host.parent_path());
+    if (refused || !copy_bytes(src.host, target.host)) {
         say("File creation error");
         say("        0 file(s) copied");
         return;

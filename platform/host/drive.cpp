@@ -5,6 +5,8 @@
 #include "host.h"
 
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <system_error>
 #include <vector>
 
@@ -21,26 +23,67 @@ static std::string upper(std::string s)
     return s;
 }
 
-// The entry of dir whose name equals name without regard to case; the
-// smallest such name when several differ only in case (the upper-case one
-// when it is there, so that needs no reading of the directory).
-static bool find_entry(const fs::path &dir, const std::string &name, fs::path &out)
+static std::string lower(std::string s)
+{
+    for (char &c : s)
+        if (c >= 'A' && c <= 'Z')
+            c = (char)(c - 'A' + 'a');
+    return s;
+}
+
+// Whether p exists (a dangling link counts), and what it is, links followed.
+static bool probe(const fs::path &p, fs::file_type &type)
 {
     std::error_code ec;
+    fs::file_status st = fs::symlink_status(p, ec);
+    if (!fs::exists(st))
+        return false;
+    if (fs::is_symlink(st))
+        st = fs::status(p, ec);
+    type = st.type();
+    return true;
+}
+
+// The entry of dir whose name equals name without regard to case: the one
+// spelt as given, else the upper-case one, else the lower-case one (the
+// usual spellings, found without reading the directory), else the smallest
+// name that differs from it only in case.
+static bool find_entry(const fs::path &dir, const std::string &name, fs::path &out,
+                       fs::file_type &type)
+{
     std::string want = upper(name);
-    if (fs::exists(fs::symlink_status(dir / want, ec))) {
-        out = dir / want;
-        return true;
+    const std::string tries[3] = {name, want, lower(name)};
+    for (int i = 0; i < 3; i++) {
+        if ((i > 0 && tries[i] == tries[0]) || (i == 2 && tries[2] == tries[1]))
+            continue;                      // tried already
+        if (probe(dir / tries[i], type)) {
+            out = dir / tries[i];
+            return true;
+        }
     }
+    // Plain readdir: this runs for every new name a command makes, and
+    // building a path object for each entry costs far more than the
+    // comparison.
     std::string best;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string n = it->path().filename().string();
-        if (upper(n) == want && (best.empty() || n < best))
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return false;
+    while (dirent *e = readdir(d)) {
+        const char *n = e->d_name;
+        size_t len = std::strlen(n);
+        if (len != want.size())
+            continue;
+        size_t i = 0;
+        while (i < len && (n[i] >= 'a' && n[i] <= 'z' ? n[i] - 'a' + 'A' : n[i]) == want[i])
+            i++;
+        if (i == len && (best.empty() || best > n))
             best = n;
     }
+    closedir(d);
     if (best.empty())
         return false;
     out = dir / best;
+    probe(out, type);
     return true;
 }
 
@@ -89,6 +132,7 @@ Resolved resolve(const std::string &dos_path)
         i = j + 1;
     }
     fs::path cur = base;
+    fs::file_type type = fs::status(cur, ec).type();
     r.exists = true;
     for (size_t k = 0; k < parts.size(); k++) {
         const std::string &part = parts[k];
@@ -96,27 +140,42 @@ Resolved resolve(const std::string &dos_path)
         if (part == ".")
             continue;
         if (part == "..") {
-            if (cur != root)
+            if (cur != root) {
                 cur = cur.parent_path();
+                type = fs::file_type::directory;
+            }
             continue;
         }
-        if (!fs::is_directory(cur, ec))
+        if (type != fs::file_type::directory)
             return r;                      // path not found
         fs::path found;
-        if (find_entry(cur, part, found)) {
+        if (find_entry(cur, part, found, type)) {
             cur = found;
         } else {
             if (!last)
                 return r;
             cur = cur / upper(part);
             r.exists = false;
+            type = fs::file_type::not_found;
         }
     }
     r.ok = true;
     r.host = cur;
+    r.type = type;
     // cur is built from the root down and ".." never climbs above it, so
     // the root is the root by name.
     r.is_root = r.exists && cur.lexically_normal() == root.lexically_normal();
+    return r;
+}
+Resolved resolve_in(const Resolved &dir, const std::string &name)
+{
+    Resolved r;
+    if (!dir.ok || dir.type != fs::file_type::directory)
+        return r;
+    r.ok = true;
+    r.exists = find_entry(dir.host, name, r.host, r.type);
+    if (!r.exists)
+        r.host = dir.host / upper(name);
     return r;
 }
 } // namespace host

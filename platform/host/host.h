@@ -51,8 +51,11 @@ struct Resolved {
     bool ok = false;          // the directory part exists
     bool exists = false;      // the last component exists
     bool is_root = false;     // the path names a drive's root directory
+    std::filesystem::file_type type = std::filesystem::file_type::not_found;  // links followed
 };
 Resolved resolve(const std::string &dos_path);
+// The entry name (one component) inside a resolved directory.
+Resolved resolve_in(const Resolved &dir, const std::string &name);
 
 // DOS's read-only: a host entry that this process cannot write, or that has
 // no write bit at all, so that running as root changes nothing. A read-only
