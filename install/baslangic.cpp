@@ -131,8 +131,8 @@ void duzenle(const Duzen *d)
         return;
     }
     // satir holds a block of the old file's text at a time, upper-cased in
-    // place and written on as it stands.
-    char satir[80];
+    // place and written on as it stands: as much as the stream holds.
+    char satir[512];
     Satir s;
     ara_basla(&s.path, "PATH");
     ara_basla(&s.cnet, "C:\\NET");
