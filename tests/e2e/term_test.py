@@ -14,29 +14,16 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import tmuxlib  # noqa: E402
+
 LOMSAP = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="lomsap-term-")
-SOCKET = os.path.join(WORK, "tmux.sock")
-CONF = os.path.join(WORK, "tmux.conf")
-ENV = dict(os.environ, LANG="C.UTF-8")
-ENV.pop("LC_ALL", None)
-ENV.pop("TMUX", None)
+tmux = tmuxlib.Server(WORK)
+screen = tmux.screen
+SOCKET, CONF = tmux.socket, tmux.conf
 failures = []
 checks = 0
-
-
-def tmux(*args, check=True):
-    r = subprocess.run(["tmux", "-u", "-S", SOCKET, "-f", CONF] + list(args),
-                       env=ENV, capture_output=True, text=True, timeout=20)
-    if check and r.returncode != 0:
-        raise RuntimeError("tmux %s: %s" % (" ".join(args), r.stderr))
-    return r.stdout
-
-
-def screen(s):
-    """The pane's 25 rows as text, each padded to 80 columns."""
-    rows = [r.ljust(80) for r in tmux("capture-pane", "-p", "-t", s).split("\n")[:25]]
-    return rows + [" " * 80] * (25 - len(rows))
 
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")

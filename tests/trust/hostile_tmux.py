@@ -16,16 +16,17 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import tmuxlib  # noqa: E402
+
 LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
 WORK = tempfile.mkdtemp(prefix="lomsap-hostile-")
-SOCKET = os.path.join(WORK, "tmux.sock")
-CONF = os.path.join(WORK, "tmux.conf")
+tmux = tmuxlib.Server(WORK)
+screen = tmux.screen
+SOCKET, CONF = tmux.socket, tmux.conf
 RAW = os.path.join(WORK, "terminal.raw")
 MARK = os.path.join(WORK, "RAN")
-ENV = dict(os.environ, LANG="C.UTF-8")
-ENV.pop("LC_ALL", None)
-ENV.pop("TMUX", None)
 failures = []
 checks = 0
 
@@ -47,19 +48,6 @@ def shown(name):
 # program of each name that a shell would end up running lies on the PATH.
 ODD_NAMES = ["A&B.TXT", "$(TOUCH)", "'Q'.DOS", "`ID`.BAT", "%PATH%.BAT", "!!.TXT", "~$HOME"]
 CANARIES = ["TOUCH", "ID", "B.TXT", "Q", "HOME"]
-
-
-def tmux(*args, check=True):
-    r = subprocess.run(["tmux", "-u", "-S", SOCKET, "-f", CONF] + list(args),
-                       env=ENV, capture_output=True, text=True, timeout=20)
-    if check and r.returncode != 0:
-        raise RuntimeError("tmux %s: %s" % (" ".join(args), r.stderr))
-    return r.stdout
-
-
-def screen(s):
-    rows = [r.ljust(80) for r in tmux("capture-pane", "-p", "-t", s).split("\n")[:25]]
-    return rows + [" " * 80] * (25 - len(rows))
 
 
 def check(cond, what):

@@ -1,0 +1,26 @@
+"""A private tmux server for the terminal tests: lomsap runs in it at 80x25,
+keys go in with send-keys and the screen comes out with capture-pane."""
+import os
+import subprocess
+
+
+class Server:
+    def __init__(self, work):
+        self.socket = os.path.join(work, "tmux.sock")
+        self.conf = os.path.join(work, "tmux.conf")
+        # A UTF-8 terminal of our own, whatever the caller's locale and tmux.
+        self.env = dict(os.environ, LANG="C.UTF-8")
+        self.env.pop("LC_ALL", None)
+        self.env.pop("TMUX", None)
+
+    def __call__(self, *args, check=True):
+        r = subprocess.run(["tmux", "-u", "-S", self.socket, "-f", self.conf] + list(args),
+                           env=self.env, capture_output=True, text=True, timeout=20)
+        if check and r.returncode != 0:
+            raise RuntimeError("tmux %s: %s" % (" ".join(args), r.stderr))
+        return r.stdout
+
+    def screen(self, s):
+        """The pane's 25 rows as text, each padded to 80 columns."""
+        rows = [r.ljust(80) for r in self("capture-pane", "-p", "-t", s).split("\n")[:25]]
+        return rows + [" " * 80] * (25 - len(rows))
