@@ -20,10 +20,20 @@ static void yaz(int x, int y, const char *s)
     con_write(s);
 }
 
+// The blank field at (32, 12) in light grey, the edit of the setting that
+// gelen names, and the result copied into it.
+static void alan(const char *bos, int uzunluk, const char *legal, int gelen, char *ayar)
+{
+    con_textbackground(ACIKGRI);
+    yaz(32, 12, bos);
+    str_ncopy(ayar, stringal(32, 12, uzunluk, legal, gelen), uzunluk);
+}
+
+static const char isim_alani[] = "              ";                  // 14 blanks
+static const char yol_alani[] = "                             ";    // 29 blanks
+
 short isimgir(short secim)
 {
-    char *sonuc;
-
     con_textbackground(MAVI);
     con_clrscr();
     baslik();
@@ -41,10 +51,7 @@ short isimgir(short secim)
         yaz(10, 9, "asagidaki karakterler kullanilmamalidir.");
         yaz(10, 10, yasak_satiri);
         yaz(10, 12, "BILGISAYAR ISMI : ");
-        con_textbackground(ACIKGRI);
-        yaz(32, 12, "              ");
-        sonuc = stringal(32, 12, 15, isim_kumesi, 1);
-        str_ncopy(computername, sonuc, 15);
+        alan(isim_alani, 15, isim_kumesi, 1, computername);
         break;
     case 1:
         yaz(10, 5, "Calisma Grubu ismi agda baglanmak istediginiz ");
@@ -52,28 +59,19 @@ short isimgir(short secim)
         yaz(10, 9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir.");
         yaz(10, 10, yasak_satiri);
         yaz(10, 12, "CALISMA GRUBU ISMI : ");
-        con_textbackground(ACIKGRI);
-        yaz(32, 12, "              ");
-        sonuc = stringal(32, 12, 15, isim_kumesi, 2);
-        str_ncopy(grupname, sonuc, 15);
+        alan(isim_alani, 15, isim_kumesi, 2, grupname);
         break;
     case 2:
         // The line feed and carriage return put the example row at column 1.
         yaz(10, 10, "Baglanacaginiz klasorun yolunu girin.\n\r"
                     " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)");
         yaz(10, 12, "YOL                : ");
-        con_textbackground(ACIKGRI);
-        yaz(32, 12, "                             ");
-        sonuc = stringal(32, 12, 79, yol_kumesi, 9);
-        str_ncopy(path, sonuc, 79);
+        alan(yol_alani, 79, yol_kumesi, 9, path);
         break;
     case 8:
         yaz(10, 10, "Lomsap Dosyalarinin oldugu dizin yolunu girin");
         yaz(10, 12, "YOL                : ");
-        con_textbackground(ACIKGRI);
-        yaz(32, 12, "                             ");
-        sonuc = stringal(32, 12, 79, yol_kumesi, 8);
-        str_ncopy(lomsapyolu, sonuc, 79);
+        alan(yol_alani, 79, yol_kumesi, 8, lomsapyolu);
         break;
     default:
         // No dialog answers to other selectors (F9 passes 9): the caller
