@@ -1,51 +1,19 @@
-// Fuzz target: any bytes as C:\CONFIG.SYS. The editor's result must be the
-// model's, byte for byte, under the file's own name, with no .BAK left and
-// no other file made. Then the same file once more with one file operation
-// or command failing (chosen from the input): the file must be whole, old
-// or new, and a failure before the old file is removed leaves no .BAK.
-#include "drive.h"
-#include "model.h"
+// Fuzz target: any bytes as C:\CONFIG.SYS (see editor.h).
+#include "editor.h"
 
-#include "app/lomsap.h"
 #include "install/install.h"
 
-#include <cstddef>
-#include <cstdint>
-
-static void run(const std::string *old, const char *tag)
-{
-    fuzzdrive::clear();
-    if (old)
-        fuzzdrive::put("CONFIG.SYS", *old);
-    netvar = 1;
-    configyaz();
-    std::string want = model::configyaz(old ? *old : "");
-    std::string got = fuzzdrive::get("CONFIG.SYS");
-    if (!fuzzdrive::exists("CONFIG.SYS") || got != want)
-        fuzzdrive::mismatch(tag, old ? *old : "(no file)", want, got);
-    if (fuzzdrive::names() != std::set<std::string>{"CONFIG.SYS", "NET"})
-        fuzzdrive::mismatch("files left on drive C", old ? *old : "(no file)", "CONFIG.SYS NET",
-                            [] { std::string s; for (auto &n : fuzzdrive::names()) s += n + " "; return s; }());
-}
+static const fuzzdrive::Editor editor = {"CONFIG.SYS", "CONFIG.BAK", configyaz, model::configyaz};
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzzdrive::init();
-    run(nullptr, "missing CONFIG.SYS");   // a missing file is taken as an empty one
+    fuzzdrive::run_editor(editor, nullptr, "missing CONFIG.SYS");   // taken as an empty one
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    std::string old(reinterpret_cast<const char *>(data), size);
-    run(&old, "configyaz");
-    // The same file again with one operation failing.
-    fuzzdrive::Fault f = fuzzdrive::fault_for(old);
-    fuzzdrive::clear();
-    fuzzdrive::put("CONFIG.SYS", old);
-    netvar = 1;
-    host::fault_fail(f.op, f.nth);
-    configyaz();
-    fuzzdrive::check_faulted("CONFIG.SYS", "CONFIG.BAK", old, true, model::configyaz(old), f);
+    fuzzdrive::fuzz_editor(editor, data, size, "configyaz");
     return 0;
 }
