@@ -9,7 +9,6 @@ import os
 import re
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import time
@@ -21,9 +20,10 @@ LOMSAP = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="lomsap-term-")
 tmux = tmuxlib.Server(WORK)
 screen = tmux.screen
-SOCKET, CONF = tmux.socket, tmux.conf
-failures = []
-checks = 0
+CONF = tmux.conf
+CHECKS = tmuxlib.Checks()
+check = CHECKS.check
+failures = CHECKS.failures
 
 
 SGR = re.compile(r"\x1b\[([0-9;]*)m")
@@ -107,14 +107,6 @@ def wait_for(what, test, timeout=10.0):
             failures.append("timed out waiting for: " + what)
             return False
         time.sleep(0.05)
-
-
-def check(cond, what):
-    global checks
-    checks += 1
-    if not cond:
-        failures.append(what)
-    return cond
 
 
 def cell(rows, x, y):
@@ -294,10 +286,7 @@ try:
     typing()
     endings()
 finally:
-    subprocess.run(["tmux", "-S", SOCKET, "kill-server"], capture_output=True)
+    tmux.kill()
     shutil.rmtree(WORK, ignore_errors=True)
 
-for f in failures:
-    print("FAIL:", f)
-print("terminal checks: %d passed, %d failed" % (checks - len(failures), len(failures)))
-sys.exit(1 if failures else 0)
+CHECKS.report("terminal checks")

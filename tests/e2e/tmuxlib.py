@@ -2,6 +2,7 @@
 keys go in with send-keys and the screen comes out with capture-pane."""
 import os
 import subprocess
+import sys
 
 
 class Server:
@@ -24,3 +25,27 @@ class Server:
         """The pane's 25 rows as text, each padded to 80 columns."""
         rows = [r.ljust(80) for r in self("capture-pane", "-p", "-t", s).split("\n")[:25]]
         return rows + [" " * 80] * (25 - len(rows))
+
+    def kill(self):
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+
+
+class Checks:
+    """Counts checks and keeps the failed ones; report() prints the tally
+    as "N passed, N failed" and ends the script with its status."""
+
+    def __init__(self):
+        self.count = 0
+        self.failures = []
+
+    def check(self, cond, what):
+        self.count += 1
+        if not cond:
+            self.failures.append(what)
+        return cond
+
+    def report(self, title):
+        for f in self.failures:
+            print("FAIL: " + f)
+        print("%s: %d passed, %d failed" % (title, self.count - len(self.failures), len(self.failures)))
+        sys.exit(1 if self.failures else 0)

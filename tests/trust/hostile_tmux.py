@@ -24,11 +24,12 @@ SOURCE = os.path.abspath(sys.argv[2])
 WORK = tempfile.mkdtemp(prefix="lomsap-hostile-")
 tmux = tmuxlib.Server(WORK)
 screen = tmux.screen
-SOCKET, CONF = tmux.socket, tmux.conf
+CONF = tmux.conf
 RAW = os.path.join(WORK, "terminal.raw")
 MARK = os.path.join(WORK, "RAN")
-failures = []
-checks = 0
+CHECKS = tmuxlib.Checks()
+check = CHECKS.check
+failures = CHECKS.failures
 
 # Names in the installed settings file (line index 5: after 13 characters,
 # line index 8: after 10). Each is at most 15 bytes, and holds no CR, LF,
@@ -48,14 +49,6 @@ def shown(name):
 # program of each name that a shell would end up running lies on the PATH.
 ODD_NAMES = ["A&B.TXT", "$(TOUCH)", "'Q'.DOS", "`ID`.BAT", "%PATH%.BAT", "!!.TXT", "~$HOME"]
 CANARIES = ["TOUCH", "ID", "B.TXT", "Q", "HOME"]
-
-
-def check(cond, what):
-    global checks
-    checks += 1
-    if not cond:
-        failures.append(what)
-    return cond
 
 
 def wait_for(what, test, timeout=10.0):
@@ -165,10 +158,7 @@ def main():
 try:
     main()
 finally:
-    subprocess.run(["tmux", "-S", SOCKET, "kill-server"], capture_output=True)
+    tmux.kill()
     shutil.rmtree(WORK, ignore_errors=True)
 
-for f in failures:
-    print("FAIL: " + f)
-print("hostile bytes: %d passed, %d failed" % (checks - len(failures), len(failures)))
-sys.exit(1 if failures else 0)
+CHECKS.report("hostile bytes")
