@@ -61,6 +61,13 @@ int kalan(int satirno, const char **deger)
     }
 }
 
+// The column at which the value of a line that dosya_oku reads begins; -1
+// for a line without a name.
+int ad_sutunu(int satirno)
+{
+    return satirno == AD_SATIRI ? AD_SUTUNU : satirno == GRUP_SATIRI ? GRUP_SUTUNU : -1;
+}
+
 } // namespace
 
 void dosya_oku()
@@ -83,9 +90,8 @@ void dosya_oku()
         if (tf_error(d))
             break;
         int son = tf_eof(d);
+        int sutun = ad_sutunu(satirno);
         if (chr != '\n' && !son) {
-            int sutun = satirno == AD_SATIRI ? AD_SUTUNU
-                      : satirno == GRUP_SATIRI ? GRUP_SUTUNU : -1;
             if (sutun >= 0 && i >= sutun && i - sutun < AD_UZUNLUK)
                 satir[i - sutun] = (char)chr;
             else if (satirno == KART_SATIRI && i == KART_SUTUNU)
@@ -97,8 +103,7 @@ void dosya_oku()
         // characters, as in the patch.
         if (son && i == 0)
             break;
-        if (satirno == AD_SATIRI || satirno == GRUP_SATIRI) {
-            int sutun = satirno == AD_SATIRI ? AD_SUTUNU : GRUP_SUTUNU;
+        if (sutun >= 0) {
             int n = i - sutun;
             if (n < 0)
                 n = 0;
@@ -145,8 +150,6 @@ void isimyaz()
         tf_close(eski);
         return;
     }
-    Cikti out;
-    cikti_ac(&out, yeni);
     int satirno = 0, i = 0;
     const char *deger = 0;
     int onek = kalan(0, &deger);
@@ -157,22 +160,23 @@ void isimyaz()
         int son = tf_eof(eski);
         if (chr != '\n' && !son) {
             // A patched line keeps its prefix; the rest gives way to the value.
-            if (onek == 0 || i < onek)
-                cikti_koy(&out, (char)chr);
+            if (onek == 0 || i < onek) {
+                char c = (char)chr;
+                tf_write(yeni, &c, 1);
+            }
             i++;
             continue;
         }
         if (son && i == 0)
             break;           // a file that ends with a line feed gets no extra line
         if (onek > 0 && i >= onek)
-            cikti_yaz(&out, deger);
-        cikti_koy(&out, '\n');
+            tf_write(yeni, deger, str_len(deger));
+        tf_write(yeni, "\n", 1);
         satirno++;
         i = 0;
         onek = kalan(satirno, &deger);
-        if (son || cikti_bosalt(&out))
+        if (son || tf_error(yeni))
             break;
     }
-    cikti_bosalt(&out);
     kaydet(eski, yeni, SYSTEM_INI, SYSTEM_BAK, "ren c:\\net\\system.bak system.ini");
 }

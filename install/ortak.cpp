@@ -1,30 +1,5 @@
 #include "ortak.h"
 
-void cikti_ac(Cikti *c, TFILE *f)
-{
-    c->f = f;
-    c->n = 0;
-}
-
-void cikti_tam(Cikti *c)
-{
-    cikti_bosalt(c);
-}
-
-void cikti_yaz(Cikti *c, const char *s)
-{
-    for (; *s; s++)
-        cikti_koy(c, *s);
-}
-
-int cikti_bosalt(Cikti *c)
-{
-    if (c->n > 0)
-        tf_write(c->f, c->satir, c->n);
-    c->n = 0;
-    return tf_error(c->f);
-}
-
 void ara_basla(Arayici *a, const char *aranan)
 {
     a->aranan = aranan;

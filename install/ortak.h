@@ -1,6 +1,5 @@
-// What the writers share: the output chunk that gathers bytes before they go
-// to a stream, a substring matcher fed one character at a time, and the
-// commit step that puts a rewritten file in the place of the old one.
+// What the writers share: a substring matcher fed one character at a time,
+// and the commit step that puts a rewritten file in the place of the old one.
 //
 // The editors stream: each character goes out as it is read, and what a line
 // needs at its end is decided from the matchers' state when the line ends.
@@ -9,27 +8,6 @@
 #define LOMSAP_ORTAK_H
 
 #include "../platform/platform.h"
-
-// Bytes on their way to a stream, written out 80 at a time.
-struct Cikti {
-    TFILE *f;
-    int n;
-    char satir[80];
-};
-
-void cikti_ac(Cikti *c, TFILE *f);
-void cikti_tam(Cikti *c);   // the chunk is full: write it out
-// Appends one byte; a NUL is a byte like any other.
-inline void cikti_koy(Cikti *c, char ch)
-{
-    c->satir[c->n++] = ch;
-    if (c->n == (int)sizeof c->satir)
-        cikti_tam(c);
-}
-// Appends a terminated text.
-void cikti_yaz(Cikti *c, const char *s);
-// Writes out what is gathered. Non-zero once a write to the stream failed.
-int cikti_bosalt(Cikti *c);
 
 // Tells whether a fixed text has occurred in the characters fed so far.
 struct Arayici {
