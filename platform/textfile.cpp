@@ -1,9 +1,11 @@
-// DOS text streams over the backend's raw file I/O. A small fixed pool of
-// buffered streams: the core never has more than two files open at once.
+// DOS text streams over the backend's raw file I/O. A fixed pool of two
+// buffered streams: the core never has more than two files open at once
+// (an old file and its new content), and on DOS every buffer is memory
+// that the command interpreter does not get.
 #include "platform.h"
 #include "backend.h"
 
-enum { NSTREAMS = 4, BUFSIZE = 512 };
+enum { NSTREAMS = 2, BUFSIZE = 512 };
 
 struct TFILE {
     int used;

@@ -177,6 +177,16 @@ static inline int device_info(int h)
     return cf ? -1 : (d & 0xFFFF);
 }
 
+// int 21h AX=4406h: input status of handle BX: AL = FFh while a file has
+// bytes left to read (or a device a character ready), 00h at the end.
+static inline int input_ready(int h)
+{
+    int a = 0x4406;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
+    return !cf && (a & 0xFF) != 0;
+}
+
 // int 21h AX=4300h: attributes of the file or directory DS:DX in CX.
 static inline int file_attributes(const char *path)
 {

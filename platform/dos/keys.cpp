@@ -22,14 +22,6 @@ static int input_is_file()
     return known;
 }
 
-static int input_at_end()
-{
-    long pos = dosint::file_seek(0, 1, 0);
-    long end = dosint::file_seek(0, 2, 0);
-    dosint::file_seek(0, 0, pos);
-    return pos >= 0 && pos >= end;
-}
-
 [[noreturn]] static void input_ended()
 {
 #ifdef LOMSAP_SCREEN_DUMP
@@ -45,7 +37,9 @@ static int input_at_end()
 int kbd_waiting()
 {
     video_sync_cursor();
-    if (input_is_file() && input_at_end())
+    // A file at its end: the status of the handle says so (DOS's key test
+    // itself answers "a key waits" there on some DOS).
+    if (input_is_file() && !dosint::input_ready(0))
         input_ended();
     if (dosint::input_status())
         return 1;

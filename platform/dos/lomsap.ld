@@ -8,7 +8,9 @@ OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x1000;
+/* The deepest call chain (the install with its writers) takes about 1.3 KiB;
+   the rest is room for interrupt handlers that run on the program's stack. */
+STACK_SIZE = 0x800;
 
 SECTIONS
 {

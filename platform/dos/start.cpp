@@ -21,18 +21,44 @@ lomsap_int24:
     movb $3, %al
     iret
 
-    # DOS while a command runs (int 21h): a command interpreter sets its own
-    # Ctrl-C and critical-error handlers (AX = 2523h, 2524h) when it starts;
+    # DOS while a command runs (int 21h). A command interpreter sets its own
+    # Ctrl-C and critical-error handlers (AX = 2523h, 2524h) when it starts:
     # those calls are taken and do nothing, so that ours stay in force for
-    # the command. Every other call goes on to DOS.
+    # the command. A command that reads a key (AH = 01h, 07h, 08h) gets
+    # Enter, and one that reads a line (AH = 0Ah) an empty line, at once:
+    # a question (a real interpreter short of memory asks where its
+    # messages are) is answered by default instead of waiting for ever on
+    # input that cannot come. Every other call goes on to DOS.
     .globl lomsap_int21
 lomsap_int21:
     cmpw $0x2523, %ax
-    je 1f
+    je 9f
     cmpw $0x2524, %ax
+    je 9f
+    cmpb $0x0A, %ah
+    je 2f
+    cmpb $0x01, %ah
+    je 1f
+    cmpb $0x07, %ah
+    je 1f
+    cmpb $0x08, %ah
     je 1f
     ljmp *%cs:lomsap_dos_vector
 1:
+    movb $0x0D, %al
+    iret
+2:
+    # DS:DX: the caller's buffer; byte 0 its size, byte 1 the count read,
+    # then the text and its CR.
+    pushw %bx
+    movw %dx, %bx
+    movb $0, 1(%bx)
+    cmpb $0, (%bx)
+    je 3f
+    movb $0x0D, 2(%bx)
+3:
+    popw %bx
+9:
     iret
     .globl lomsap_dos_vector
 lomsap_dos_vector:
