@@ -115,6 +115,19 @@ TEST_F(Cli, HelpVersionAndBadCommandLines)
     }
 }
 
+TEST_F(Cli, HelpListsEveryKeyAndTheScreensWords)
+{
+    // The screens name only Enter and Esc, in Turkish: --help is where the
+    // other keys and the words' meaning are found.
+    Outcome r = run({"--help"});
+    ASSERT_EQ(0, r.status);
+    for (const char *part : {"Tab ", "Enter ", "Up, Down ", "F8 ", "F9 ", "Esc ", "Backspace ",
+                             "Ctrl-C ", "KUR ", "DEVAM ", "\xc3\x87IKIS ", "Net Kurulu degil ",
+                             "Bilgisayar Adi ", "Calisma Grubu Adi ", "Baglanti Yolu"})
+        EXPECT_TRUE(has(r.out, std::string("\n  ") + part) || has(r.out, std::string(":") + part))
+            << "not in --help: " << part;
+}
+
 TEST_F(Cli, EscEndsNormallyAndNothingIsDrawn)
 {
     // A relative drive C is taken from the current directory.
