@@ -22,7 +22,7 @@ void adim(int tur, int sonuc, const char *yol)
 {
     if (!acik)
         return;
-    if ((tur == ADIM_DIZIN && sonuc != 0) || tur == ADIM_KAYNAK ||
+    if (tur == ADIM_KAYNAK ||
         (tur == ADIM_KOPYA && sonuc == KOPYA_HATA) ||
         (tur == ADIM_DOSYA && sonuc >= DOSYA_OKUNAMADI))
         hatali = 1;

@@ -98,6 +98,8 @@ int file_rename(const char *from, const char *to);
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.
 int file_same(const char *a, const char *b);
+// Non-zero when both files exist and hold the same bytes.
+int file_equal(const char *a, const char *b);
 
 // ---- Runs without the screen ---------------------------------------------------
 // What the command line asks for instead of the screen: an install, or the
@@ -117,12 +119,13 @@ const Istek *istek();
 // What each step of such a run did; the platform prints one line for each
 // in its own words. yol names the file (or directory) of the step.
 enum {
-    ADIM_DIZIN,          // C:\NET made (sonuc 0) or not (1)
     ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
     ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
     ADIM_KAYNAK,         // net\ holds no file to copy (yol "net\")
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
+// A copy: new in C:\NET, replacing another content, leaving the same bytes
+// (or the source is the installed file itself), or failed.
 enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA };
 enum {
     DOSYA_DEGISTI,       // edited, its content changed

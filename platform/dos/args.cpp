@@ -137,7 +137,7 @@ const Istek *istek()
 void rapor(int adim, int sonuc, const char *yol)
 {
     static const char *const kopya[] = {
-        "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "ayni, kopyalanmadi",
+        "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
         "kopyalanamadi"};
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
@@ -157,9 +157,7 @@ void rapor(int adim, int sonuc, const char *yol)
     str_format(ad, sizeof ad, adim == ADIM_KOPYA ? "C:\\NET\\%s: " : "%s: ", yol);
     str_upper(ad);
     yaz(ad);
-    if (adim == ADIM_DIZIN)
-        metin = sonuc ? "olusturulamadi" : "olusturuldu";
-    else if (adim == ADIM_KAYNAK)
+    if (adim == ADIM_KAYNAK)
         metin = "kopyalanacak dosya yok";
     else if (adim == ADIM_KOPYA)
         metin = kopya[sonuc];

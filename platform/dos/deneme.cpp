@@ -30,28 +30,38 @@ int __real__Z11dos_commandPKc(const char *line);
 
 namespace {
 
-enum { YOL = 32, SILINEN = 8, KOPYA = 64, TUTAMAK = 0x7000 };
+enum { YOL = 32, DOSYA = 8, SILINEN = 8, KOPYA = 64, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+
+// A file the dry run wrote, in memory.
+struct Dosya {
+    char yol[YOL];               // upper case; "" a free entry
+    char *bas;
+    unsigned uzun;
+};
 
 // In the memory above the stack.
 struct Resim {
-    char bellekte[YOL];          // the file written in memory ("" none)
+    Dosya dosya[DOSYA];
     char silinen[SILINEN][YOL];  // files removed
     char kaynak[YOL];            // the directory the copies come from
     char kopya[KOPYA][13];       // names copied into C:\NET
-    char icerik[1];              // the written file's bytes, up to ust
+    char icerik[1];              // the written files' bytes, up to ust
+};
+
+struct Tutamak {
+    Dosya *d;                    // 0: free
+    unsigned konum;
 };
 
 char acik;
 char gercek;                     // the disk itself is read (to show a file)
-char dogrudan;                   // the file in memory was written under its own name
 Resim *r;
 char *ust;
-unsigned konum;                  // of the one memory handle
-char tutuluyor;                  // the memory handle is open
+Tutamak tut[TUTAMAKLAR];
 
 const char CNET[] = "C:\\NET\\";
 
-// Non-zero when path names the same file as ad (both as the core writes them).
+// Non-zero when path names the same file as ad (upper case).
 int ayni(const char *ad, const char *path)
 {
     char a[YOL];
@@ -60,6 +70,20 @@ int ayni(const char *ad, const char *path)
     str_copy(a, path);
     str_upper(a);
     return str_cmp(ad, a) == 0;
+}
+
+void ad_koy(char *yer, const char *path)
+{
+    str_ncopy(yer, path, YOL - 1);
+    str_upper(yer);
+}
+
+Dosya *bellekte(const char *path)
+{
+    for (Dosya &d : r->dosya)
+        if (d.yol[0] && ayni(d.yol, path))
+            return &d;
+    return 0;
 }
 
 char *silinen(const char *path)
@@ -82,25 +106,33 @@ char *kopya(const char *path)
     return 0;
 }
 
-void ekle(char *yer, const char *path)
-{
-    str_ncopy(yer, path, YOL - 1);
-    str_upper(yer);
-}
-
 int var(const char *path)
 {
-    if (ayni(r->bellekte, path))
+    if (bellekte(path))
         return 1;
     if (silinen(path))
         return 0;
     return kopya(path) || __real__Z11file_existsPKc(path);
 }
 
-void unut(const char *path)
+// Takes path out of the files removed, or the written ones, or both.
+void unut(const char *path, int yazilan)
 {
     if (char *s = silinen(path))
         *s = 0;
+    Dosya *d;
+    if (yazilan && (d = bellekte(path)))
+        d->yol[0] = 0;
+}
+
+int sil(const char *path)
+{
+    for (char *s : r->silinen)
+        if (!*s) {
+            ad_koy(s, path);
+            return 0;
+        }
+    return -1;
 }
 
 void yaz(const char *s, int n)
@@ -108,21 +140,21 @@ void yaz(const char *s, int n)
     dosint::file_write(1, s, n);
 }
 
-// The written file's lines that differ from those of path on the disk (or
-// that it has beyond them), line against line.
-void goster(const char *path)
+// The lines of d that differ from those of path on the disk (or that it has
+// beyond them), line against line; the text streams drop CRs, and so does
+// the comparison on the side in memory.
+void goster(const char *path, const Dosya *d)
 {
     gercek = 1;
     TFILE *eski = tf_open(path, "rt");
     gercek = 0;
-    const char *p = r->icerik;
+    const char *p = d->bas, *son = d->bas + d->uzun;
     int baslik = 0;
-    while (p < ust) {
+    while (p < son) {
         const char *bas = p;
         int farkli = 0, ce;
         for (;;) {
-            int cy = p < ust ? (unsigned char)*p : -1;
-            // The text streams drop CRs: so do we, on the new side.
+            int cy = p < son ? (unsigned char)*p : -1;
             if (cy == '\r') {
                 p++;
                 continue;
@@ -134,7 +166,7 @@ void goster(const char *path)
                 break;
             p++;
             if (ce < 0 || ce == '\n') {
-                while (p < ust && *p != '\n')
+                while (p < son && *p != '\n')
                     p++;
                 break;
             }
@@ -154,22 +186,25 @@ void goster(const char *path)
             yaz(bas, n);
             yaz("\r\n", 2);
         }
-        if (p < ust)
+        if (p < son)
             p++;
     }
     if (eski)
         tf_close(eski);
 }
 
+// A rename in the picture: a written file takes the new name; a file of the
+// disk is read under it from then on, as a copy of itself.
 int tasi(const char *from, const char *to)
 {
-    if (!ayni(r->bellekte, from) || var(to))
+    if (!var(from) || var(to))
         return -1;
-    goster(to);
-    dogrudan = 0;
-    ekle(r->bellekte, to);
-    unut(to);
-    return 0;
+    unut(to, 1);
+    if (Dosya *d = bellekte(from)) {
+        ad_koy(d->yol, to);
+        return 0;
+    }
+    return -1;
 }
 
 // The dry run starts at the first file call when the request asks for it.
@@ -199,64 +234,86 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
 {
     if (!deneme_mi())
         return __real__Z8raw_openPKci(path, how);
+    Dosya *d = bellekte(path);
     if (how == RAW_READ) {
-        if (ayni(r->bellekte, path))
+        if (d)
             ;
         else if (silinen(path))
             return -DOSERR_NOT_FOUND;
         else if (char *k = kopya(path)) {
             char kaynak[YOL + 13];
-            str_format(kaynak, YOL, "%s", r->kaynak);
-            str_format(kaynak + str_len(kaynak), 13, "%s", k);
+            str_copy(kaynak, r->kaynak);
+            str_copy(kaynak + str_len(kaynak), k);
             return __real__Z8raw_openPKci(kaynak, how);
         } else
             return __real__Z8raw_openPKci(path, how);
     } else {
-        // DOS writes no read-only file and no directory.
-        int attr = dosint::file_attributes(path);
-        if (!var(path) || attr < 0)
+        // DOS writes no read-only file and no directory, and a new file
+        // only where no entry of that name stands.
+        int attr = var(path) ? dosint::file_attributes(path) : 0;
+        if (attr < 0)
             attr = 0;
-        if (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR))
+        if (how == RAW_CREATE_NEW && var(path))
+            return -DOSERR_EXISTS;
+        if (!d && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR)))
             return -DOSERR_ACCESS;
-        if (!(how == RAW_APPEND && ayni(r->bellekte, path)))
-            ust = r->icerik;
-        ekle(r->bellekte, path);
-        unut(path);
-        dogrudan = 1;
+        if (!d) {
+            for (Dosya &e : r->dosya)
+                if (!e.yol[0]) {
+                    d = &e;
+                    break;
+                }
+            if (!d)
+                return -4;
+            ad_koy(d->yol, path);
+            d->uzun = 0;
+        }
+        // Appending grows a file only while it is the last one written.
+        if (!(how == RAW_APPEND && d->bas + d->uzun == ust)) {
+            d->bas = ust;
+            d->uzun = 0;
+        }
+        unut(path, 0);
     }
-    if (tutuluyor)
-        return -4;
-    tutuluyor = 1;
-    konum = 0;
-    return TUTAMAK;
+    for (int i = 0; i < TUTAMAKLAR; i++)
+        if (!tut[i].d) {
+            tut[i].d = d;
+            tut[i].konum = 0;
+            return TUTAMAK + i;
+        }
+    return -4;
 }
 
 extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
 {
-    if (h != TUTAMAK)
+    if (h < TUTAMAK)
         return __real__Z8raw_readiPci(h, buf, n);
+    Tutamak &t = tut[h - TUTAMAK];
     int i = 0;
-    for (; i < n && r->icerik + konum < ust; i++)
-        buf[i] = r->icerik[konum++];
+    for (; i < n && t.konum < t.d->uzun; i++)
+        buf[i] = t.d->bas[t.konum++];
     return i;
 }
 
 extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
 {
-    if (h != TUTAMAK)
+    if (h < TUTAMAK)
         return __real__Z9raw_writeiPKci(h, buf, n);
-    if ((char *)0xFFF0 - ust < n)
-        return 0;                          // as a full disk
+    Dosya *d = tut[h - TUTAMAK].d;
+    // Only the file written last can grow; a full memory is a full disk.
+    if (d->bas + d->uzun != ust || (char *)0xFFF0 - ust < n)
+        return 0;
     for (int i = 0; i < n; i++)
         *ust++ = buf[i];
+    d->uzun += n;
     return n;
 }
 
 extern "C" int __wrap__Z9raw_closei(int h)
 {
-    if (h != TUTAMAK)
+    if (h < TUTAMAK)
         return __real__Z9raw_closei(h);
-    tutuluyor = 0;
+    tut[h - TUTAMAK].d = 0;
     return 0;
 }
 
@@ -264,19 +321,14 @@ extern "C" int __wrap__Z11file_removePKc(const char *path)
 {
     if (!deneme_mi())
         return __real__Z11file_removePKc(path);
-    if (ayni(r->bellekte, path)) {
-        r->bellekte[0] = 0;
-        return 0;
+    if (Dosya *d = bellekte(path)) {
+        d->yol[0] = 0;
+        return __real__Z11file_existsPKc(path) ? sil(path) : 0;
     }
     int attr = dosint::file_attributes(path);
     if (!var(path) || (attr >= 0 && (attr & DOS_ATTR_READONLY)))
         return -1;
-    for (char *s : r->silinen)
-        if (!*s) {
-            ekle(s, path);
-            return 0;
-        }
-    return -1;
+    return sil(path);
 }
 
 extern "C" int __wrap__Z11file_renamePKcS0_(const char *from, const char *to)
@@ -293,9 +345,6 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
     return var(path);
 }
 
-// The commands of the install: "md c:\net", "copy/y SOURCE c:\net" and
-// "ren PATH NAME". In a real run without the screen the command's own
-// messages go to NUL (the report tells each step).
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
     if (!deneme_mi()) {
@@ -336,11 +385,10 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
         if (!__real__Z11file_existsPKc(a))
             return 0;
         str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);
-        unut(a);
         char hedef[YOL + 13];
-        str_format(hedef, YOL, "%s", CNET);
-        str_format(hedef + 7, 13, "%s", a + d);
-        unut(hedef);
+        str_copy(hedef, CNET);
+        str_ncopy(hedef + 7, a + d, 12);
+        unut(hedef, 1);
         for (char *k : r->kopya)
             if (!*k || ayni(k, a + d)) {
                 str_ncopy(k, a + d, 12);
@@ -356,9 +404,14 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
     return 0;
 }
 
-// A file written under its own name (not through a .BAK) is shown at the end.
+// Each file of the install as it would be, against the disk.
 void deneme_goster()
 {
-    if (acik && dogrudan && r->bellekte[0])
-        goster(r->bellekte);
+    static const char *const dosyalar[] = {"C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT",
+                                           "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
+    if (!acik)
+        return;
+    for (const char *yol : dosyalar)
+        if (Dosya *d = bellekte(yol))
+            goster(yol, d);
 }

@@ -170,16 +170,13 @@ void rapor(int adim, int sonuc, const char *yol)
 {
     std::string p = upper(yol);
     switch (adim) {
-    case ADIM_DIZIN:
-        std::printf("%s: %s\n", p.c_str(), sonuc == 0 ? "made" : "could not be made");
-        break;
     case ADIM_KAYNAK:
         std::printf("%s: no file to copy (no client's files in the current directory)\n", yol);
         break;
     case ADIM_KOPYA: {
         static const char *const what[] = {
             "copied from net\\ (new)", "copied from net\\ (replaced)",
-            "the same as in net\\, not copied", "could not be copied from net\\"};
+            "unchanged (the same as in net\\)", "could not be copied from net\\"};
         std::printf("C:\\NET\\%s: %s\n", p.c_str(), what[sonuc]);
         break;
     }
