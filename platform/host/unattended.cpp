@@ -26,6 +26,15 @@ Istek request;
 std::string name, group, folder;
 bool dry;
 fs::path real_c, scratch;
+bool header_shown;
+
+// A dry run's output begins with what it is, once the values were taken.
+void header()
+{
+    if (dry && !header_shown)
+        std::puts("Dry run: nothing is changed. The install would do this:");
+    header_shown = true;
+}
 
 std::string upper(std::string s)
 {
@@ -151,7 +160,6 @@ void unattended_start(const Options &o)
         std::exit(1);
     }
     drive_c = scratch / "c";
-    std::puts("Dry run: nothing is changed. The install would do this:");
 }
 
 void unattended_stop()
@@ -168,6 +176,8 @@ const Istek *istek()
 
 void rapor(int adim, int sonuc, const char *yol)
 {
+    if (adim != ADIM_DEGER)
+        header();
     std::string p = upper(yol);
     switch (adim) {
     case ADIM_KAYNAK:
@@ -215,6 +225,7 @@ void deneme_goster()
 {
     static const char *const files[] = {"C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT",
                                         "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
+    header();
     for (const char *dos : files) {
         File a = read_dos_file(real_c, dos), b = read_dos_file(host::drive_c, dos);
         if (a.exists == b.exists && a.lines == b.lines)
