@@ -63,7 +63,8 @@ int dos_findnext(dos_find *f);
 // ---- Files ------------------------------------------------------------------
 // Buffered DOS text streams (textfile.cpp). Reading drops every CR and ends
 // at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
-// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text).
+// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text),
+// "wx" (create a new file, write; fails where any entry of the name stands).
 struct TFILE;
 
 // NULL when the file cannot be opened; tf_lasterror() then tells why.
@@ -86,8 +87,8 @@ int tf_write(TFILE *f, const char *data, int n);
 int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied).
-enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5 };
+// found, 4 too many open files, 5 access denied, 80 file exists).
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5, DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
@@ -95,5 +96,7 @@ int file_remove(const char *path);
 int file_rename(const char *from, const char *to);
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
+// Non-zero when both paths name one and the same existing file.
+int file_same(const char *a, const char *b);
 
 #endif

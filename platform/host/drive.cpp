@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -34,6 +35,7 @@ namespace {
 
 std::vector<std::unique_ptr<Dir>> dirs;   // every directory opened since the last forget
 Dir *roots[NROOTS];
+std::string root_real[NROOTS];   // the roots' real paths, for links written as absolute paths
 unsigned changes;            // the program's own changes to any listing
 bool by_steps;               // no openat2 (or a test asked for the fallback)
 
@@ -75,10 +77,13 @@ std::string path_in(const Dir *d, const std::string &name)
 
 // ---- Opening beneath a tree ----
 
-// Without openat2: one component at a time from the root, never following
-// a link by the kernel; a relative link's text is walked in its place, and
-// an absolute link, or a ".." above the root, leads out.
-int open_steps(int rootfd, const std::string &path, int flags, mode_t mode)
+// One component at a time from the root, never following a link by the
+// kernel: a link's text is walked in its place, from the link's directory,
+// or, written as an absolute path that begins with the root's own, from the
+// root. Any other absolute link, or a ".." above the root, leads out. This
+// stands in where the kernel has no openat2, and for the links into the
+// tree written as absolute paths, which openat2 refuses.
+int open_steps(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
 {
     std::vector<std::string> todo;   // components still to walk, the next one last
     auto push = [&todo](const std::string &p) {
@@ -128,8 +133,17 @@ int open_steps(int rootfd, const std::string &path, int flags, mode_t mode)
             }
             text[n] = 0;
             if (text[0] == '/') {
-                err = EXDEV;
-                break;
+                std::string t = text;
+                size_t skip = real == "/" ? 0 : real.size();
+                if (real.empty() || t.compare(0, skip, real, 0, skip) != 0 || (t.size() > skip && t[skip] != '/')) {
+                    err = EXDEV;
+                    break;
+                }
+                for (int fd : held)
+                    close(fd);
+                held.clear();
+                push(t.substr(skip));
+                continue;
             }
             push(text);
             continue;
@@ -159,7 +173,7 @@ int open_steps(int rootfd, const std::string &path, int flags, mode_t mode)
     return result;
 }
 
-int open_beneath(int rootfd, const std::string &path, int flags, mode_t mode)
+int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
 {
     const std::string &p = path.empty() ? std::string(".") : path;
     if (!by_steps) {
@@ -175,13 +189,17 @@ int open_beneath(int rootfd, const std::string &path, int flags, mode_t mode)
             // EAGAIN: a rename elsewhere raced a ".." of the walk.
             if ((errno == EINTR || errno == EAGAIN) && tries < 8)
                 continue;
+            // EXDEV: the walk would leave the tree, or met a link written
+            // as an absolute path, which may yet lead into it.
+            if (errno == EXDEV)
+                break;
             if (errno != ENOSYS)
                 return -1;
             by_steps = true;
             break;
         }
     }
-    return open_steps(rootfd, p, flags, mode);
+    return open_steps(rootfd, real, p, flags, mode);
 }
 
 // ---- Directories ----
@@ -305,6 +323,11 @@ Dir *root_dir(int root)
     } else {
         fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
+    // The kernel's own name of the directory, links resolved.
+    char proc[40], real[PATH_MAX];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = fd >= 0 ? readlink(proc, real, sizeof real - 1) : -1;
+    root_real[root] = n > 0 && real[0] == '/' ? std::string(real, (size_t)n) : std::string();
     roots[root] = take_dir(fd, root, "");
     return roots[root];
 }
@@ -353,7 +376,7 @@ int open_in(const Dir *d, const std::string &name, int flags, mode_t mode)
         errno = ENOENT;
         return -1;
     }
-    return open_beneath(r->fd, path_in(d, name), flags, mode);
+    return open_beneath(r->fd, root_real[d->root], path_in(d, name), flags, mode);
 }
 
 Kind kind_of(const Dir *d, const Node &n)

@@ -172,6 +172,7 @@ static int dos_error(int e)
 {
     switch (e) {
     case ENOENT: return DOSERR_NOT_FOUND;
+    case EEXIST: return DOSERR_EXISTS;
     case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
     case EMFILE: case ENFILE: return 4;
     case EISDIR: case EACCES: case EPERM: case EROFS: return DOSERR_ACCESS;
@@ -194,6 +195,8 @@ static int open_where(const Where &w, int how)
         return -DOSERR_ACCESS;             // a directory
     if (!w.dir)
         return -DOSERR_PATH_NOT_FOUND;
+    if (how == RAW_CREATE_NEW && w.node)
+        return -DOSERR_EXISTS;            // whatever it is, even a link
     if (!w.node) {
         if (how == RAW_READ)
             return -DOSERR_NOT_FOUND;
