@@ -83,7 +83,7 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
-    host::drive_c = o.drive_c;
+    host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
     if (o.unattended()) {
         host::unattended_start(o);
