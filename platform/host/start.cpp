@@ -82,7 +82,7 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
-    host::drive_c = o.drive_c;
+    host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
     // Keys typed at a terminal, or a key script on a file or pipe; in the
     // second case nothing is drawn anywhere.
