@@ -8,6 +8,7 @@
 // drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 const char SYSTEM_INI[] = "c:\\net\\system.ini";
 const char SYSTEM_BAK[] = "c:\\net\\system.bak";
+const Kayit ayar_kaydi = {SYSTEM_INI, SYSTEM_BAK, "c:\\net\\system.$$$",
+                          "ren c:\\net\\system.bak system.ini"};
 
 enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
        GRUP_SATIRI = 8, GRUP_SUTUNU = 10,   // workgroup
@@ -70,14 +73,23 @@ int ad_sutunu(int satirno)
 
 } // namespace
 
+int adlar_okunamadi;
+
 void dosya_oku()
 {
     istemci_ara();
     if (!netvar)
         return;
     TFILE *d = tf_open(SYSTEM_INI, "rt");
-    if (!d)
+    // Stopped between the removal of the old file and the rename, the last
+    // settings are whole under the .BAK name; the next patch gives them
+    // their name back.
+    if (!d && tf_lasterror() == DOSERR_NOT_FOUND && file_exists(SYSTEM_BAK))
+        d = tf_open(SYSTEM_BAK, "rt");
+    if (!d) {
+        adlar_okunamadi = tf_lasterror() != DOSERR_NOT_FOUND;
         return;
+    }
     // The values are gathered apart and stored only when the whole file was
     // read without error, so a bad sector never leaves half a name behind.
     char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
@@ -126,7 +138,9 @@ void dosya_oku()
             break;
     }
     int tamam = !tf_error(d);
-    tf_close(d);
+    if (tf_close(d) != 0)
+        tamam = 0;
+    adlar_okunamadi = !tamam;
     if (!tamam)
         return;
     if (ad_var)
@@ -139,13 +153,25 @@ void dosya_oku()
 
 void isimyaz()
 {
+    isimyaz_kaynak(SYSTEM_INI);
+}
+
+void isimyaz_kaynak(const char *kaynak)
+{
     if (!netvar)
         return;
-    yarim_kaydi_tamamla(SYSTEM_INI, SYSTEM_BAK);
-    TFILE *eski = tf_open(SYSTEM_INI, "rt");
-    if (!eski)
-        return;              // no settings file: nothing is written or removed
-    TFILE *yeni = tf_open(SYSTEM_BAK, "wt");
+    if (adlar_okunamadi) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, SYSTEM_INI);
+        return;
+    }
+    yarim_kaydi_tamamla(&ayar_kaydi);
+    TFILE *eski = tf_open(kaynak, "rt");
+    if (!eski) {             // no settings file: nothing is written or removed
+        adim(ADIM_DOSYA, tf_lasterror() == DOSERR_NOT_FOUND ? DOSYA_YOK : DOSYA_OKUNAMADI,
+             SYSTEM_INI);
+        return;
+    }
+    TFILE *yeni = kayit_ac(&ayar_kaydi);
     if (!yeni) {
         tf_close(eski);
         return;
@@ -178,5 +204,5 @@ void isimyaz()
         if (son || tf_error(yeni))
             break;
     }
-    kaydet(eski, yeni, SYSTEM_INI, SYSTEM_BAK, "ren c:\\net\\system.bak system.ini");
+    kaydet(eski, yeni, &ayar_kaydi);
 }

@@ -10,6 +10,7 @@
 // length. A NUL byte is an ordinary character of the line.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -22,16 +23,16 @@ enum Kip { CONFIG, AUTOEXEC };
 
 struct Duzen {
     Kip kip;
-    const char *eski;      // the old file
-    const char *yeni;      // its new content, committed by renaming
-    const char *ren;       // the rename command of the commit step
+    Kayit kayit;           // the file and the names its commit goes through
     const char *ek;        // written at the end when no line passed the test
 };
 
-const Duzen config_duzen = {CONFIG, "c:\\config.sys", "c:\\config.bak",
-                            "ren c:\\config.bak config.sys", "\n" "DEVICE=C:\\NET\\IFSHLP.SYS"};
-const Duzen autoexec_duzen = {AUTOEXEC, "c:\\autoexec.bat", "c:\\autoexec.bak",
-                              "ren c:\\autoexec.bak autoexec.bat", "\nPATH=C:\\NET"};
+const Duzen config_duzen = {CONFIG, {"c:\\config.sys", "c:\\config.bak", "c:\\config.$$$",
+                                     "ren c:\\config.bak config.sys"},
+                            "\n" "DEVICE=C:\\NET\\IFSHLP.SYS"};
+const Duzen autoexec_duzen = {AUTOEXEC, {"c:\\autoexec.bat", "c:\\autoexec.bak", "c:\\autoexec.$$$",
+                                         "ren c:\\autoexec.bak autoexec.bat"},
+                              "\nPATH=C:\\NET"};
 
 // The state of the line tests within one line.
 struct Satir {
@@ -118,13 +119,15 @@ void duzenle(const Duzen *d)
 {
     if (!netvar)
         return;
-    yarim_kaydi_tamamla(d->eski, d->yeni);
-    TFILE *cfptr = tf_open(d->eski, "rt");
+    yarim_kaydi_tamamla(&d->kayit);
+    TFILE *cfptr = tf_open(d->kayit.dosya, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.
-    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND)
+    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, d->kayit.dosya);
         return;
-    TFILE *cfyazptr = tf_open(d->yeni, "wt");
+    }
+    TFILE *cfyazptr = kayit_ac(&d->kayit);
     if (!cfyazptr) {
         if (cfptr)
             tf_close(cfptr);
@@ -157,7 +160,7 @@ void duzenle(const Duzen *d)
         if (tf_error(cfyazptr))
             break;                       // a failed write: no sense reading on
     }
-    kaydet(cfptr, cfyazptr, d->eski, d->yeni, d->ren);
+    kaydet(cfptr, cfyazptr, &d->kayit);
 }
 
 } // namespace

@@ -2,11 +2,53 @@
 // file of net\ is copied into it with one copy command each, reported on
 // row 24, and then the four writers run in their order.
 #include "install.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
 enum { ILERLEME_SATIRI = 24 };
+
+namespace {
+
+// A name that DOS takes for a device whatever its extension: copying from
+// it would read the keyboard or a port, or never end.
+int aygit_adi(const char *ad)
+{
+    static const char *const aygitlar[] = {
+        "CON", "PRN", "AUX", "NUL", "CLOCK$",
+        "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3",
+    };
+    char kok[9];
+    int n = 0;
+    while (ad[n] && ad[n] != '.' && n < 8) {
+        kok[n] = ad[n];
+        n++;
+    }
+    if (ad[n] && ad[n] != '.')
+        return 0;
+    kok[n] = 0;
+    for (const char *a : aygitlar)
+        if (str_cmp(kok, a) == 0)
+            return 1;
+    return 0;
+}
+
+// One copy command. For the report of a run without the screen it tells
+// what the copy did: a file new in C:\NET, one replaced, one that held the
+// same bytes already, or a copy that failed (the target does not hold the
+// source's bytes afterwards).
+void kopyala(const char *kaynak, const char *hedef, const char *komut, const char *ad)
+{
+    int rapor = adim_acik();
+    int sonuc = !rapor ? 0 : file_equal(kaynak, hedef) ? KOPYA_AYNI
+              : file_exists(hedef) ? KOPYA_DEGISTI : KOPYA_YENI;
+    dos_command(komut);
+    if (rapor)
+        adim(ADIM_KOPYA, file_equal(kaynak, hedef) ? sonuc : KOPYA_HATA, ad);
+}
+
+} // namespace
 
 short lomsap(short)
 {
@@ -18,16 +60,32 @@ short lomsap(short)
     str_copy(yol, "net\\");
     char desen[80];
     str_format(desen, sizeof desen, "%s*.*", yol);
+    // The client's settings file is not copied over the installed one: its
+    // patch takes it from net\ and puts the result in place in one step, so
+    // the installed file keeps the user's names until the new one is whole.
+    char ayar[80];
+    ayar[0] = 0;
     dos_find f;
     if (dos_findfirst(desen, 0, &f) == 0) {
         do {
+            if (aygit_adi(f.name))
+                continue;
             char kaynak[80];
             str_format(kaynak, sizeof kaynak, "%s", yol);
             str_format(kaynak + str_len(kaynak), (int)sizeof kaynak - str_len(kaynak), "%s", f.name);
+            char hedef[80];
+            str_format(hedef, sizeof hedef, "c:\\net\\%s", f.name);
             char komut[80];
             str_format(komut, sizeof komut, "copy/y %s c:\\net", kaynak);
             con_gotoxy(1, ILERLEME_SATIRI);
-            dos_command(komut);
+            if (str_cmp(f.name, "SYSTEM.INI") == 0)
+                str_copy(ayar, kaynak);
+            // Started in the root of C:, net\ is C:\NET itself, and a copy
+            // onto itself could empty the file.
+            else if (file_same(kaynak, hedef))
+                adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
+            else
+                kopyala(kaynak, hedef, komut, f.name);
             // The command's own report stands on row 24; 56 blanks cover it.
             con_gotoxy(1, ILERLEME_SATIRI);
             con_write("                                                        ");
@@ -37,7 +95,10 @@ short lomsap(short)
             con_write(satir);
         } while (dos_findnext(&f) == 0);
     }
-    isimyaz();
+    if (ayar[0])
+        isimyaz_kaynak(ayar);
+    else
+        isimyaz();
     configyaz();
     autoexecyaz();
     tcpbatyaz();

@@ -26,7 +26,7 @@ TFILE *tf_open(const char *path, const char *mode)
     if (mode[0] == 'r')
         how = RAW_READ;
     else if (mode[0] == 'w')
-        how = RAW_CREATE;
+        how = mode[1] == 'x' ? RAW_CREATE_NEW : RAW_CREATE;
     else if (mode[0] == 'a')
         how = RAW_APPEND;
     else {

@@ -119,6 +119,16 @@ static inline int file_create(const char *path)
     return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
 }
 
+// int 21h AH=5Bh: create a new file DS:DX, attribute CX = 0; fails (AX = 50h)
+// where a file of that name exists; AX = handle.
+static inline int file_create_new(const char *path)
+{
+    int a = 0x5B00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "c"(0), "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
 // int 21h AH=3Dh: open the file DS:DX with access AL (0 read, 1 write); AX = handle.
 static inline int file_open(const char *path, int access)
 {
@@ -185,6 +195,16 @@ static inline int input_ready(int h)
     bool cf;
     asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
     return !cf && (a & 0xFF) != 0;
+}
+
+// int 21h AH=60h: the canonical full name (drive, directory, 8.3 name in
+// upper case) of the path DS:SI, to the 128 bytes at ES:DI. 0 on success.
+static inline int file_truename(const char *path, char *out)
+{
+    int a = 0x6000;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "S"(path), "D"(out) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
 }
 
 // int 21h AX=4300h: attributes of the file or directory DS:DX in CX.
@@ -277,27 +297,6 @@ static inline void set_far_vector(int vector, unsigned long far)
                  : "memory", "cc");
 }
 
-// ---- Handles (int 21h) -------------------------------------------------------
-
-// int 21h AH=45h: a second handle for the file or device of handle BX; AX = handle.
-static inline int handle_dup(int h)
-{
-    int a = 0x4500;
-    bool cf;
-    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
-    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
-}
-
-// int 21h AH=46h: make handle CX refer to what handle BX refers to (CX is
-// closed first when open).
-static inline int handle_force(int h, int to)
-{
-    int a = 0x4600;
-    bool cf;
-    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h), "c"(to) : "memory");
-    return cf ? -(a & 0xFFFF) : 0;
-}
-
 // ---- Processes (int 21h) -------------------------------------------------------
 
 // int 21h AX=4B00h: load and run the program DS:DX with the parameter block
@@ -332,6 +331,35 @@ static inline int exec(const char *program, void *block)
 {
     asm volatile("int $0x21" : : "a"(0x4C00 | (code & 0xFF)) : "memory");
     __builtin_unreachable();
+}
+
+// ---- Standard handles and memory (int 21h) ----------------------------------
+
+// int 21h AH=45h: a second handle (AX) for handle BX.
+static inline int handle_dup(int h)
+{
+    int a = 0x4500;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=46h: make handle CX refer to what handle BX refers to.
+static inline int handle_force(int h, int to)
+{
+    int a = 0x4600;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h), "c"(to) : "memory");
+    return cf ? -1 : 0;
+}
+
+// int 21h AH=4Ah: resize the memory block ES (our PSP) to BX paragraphs.
+static inline int mem_resize(int paras)
+{
+    int a = 0x4A00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf), "+b"(paras) : : "memory");
+    return cf ? -1 : 0;
 }
 
 } // namespace dosint

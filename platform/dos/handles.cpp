@@ -44,6 +44,11 @@ void handles_child_input(int on)
         restore(STDIN);
 }
 
+int handles_stdout()
+{
+    return saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
+}
+
 void handles_stop()
 {
     if (nul < 0)

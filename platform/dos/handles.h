@@ -10,6 +10,9 @@ void handles_start();
 // command that asks for a key gets the end of input at once instead of
 // waiting on the keyboard or taking keys from the program's key file.
 void handles_child_input(int on);
+// The handle of the program's own standard output as it was found, for a
+// report that is meant to be read there.
+int handles_stdout();
 // Gives the three handles back as they were found.
 void handles_stop();
 
