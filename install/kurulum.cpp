@@ -33,6 +33,14 @@ int aygit_adi(const char *ad)
     return 0;
 }
 
+// Whether C:\NET is a directory. When md could not make it, a copy to
+// "c:\net" would make a file of that name instead, each copy over the last.
+int istemci_dizini()
+{
+    dos_find f;
+    return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
+}
+
 } // namespace
 
 short lomsap(short)
@@ -51,7 +59,7 @@ short lomsap(short)
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (dos_findfirst(desen, 0, &f) == 0) {
+    if (istemci_dizini() && dos_findfirst(desen, 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;

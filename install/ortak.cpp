@@ -91,4 +91,6 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     // content must not stay under the .BAK name alone.
     if (!file_exists(k->dosya))
         file_rename(k->bak, k->dosya);
+    else if (file_exists(k->bak))
+        file_remove(k->bak);     // the old file kept its place after all
 }

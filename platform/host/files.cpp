@@ -49,7 +49,10 @@ bool read_only(const fs::path &p)
     struct stat st;
     if (stat(p.c_str(), &st) != 0)
         return false;
-    return (st.st_mode & 0222) == 0 || access(p.c_str(), W_OK) != 0;
+    if ((st.st_mode & 0222) == 0)
+        return true;
+    // Only a refusal says read-only; a failing disk says nothing of it.
+    return access(p.c_str(), W_OK) != 0 && (errno == EACCES || errno == EROFS || errno == EPERM);
 }
 
 // Replacing a file by its .BAK is a removal followed by a rename, and

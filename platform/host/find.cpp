@@ -184,6 +184,9 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
             continue;
         found.push_back({{n, a}, it->path().filename().string()});
     }
+    // A listing cut short by an error is no answer: DOS would have failed.
+    if (ec)
+        return DOSERR_ACCESS;
     // Host names that differ only in case are one DOS name; the first in
     // host name order stands for it, as the path resolution picks it.
     std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) {
