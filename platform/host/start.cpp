@@ -103,7 +103,7 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
-    host::drive_c = o.drive_c;
+    host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
     if (!lock_drive(o.drive_c)) {
         std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());
