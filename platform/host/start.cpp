@@ -3,6 +3,7 @@
 #include "host.h"
 #include "options.h"
 #include "term.h"
+#include "unattended.h"
 #include "../platform.h"
 
 #include <cerrno>
@@ -114,6 +115,10 @@ void platform_start(int argc, char **argv)
     // file.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    if (o.unattended()) {
+        host::unattended_start(o);
+        return;
+    }
     // Keys typed at a terminal, or a key script on a file or pipe; in the
     // second case nothing is drawn anywhere.
     if (isatty(0)) {
@@ -127,6 +132,7 @@ void platform_start(int argc, char **argv)
 int platform_stop()
 {
     host::settle_removal();
+    host::unattended_stop();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     host::tell_empty_source();
