@@ -22,11 +22,12 @@ enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
        AD_UZUNLUK = 15 };
 
 // The client is installed when the root of drive C holds a plain directory
-// named NET (no other attribute bit).
+// named NET (no other attribute bit). The search asks for that one name, so
+// it costs the same however many entries the root holds.
 void istemci_ara()
 {
     dos_find f;
-    if (dos_findfirst("C:\\*.*", DOS_ATTR_DIR, &f) != 0)
+    if (dos_findfirst("C:\\NET", DOS_ATTR_DIR, &f) != 0)
         return;
     do {
         if (f.attr == DOS_ATTR_DIR && str_cmp(f.name, "NET") == 0) {
@@ -68,6 +69,54 @@ int ad_sutunu(int satirno)
     return satirno == AD_SATIRI ? AD_SUTUNU : satirno == GRUP_SATIRI ? GRUP_SUTUNU : -1;
 }
 
+// The read-back's state: where in the file it is and what it has found.
+struct Okuma {
+    int satirno, i;            // line index; characters of the line so far
+    char satir[AD_UZUNLUK];    // the value of the current line, its first 15 characters
+    char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
+    int ad_var, grup_var, kart_harfi;
+};
+
+// Columns i.. of the current line: p[0..n).
+void parca(Okuma *o, const char *p, int n)
+{
+    int sutun = ad_sutunu(o->satirno);
+    if (sutun >= 0) {
+        for (int k = 0; k < n; k++) {
+            int j = o->i + k - sutun;
+            if (j >= AD_UZUNLUK)
+                break;
+            if (j >= 0)
+                o->satir[j] = p[k];
+        }
+    } else if (o->satirno == KART_SATIRI && o->i <= KART_SUTUNU && KART_SUTUNU < o->i + n) {
+        o->kart_harfi = (unsigned char)p[KART_SUTUNU - o->i];
+    }
+    o->i += n;
+}
+
+// The current line has ended.
+void satir_sonu(Okuma *o)
+{
+    int sutun = ad_sutunu(o->satirno);
+    if (sutun >= 0) {
+        int n = o->i - sutun;
+        if (n < 0)
+            n = 0;
+        if (n > AD_UZUNLUK)
+            n = AD_UZUNLUK;
+        char *hedef = o->satirno == AD_SATIRI ? o->ad : o->grup;
+        mem_copy(hedef, o->satir, n);
+        hedef[n] = 0;
+        if (o->satirno == AD_SATIRI)
+            o->ad_var = 1;
+        else
+            o->grup_var = 1;
+    }
+    o->satirno++;
+    o->i = 0;
+}
+
 } // namespace
 
 void dosya_oku()
@@ -78,61 +127,39 @@ void dosya_oku()
     TFILE *d = tf_open(SYSTEM_INI, "rt");
     if (!d)
         return;
-    // The values are gathered apart and stored only when the whole file was
-    // read without error, so a bad sector never leaves half a name behind.
-    char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
-    int ad_var = 0, grup_var = 0;
-    const char *kart = 0;
-    char satir[AD_UZUNLUK];    // the value of the current line, its first 15 characters
-    int satirno = 0, i = 0, kart_harfi = -1;
-    for (;;) {
-        int chr = tf_getc(d);
-        if (tf_error(d))
-            break;
-        int son = tf_eof(d);
-        int sutun = ad_sutunu(satirno);
-        if (chr != '\n' && !son) {
-            if (sutun >= 0 && i >= sutun && i - sutun < AD_UZUNLUK)
-                satir[i - sutun] = (char)chr;
-            else if (satirno == KART_SATIRI && i == KART_SUTUNU)
-                kart_harfi = chr;
-            i++;
-            continue;
+    // The values are gathered apart and stored only when the file was read
+    // without error as far as the last line that holds one, so a bad sector
+    // never leaves half a name behind. Reading stops there.
+    Okuma o;
+    o.satirno = o.i = o.ad_var = o.grup_var = 0;
+    o.kart_harfi = -1;
+    char blok[TF_BLOCK];
+    int n;
+    while (o.satirno <= KART_SATIRI && (n = tf_read_crlf(d, blok, (int)sizeof blok)) > 0) {
+        // Lines end in CR LF here, and a block never parts the two.
+        const char *p = blok, *son = blok + n;
+        while (p < son && o.satirno <= KART_SATIRI) {
+            const char *nl = mem_chr(p, '\n', (int)(son - p));
+            parca(&o, p, (int)((nl ? nl - 1 : son) - p));
+            if (!nl)
+                break;
+            satir_sonu(&o);
+            p = nl + 1;
         }
-        // The text after the last line feed is a line only when it holds
-        // characters, as in the patch.
-        if (son && i == 0)
-            break;
-        if (sutun >= 0) {
-            int n = i - sutun;
-            if (n < 0)
-                n = 0;
-            if (n > AD_UZUNLUK)
-                n = AD_UZUNLUK;
-            char *hedef = satirno == AD_SATIRI ? ad : grup;
-            for (int k = 0; k < n; k++)
-                hedef[k] = satir[k];
-            hedef[n] = 0;
-            if (satirno == AD_SATIRI)
-                ad_var = 1;
-            else
-                grup_var = 1;
-        } else if (satirno == KART_SATIRI && kart_harfi >= 0) {
-            kart = kart_adi(kart_harfi);
-        }
-        satirno++;
-        i = 0;
-        if (son)
-            break;
     }
+    // The text after the last line feed is a line only when it holds
+    // characters, as in the patch.
+    if (o.satirno <= KART_SATIRI && o.i > 0 && tf_eof(d))
+        satir_sonu(&o);
     int tamam = !tf_error(d);
     tf_close(d);
     if (!tamam)
         return;
-    if (ad_var)
-        str_copy(computername, ad);
-    if (grup_var)
-        str_copy(grupname, grup);
+    if (o.ad_var)
+        str_copy(computername, o.ad);
+    if (o.grup_var)
+        str_copy(grupname, o.grup);
+    const char *kart = o.satirno > KART_SATIRI && o.kart_harfi >= 0 ? kart_adi(o.kart_harfi) : 0;
     if (kart)
         str_copy(ethernetname, kart);
 }
