@@ -1,13 +1,37 @@
 #!/usr/bin/env bash
-# Installs what lomsap needs, builds it, makes a fresh demo drive and opens
-# lomsap on it in this terminal.
+# Opens lomsap on a fresh demo drive in this terminal. Installs only what the
+# program is built with (cmake, g++, make, libncurses-dev), and only what is
+# missing; builds the program alone, without the tests, in build-demo/; makes
+# the demo drive in build-demo/demo/ and starts lomsap on it.
 set -euo pipefail
 cd "$(dirname "$0")"
-tools/install-packages.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" >/dev/null
-demo=build/demo
+say() { printf 'demo: %s\n' "$*"; }
+build=build-demo
+demo=$build/demo
+
+say "checking the build packages (cmake g++ make libncurses-dev) ..."
+tools/install-packages.sh cmake g++ make libncurses-dev
+
+say "building lomsap in $build/ (the program only: -DBUILD_TESTING=OFF) ..."
+mkdir -p "$build"
+if ! cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+     >"$build/configure.log" 2>&1; then
+  cat "$build/configure.log" >&2
+  say "cmake could not set up the build (its output is above)" >&2
+  exit 1
+fi
+cmake --build "$build" --target lomsap -j"$(nproc)"
+
+say "making a fresh demo drive: $demo/c is drive C; lomsap starts in"
+say "$demo/start, whose net/ holds the client's files"
 rm -rf "$demo"
 tools/make-demo.sh "$demo"
-cd "$demo/start"
-exec ../../lomsap --drive-c ../c
+
+say "starting lomsap. Enter on KUR installs; Tab goes to the names pane,"
+say "where Up, Down and Enter choose and edit the names; Esc leaves."
+say "All keys: ./$build/lomsap --help"
+status=0
+(cd "$demo/start" && ../../lomsap --drive-c ../c) || status=$?
+say "lomsap ended (status $status). Drive C is in $demo/c: look at CONFIG.SYS,"
+say "AUTOEXEC.BAT, TCP.BAT and NET/ there, or run ./demo.sh again for a fresh one."
+exit $status

@@ -15,6 +15,8 @@ namespace {
 
 const char SYSTEM_INI[] = "c:\\net\\system.ini";
 const char SYSTEM_BAK[] = "c:\\net\\system.bak";
+const Kayit ayar_kaydi = {SYSTEM_INI, SYSTEM_BAK, "c:\\net\\system.$$$",
+                          "ren c:\\net\\system.bak system.ini"};
 
 enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
        GRUP_SATIRI = 8, GRUP_SUTUNU = 10,   // workgroup
@@ -60,6 +62,17 @@ int kalan(int satirno, const char **deger)
     case 14: *deger = "full "; return 10;
     default: return 0;
     }
+}
+
+enum { SON_YAMA = 14 };     // the last line that isimyaz patches
+
+// The end of a line of the patch: the value when the line reached its kept
+// prefix, then the line end.
+void satir_bitir(TFILE *yeni, int onek, int i, const char *deger)
+{
+    if (onek > 0 && i >= onek)
+        tf_put(yeni, deger, str_len(deger));
+    tf_put(yeni, "\r\n", 2);
 }
 
 // The column at which the value of a line that dosya_oku reads begins; -1
@@ -119,14 +132,23 @@ void satir_sonu(Okuma *o)
 
 } // namespace
 
+int adlar_okunamadi;
+
 void dosya_oku()
 {
     istemci_ara();
     if (!netvar)
         return;
     TFILE *d = tf_open(SYSTEM_INI, "rt");
-    if (!d)
+    // Stopped between the removal of the old file and the rename, the last
+    // settings are whole under the .BAK name; the next patch gives them
+    // their name back.
+    if (!d && tf_lasterror() == DOSERR_NOT_FOUND && file_exists(SYSTEM_BAK))
+        d = tf_open(SYSTEM_BAK, "rt");
+    if (!d) {
+        adlar_okunamadi = tf_lasterror() != DOSERR_NOT_FOUND;
         return;
+    }
     // The values are gathered apart and stored only when the file was read
     // without error as far as the last line that holds one, so a bad sector
     // never leaves half a name behind. Reading stops there.
@@ -152,7 +174,9 @@ void dosya_oku()
     if (o.satirno <= KART_SATIRI && o.i > 0 && tf_eof(d))
         satir_sonu(&o);
     int tamam = !tf_error(d);
-    tf_close(d);
+    if (tf_close(d) != 0)
+        tamam = 0;
+    adlar_okunamadi = !tamam;
     if (!tamam)
         return;
     if (o.ad_var)
@@ -166,44 +190,62 @@ void dosya_oku()
 
 void isimyaz()
 {
-    if (!netvar)
+    isimyaz_kaynak(SYSTEM_INI);
+}
+
+void isimyaz_kaynak(const char *kaynak)
+{
+    if (!netvar || adlar_okunamadi)
         return;
-    yarim_kaydi_tamamla(SYSTEM_INI, SYSTEM_BAK);
-    TFILE *eski = tf_open(SYSTEM_INI, "rt");
+    yarim_kaydi_tamamla(&ayar_kaydi);
+    TFILE *eski = tf_open(kaynak, "rt");
     if (!eski)
         return;              // no settings file: nothing is written or removed
-    TFILE *yeni = tf_open(SYSTEM_BAK, "wt");
+    TFILE *yeni = kayit_ac(&ayar_kaydi);
     if (!yeni) {
         tf_close(eski);
         return;
     }
-    int satirno = 0, i = 0;
+    // Lines end in CR LF here, and a block never parts the two. Past the
+    // last patched line the rest of the file goes over in whole blocks.
+    char blok[TF_BLOCK];
+    int satirno = 0, i = 0;      // line index; characters of the line so far
     const char *deger = 0;
     int onek = kalan(0, &deger);
-    for (;;) {
-        int chr = tf_getc(eski);
-        if (tf_error(eski))
-            break;
-        int son = tf_eof(eski);
-        if (chr != '\n' && !son) {
-            // A patched line keeps its prefix; the rest gives way to the value.
-            if (onek == 0 || i < onek) {
-                char c = (char)chr;
-                tf_write(yeni, &c, 1);
-            }
-            i++;
-            continue;
+    int n;
+    while ((n = tf_read_crlf(eski, blok, (int)sizeof blok)) > 0) {
+        const char *p = blok, *son = blok + n;
+        if (satirno > SON_YAMA) {
+            tf_put(yeni, p, n);
+            i = son[-1] != '\n';
         }
-        if (son && i == 0)
-            break;           // a file that ends with a line feed gets no extra line
-        if (onek > 0 && i >= onek)
-            tf_write(yeni, deger, str_len(deger));
-        tf_write(yeni, "\n", 1);
-        satirno++;
-        i = 0;
-        onek = kalan(satirno, &deger);
-        if (son || tf_error(yeni))
+        while (satirno <= SON_YAMA && p < son) {
+            const char *nl = mem_chr(p, '\n', (int)(son - p));
+            int k = (int)((nl ? nl - 1 : son) - p);
+            // A patched line keeps its prefix; the rest gives way to the value.
+            int yaz = k;
+            if (onek > 0 && i + k > onek)
+                yaz = onek > i ? onek - i : 0;
+            tf_put(yeni, p, yaz);
+            i += k;
+            if (!nl)
+                break;
+            satir_bitir(yeni, onek, i, deger);
+            satirno++;
+            i = 0;
+            onek = kalan(satirno, &deger);
+            p = nl + 1;
+            if (satirno > SON_YAMA && p < son) {
+                tf_put(yeni, p, (int)(son - p));
+                i = son[-1] != '\n';
+            }
+        }
+        if (tf_error(yeni))
             break;
     }
-    kaydet(eski, yeni, SYSTEM_INI, SYSTEM_BAK, "ren c:\\net\\system.bak system.ini");
+    // The text after the last line feed is a line only when it holds
+    // characters: a file that ends with a line feed gets no extra line.
+    if (i > 0 && tf_eof(eski))
+        satir_bitir(yeni, onek, i, deger);
+    kaydet(eski, yeni, &ayar_kaydi);
 }

@@ -1,7 +1,7 @@
 // The editors of the DOS start-up files: configyaz makes C:\CONFIG.SYS load
 // IFSHLP.SYS from C:\NET, autoexecyaz puts C:\NET on the PATH that
-// C:\AUTOEXEC.BAT sets. Both copy the old file upper-cased into a .BAK and
-// commit it in the old file's place.
+// C:\AUTOEXEC.BAT sets. Both copy the old file upper-cased into a new file
+// and commit it in the old file's place.
 //
 // One loop serves both, a block of text at a time. The text comes in the
 // form in which it is written back (every line end CR LF), so a block goes
@@ -28,16 +28,16 @@ enum Kip { CONFIG, AUTOEXEC };
 
 struct Duzen {
     Kip kip;
-    const char *eski;      // the old file
-    const char *yeni;      // its new content, committed by renaming
-    const char *ren;       // the rename command of the commit step
+    Kayit kayit;           // the file and the names its commit goes through
     const char *ek;        // written after the last line when no line passed the test
 };
 
-const Duzen config_duzen = {CONFIG, "c:\\config.sys", "c:\\config.bak",
-                            "ren c:\\config.bak config.sys", DEVICE};
-const Duzen autoexec_duzen = {AUTOEXEC, "c:\\autoexec.bat", "c:\\autoexec.bak",
-                              "ren c:\\autoexec.bak autoexec.bat", "PATH=C:\\NET"};
+const Duzen config_duzen = {CONFIG, {"c:\\config.sys", "c:\\config.bak", "c:\\config.$$$",
+                                     "ren c:\\config.bak config.sys"},
+                            DEVICE};
+const Duzen autoexec_duzen = {AUTOEXEC, {"c:\\autoexec.bat", "c:\\autoexec.bak", "c:\\autoexec.$$$",
+                                         "ren c:\\autoexec.bak autoexec.bat"},
+                              "PATH=C:\\NET"};
 
 // What is known of the line at the front of the block whose start has
 // already gone out in an earlier piece.
@@ -119,13 +119,13 @@ void duzenle(const Duzen *d)
 {
     if (!netvar)
         return;
-    yarim_kaydi_tamamla(d->eski, d->yeni);
-    TFILE *cfptr = tf_open(d->eski, "rt");
+    yarim_kaydi_tamamla(&d->kayit);
+    TFILE *cfptr = tf_open(d->kayit.dosya, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.
     if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND)
         return;
-    TFILE *cfyazptr = tf_open(d->yeni, "wt");
+    TFILE *cfyazptr = kayit_ac(&d->kayit);
     if (!cfyazptr) {
         if (cfptr)
             tf_close(cfptr);
@@ -187,7 +187,7 @@ void duzenle(const Duzen *d)
         if (tf_error(cfyazptr))
             break;                       // a failed write: no sense reading on
     }
-    kaydet(cfptr, cfyazptr, d->eski, d->yeni, d->ren);
+    kaydet(cfptr, cfyazptr, &d->kayit);
 }
 
 } // namespace

@@ -8,6 +8,33 @@
 
 enum { ILERLEME_SATIRI = 24 };
 
+namespace {
+
+// A name that DOS takes for a device whatever its extension: copying from
+// it would read the keyboard or a port, or never end.
+int aygit_adi(const char *ad)
+{
+    static const char *const aygitlar[] = {
+        "CON", "PRN", "AUX", "NUL", "CLOCK$",
+        "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3",
+    };
+    char kok[9];
+    int n = 0;
+    while (ad[n] && ad[n] != '.' && n < 8) {
+        kok[n] = ad[n];
+        n++;
+    }
+    if (ad[n] && ad[n] != '.')
+        return 0;
+    kok[n] = 0;
+    for (const char *a : aygitlar)
+        if (str_cmp(kok, a) == 0)
+            return 1;
+    return 0;
+}
+
+} // namespace
+
 short lomsap(short)
 {
     if (!netvar) {
@@ -18,16 +45,30 @@ short lomsap(short)
     str_copy(yol, "net\\");
     char desen[80];
     str_format(desen, sizeof desen, "%s*.*", yol);
+    // The client's settings file is not copied over the installed one: its
+    // patch takes it from net\ and puts the result in place in one step, so
+    // the installed file keeps the user's names until the new one is whole.
+    char ayar[80];
+    ayar[0] = 0;
     dos_find f;
     if (dos_findfirst(desen, 0, &f) == 0) {
         do {
+            if (aygit_adi(f.name))
+                continue;
             char kaynak[80];
             str_format(kaynak, sizeof kaynak, "%s", yol);
             str_format(kaynak + str_len(kaynak), (int)sizeof kaynak - str_len(kaynak), "%s", f.name);
+            char hedef[80];
+            str_format(hedef, sizeof hedef, "c:\\net\\%s", f.name);
             char komut[80];
             str_format(komut, sizeof komut, "copy/y %s c:\\net", kaynak);
             con_gotoxy(1, ILERLEME_SATIRI);
-            dos_command(komut);
+            if (str_cmp(f.name, "SYSTEM.INI") == 0)
+                str_copy(ayar, kaynak);
+            // Started in the root of C:, net\ is C:\NET itself, and a copy
+            // onto itself could empty the file.
+            else if (!file_same(kaynak, hedef))
+                dos_command(komut);
             // The command's own report stands on row 24; 56 blanks cover it.
             con_gotoxy(1, ILERLEME_SATIRI);
             con_write("                                                        ");
@@ -37,7 +78,10 @@ short lomsap(short)
             con_write(satir);
         } while (dos_findnext(&f) == 0);
     }
-    isimyaz();
+    if (ayar[0])
+        isimyaz_kaynak(ayar);
+    else
+        isimyaz();
     configyaz();
     autoexecyaz();
     tcpbatyaz();

@@ -33,40 +33,62 @@ void ara_koy(Arayici *a, int ch)
         a->bulundu = 1;
 }
 
-void kaydet(TFILE *eski, TFILE *yeni, const char *eskiyol, const char *yeniyol,
-            const char *ren)
+void yarim_kaydi_tamamla(const Kayit *k)
+{
+    if (!file_exists(k->dosya) && file_exists(k->bak))
+        file_rename(k->bak, k->dosya);
+}
+
+TFILE *kayit_ac(const Kayit *k)
+{
+    yarim_kaydi_tamamla(k);
+    // A temporary file is only ever half a content: a stopped run's is
+    // dropped. Whatever stands under the name and cannot be removed (a
+    // directory, a read-only file) makes the exclusive create fail.
+    file_remove(k->gecici);
+    return tf_open(k->gecici, "wx");
+}
+
+void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
 {
     int tamam = 1;
-    if (eski) {
-        if (!tf_eof(eski) || tf_error(eski))
+    if (kaynak) {
+        if (!tf_eof(kaynak) || tf_error(kaynak))
             tamam = 0;
-        if (tf_close(eski) != 0)
+        if (tf_close(kaynak) != 0)
             tamam = 0;
     }
     if (tf_close(yeni) != 0)
         tamam = 0;
+    // An old .BAK is no backup but a leftover, and it may be a link to the
+    // file itself: it goes as a name, and the new content never passes
+    // through it.
     if (!tamam) {
-        file_remove(yeniyol);
+        file_remove(k->gecici);
         return;
     }
-    if (eski) {
-        file_remove(eskiyol);
-        // Judged by what is on the disk, not by the call's answer: while the
-        // old file is there it keeps its place, and no .BAK is left beside it.
-        if (file_exists(eskiyol)) {
-            file_remove(yeniyol);
+    file_remove(k->bak);
+    if (file_rename(k->gecici, k->bak) != 0) {
+        // Something that cannot be removed stands under the .BAK name. A
+        // file that is not there yet has nothing to lose: the new content
+        // takes its name at once. Else the old file stays.
+        if (file_exists(k->dosya) || file_rename(k->gecici, k->dosya) != 0)
+            file_remove(k->gecici);
+        return;
+    }
+    // Judged by what is on the disk, not by the call's answer: while the old
+    // file is there it keeps its place, and no .BAK is left beside it.
+    if (file_exists(k->dosya)) {
+        file_remove(k->dosya);
+        if (file_exists(k->dosya)) {
+            file_remove(k->bak);
             return;
         }
     }
-    dos_command(ren);
+    if (k->ren)
+        dos_command(k->ren);
     // The interpreter may not have run, or its ren may have failed: the
-    // settings must not stay under the .BAK name alone.
-    if (!file_exists(eskiyol))
-        file_rename(yeniyol, eskiyol);
-}
-
-void yarim_kaydi_tamamla(const char *eskiyol, const char *yeniyol)
-{
-    if (!file_exists(eskiyol) && file_exists(yeniyol))
-        file_rename(yeniyol, eskiyol);
+    // content must not stay under the .BAK name alone.
+    if (!file_exists(k->dosya))
+        file_rename(k->bak, k->dosya);
 }

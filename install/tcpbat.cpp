@@ -2,6 +2,7 @@
 // the client from C:\NET, logs on, connects the network folder as G: and
 // shares C:\KELVODA.
 #include "install.h"
+#include "ortak.h"
 #include "../app/lomsap.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
@@ -9,6 +10,9 @@
 namespace {
 
 const char TCP_BAT[] = "c:\\tcp.bat";
+// The batch is written whole under a name of its own and then takes the old
+// one's place, so TCP.BAT is never missing or half written.
+const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.bak", "c:\\tcp.$$$", "ren c:\\tcp.bak tcp.bat"};
 
 // The texts in their order; 0 stands for the network folder.
 const char *const metinler[] = {
@@ -33,14 +37,12 @@ void tcpbatyaz()
 {
     char satir[80];
     mem_fill(satir, 0, sizeof satir);
-    file_remove(TCP_BAT);
-    if (!netvar)
+    if (!netvar) {
+        file_remove(TCP_BAT);
         return;
-    // A TCP.BAT that could not be removed (read-only, say) stays as it is:
-    // appending to it would leave the batch twice over.
-    if (file_exists(TCP_BAT))
-        return;
-    TFILE *cfptr = tf_open(TCP_BAT, "a");
+    }
+    // A TCP.BAT that cannot be removed (read-only, say) stays as it is.
+    TFILE *cfptr = kayit_ac(&tcp_kaydi);
     if (!cfptr)
         return;
     for (const char *metin : metinler) {
@@ -48,7 +50,5 @@ void tcpbatyaz()
         tf_write(cfptr, satir, str_len(satir));
         mem_fill(satir, 0, sizeof satir);
     }
-    // Half a batch is worse than none.
-    if (tf_close(cfptr) != 0)
-        file_remove(TCP_BAT);
+    kaydet(0, cfptr, &tcp_kaydi);
 }

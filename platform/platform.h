@@ -63,7 +63,8 @@ int dos_findnext(dos_find *f);
 // ---- Files ------------------------------------------------------------------
 // Buffered DOS text streams (textfile.cpp). Reading drops every CR and ends
 // at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
-// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text).
+// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text),
+// "wx" (create a new file, write; fails where any entry of the name stands).
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
@@ -86,14 +87,12 @@ TFILE *tf_open(const char *path, const char *mode);
 // data; a read error sets the error state instead.
 enum { TF_EOF = -1 };
 int tf_getc(TFILE *f);
-// Reads up to n characters of text into buf, with the rules of tf_getc, and
-// returns how many. 0 means the end of the text (the end-of-file state is
-// then set, and only then) or a read error (the error state is set).
-int tf_read(TFILE *f, char *buf, int n);
-// The same text in the form in which it is written back: every line end as
-// CR LF (a LF gets the CR it lacks, any CR not followed by a LF is dropped),
-// so text that is written on unchanged needs no conversion either way.
-// Reads up to n characters (n at least 2); end and errors as tf_read.
+// Reads up to n characters (n at least 2) of text into buf, with the rules
+// of tf_getc, but in the form in which text is written back: every line end
+// as CR LF (a LF gets the CR it lacks, any CR not followed by a LF is
+// dropped), so text that is written on unchanged needs no conversion either
+// way. Returns how many; 0 means the end of the text (the end-of-file state
+// is then set, and only then) or a read error (the error state is set).
 int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
@@ -106,8 +105,8 @@ int tf_put(TFILE *f, const char *data, int n);
 int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
-// found, 4 too many open files, 5 access denied).
-enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5 };
+// found, 4 too many open files, 5 access denied, 80 file exists).
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5, DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
@@ -115,5 +114,7 @@ int file_remove(const char *path);
 int file_rename(const char *from, const char *to);
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
+// Non-zero when both paths name one and the same existing file.
+int file_same(const char *a, const char *b);
 
 #endif

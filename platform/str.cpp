@@ -44,30 +44,6 @@ int str_cmp(const char *a, const char *b)
     return *p - *q;
 }
 
-int chr_upper(int c)
-{
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
-}
-
-void str_upper(char *s)
-{
-    for (; *s; s++)
-        *s = (char)chr_upper((unsigned char)*s);
-}
-
-const char *str_find(const char *hay, const char *needle)
-{
-    int n = str_len(needle);
-    for (; *hay; hay++) {
-        int i = 0;
-        while (i < n && hay[i] == needle[i])
-            i++;
-        if (i == n)
-            return hay;
-    }
-    return n == 0 ? hay : 0;
-}
-
 int str_format(char *dst, int size, const char *fmt, const char *arg)
 {
     int n = 0;

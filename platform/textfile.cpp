@@ -30,7 +30,7 @@ TFILE *tf_open(const char *path, const char *mode)
     if (mode[0] == 'r')
         how = RAW_READ;
     else if (mode[0] == 'w')
-        how = RAW_CREATE;
+        how = mode[1] == 'x' ? RAW_CREATE_NEW : RAW_CREATE;
     else if (mode[0] == 'a')
         how = RAW_APPEND;
     else {
@@ -115,34 +115,6 @@ int tf_getc(TFILE *f)
     }
 }
 
-int tf_read(TFILE *f, char *buf, int n)
-{
-    if (f->writing) {
-        f->err = 1;
-        return 0;
-    }
-    int got = 0;
-    while (got < n) {
-        // Characters in hand go out first: the read that finds the end
-        // (or the error) is one that delivers nothing.
-        if (f->pos == f->len && got > 0)
-            break;
-        if (!fill(f))
-            break;
-        // The run up to the next CR goes over whole; the CR is dropped.
-        const char *p = f->buf + f->pos;
-        int lim = f->len - f->pos;
-        if (lim > n - got)
-            lim = n - got;
-        const char *cr = mem_chr(p, '\r', lim);
-        int r = cr ? (int)(cr - p) : lim;
-        mem_copy(buf + got, p, r);
-        got += r;
-        f->pos += r + (cr != 0);
-    }
-    return got;
-}
-
 // Whether the text of p[0..n) is, byte for byte, what it is in CR LF form:
 // every CR followed by a LF and every LF preceded by a CR, the first byte
 // no LF (the byte before it was no CR) and the last no CR. One comparison
@@ -170,53 +142,39 @@ int tf_read_crlf(TFILE *f, char *buf, int n)
     }
     int got = 0;
     while (got + 1 < n) {
+        // Characters in hand go out first: the read that finds the end
+        // (or the error) is one that delivers nothing.
         if (f->pos == f->len && got > 0)
             break;
         if (!fill(f))
             break;
         const char *p = f->buf + f->pos;
         int lim = f->len - f->pos;
-        if (f->cr) {
-            // The CR held from the last buffer: a line end when a LF
-            // follows, otherwise dropped.
-            f->cr = 0;
-            if (p[0] == '\n') {
-                buf[got++] = '\r';
-                buf[got++] = '\n';
-                f->pos++;
-                continue;
-            }
-        }
         if (lim > n - got)
             lim = n - got;
         // Text as most files hold it (CR LF line ends and no other CR)
         // is its own CR LF form and goes over whole.
-        if (crlf_clean(p, lim)) {
+        if (!f->cr && crlf_clean(p, lim)) {
             mem_copy(buf + got, p, lim);
             got += lim;
             f->pos += lim;
             continue;
         }
-        // Otherwise byte by byte: a CR waits for its LF, a LF gets its CR.
+        // Otherwise byte by byte: a CR waits for the next byte (in this
+        // buffer or the next), a LF gets its CR.
         int k = 0;
         while (k < lim && got + 1 < n) {
             char c = p[k++];
-            if (c == '\r') {
-                if (k == lim) {
-                    // What follows the CR is not in hand: at the end of the
-                    // buffer its LF may come with the next read; otherwise
-                    // the CR waits for the next call.
-                    if (f->pos + k == f->len)
-                        f->cr = 1;
-                    else
-                        k--;
-                    break;
-                }
-                if (p[k] == '\n') {
+            if (f->cr) {
+                f->cr = 0;
+                if (c == '\n') {
                     buf[got++] = '\r';
                     buf[got++] = '\n';
-                    k++;
+                    continue;
                 }
+            }
+            if (c == '\r') {
+                f->cr = 1;
                 continue;
             }
             if (c == '\n')

@@ -25,7 +25,6 @@ using trust::Tree;
 enum Expect {
     EDITED,   // the model's output from the old file
     KEPT,     // the old file, unchanged
-    COPIED,   // (SYSTEM.INI) the client's own file, copied but not patched
 };
 
 struct Case {
@@ -149,9 +148,10 @@ const Case CASES[] = {
     {"a directory where AUTOEXEC.BAK goes",
      [](const fs::path &r) { fs::create_directory(r / "c/autoexec.bak"); },
      EDITED, KEPT, EDITED},
+    // A client's settings file made from nothing needs no .BAK.
     {"a directory where SYSTEM.BAK goes",
      [](const fs::path &r) { fs::create_directories(r / "c/NET/SYSTEM.BAK"); },
-     EDITED, EDITED, COPIED},
+     EDITED, EDITED, EDITED},
 };
 
 // Everything the install must leave, checked against the drive before it.
@@ -181,9 +181,7 @@ void check(const std::string &tag, const Tree &before, const Tree &net, const Tr
         start = model::dosya_oku(before.at("NET/SYSTEM.INI"), start);
     std::string tmpl = net.at("SYSTEM.INI");
     same("NET/SYSTEM.INI",
-         settings == KEPT ? old("NET/SYSTEM.INI")
-         : settings == COPIED ? tmpl
-                              : model::isimyaz(tmpl, start.computername, start.grupname),
+         settings == KEPT ? old("NET/SYSTEM.INI") : model::isimyaz(tmpl, start.computername, start.grupname),
          now("NET/SYSTEM.INI"));
     same("TCP.BAT", model::tcpbat("\\\\bilgadi\\klasoradi"), now("TCP.BAT"));
     // No .BAK file and no half-made copy is left behind; a directory that

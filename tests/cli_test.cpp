@@ -115,6 +115,57 @@ TEST_F(Cli, HelpVersionAndBadCommandLines)
     }
 }
 
+TEST_F(Cli, HelpListsEveryKeyAndTheScreensWords)
+{
+    // The screens name only Enter and Esc, in Turkish: --help is where the
+    // other keys and the words' meaning are found.
+    Outcome r = run({"--help"});
+    ASSERT_EQ(0, r.status);
+    for (const char *part : {"Tab ", "Enter ", "Up, Down ", "F8 ", "F9 ", "Esc ", "Backspace ",
+                             "Ctrl-C ", "KUR ", "DEVAM ", "\xc3\x87IKIS ", "Net Kurulu degil ",
+                             "Bilgisayar Adi ", "Calisma Grubu Adi ", "Baglanti Yolu"})
+        EXPECT_TRUE(has(r.out, std::string("\n  ") + part) || has(r.out, std::string(":") + part))
+            << "not in --help: " << part;
+}
+
+TEST_F(Cli, AnInstallWithoutTheClientsFilesIsToldOnStandardError)
+{
+    // The screens show an install as done whether or not net\ had files;
+    // standard error says what was missing, on each way of ending.
+    const struct {
+        const char *what;
+        bool make_net, file_in_net;
+        const char *keys;
+        int status;
+        const char *err;     // "" : standard error stays empty
+    } cases[] = {
+        {"no net", false, false, "\r\x1b", 0, "there is no net directory in "},
+        {"empty net", true, false, "\r\x1b", 0, "net in "},
+        {"no net, input ends", false, false, "\r", 3, "there is no net directory in "},
+        {"net with a file", true, true, "\r\x1b", 0, ""},
+        {"no net, no install", false, false, "\x1b", 0, ""},
+    };
+    for (const auto &k : cases) {
+        fs::remove_all(dir / "c");
+        fs::remove_all(dir / "start" / "net");
+        fs::create_directories(dir / "c");
+        if (k.make_net)
+            fs::create_directories(dir / "start" / "net");
+        if (k.file_in_net)
+            std::ofstream(dir / "start" / "net" / "NET.EXE") << "x";
+        Outcome r = run({"--drive-c", c()}, k.keys);
+        EXPECT_EQ(k.status, r.status) << k.what << "\nstderr: " << r.err;
+        if (*k.err == 0) {
+            EXPECT_EQ("", r.err) << k.what;
+            continue;
+        }
+        EXPECT_TRUE(has(r.err, std::string("lomsap: ") + k.err + (dir / "start").string()))
+            << k.what << "\nstderr: " << r.err;
+        EXPECT_TRUE(has(r.err, "copied none of the client's files into C:\\NET")) << k.what;
+        EXPECT_TRUE(fs::is_directory(dir / "c" / "NET")) << k.what;
+    }
+}
+
 TEST_F(Cli, EscEndsNormallyAndNothingIsDrawn)
 {
     // A relative drive C is taken from the current directory.

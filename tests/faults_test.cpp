@@ -16,7 +16,9 @@ namespace fs = std::filesystem;
 using fixture::show;
 
 const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TCP.BAT"};
-const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK"};
+// The commit step's other names: none may be left after an install.
+const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK", "TCP.BAK",
+                            "NET/SYSTEM.$$$", "CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"};
 const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
 
 using Contents = std::map<std::string, std::optional<std::string>>;
@@ -57,13 +59,7 @@ struct Faults : fixture::Drive {
             std::optional<std::string> now = onc(f);
             bool is_new = now == clean.at(f);
             bool is_old = now == old.at(f);
-            // The settings file's old content is the one the copy brought,
-            // or, when the copy failed, the one it had before.
-            if (std::string(f) == "NET/SYSTEM.INI")
-                is_old = is_old || now == fixture::slurp(fixture::demo_dir() / "net/SYSTEM.INI");
-            // TCP.BAT is written anew each time: gone is better than half.
-            bool tcp_gone = std::string(f) == "TCP.BAT" && !now;
-            EXPECT_TRUE(is_new || is_old || tcp_gone)
+            EXPECT_TRUE(is_new || is_old)
                 << what << ": " << f << " is neither old nor new: " << (now ? show(*now) : "<none>");
             if (!is_new)
                 behind++;
@@ -115,7 +111,8 @@ TEST_F(Faults, DirectoryInTheWayOfABak)
             same += now[f] == old[f];
         // Only the file behind that .BAK kept its old content.
         EXPECT_EQ(1, same) << bak;
-        EXPECT_EQ(260u, now["TCP.BAT"]->size()) << bak;
+        if (std::string(bak).rfind("TCP.", 0) != 0)
+            EXPECT_EQ(260u, now["TCP.BAT"]->size()) << bak;
     }
 }
 
@@ -165,18 +162,62 @@ TEST_F(Faults, ReadOnlyStartUpFileStays)
     EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
 }
 
-TEST_F(Faults, FullDisk)
+// A name of the commit step that already stands as a link, to the file
+// itself or elsewhere, is a leftover name and nothing more: the new content
+// goes to a file of its own, the file comes out whole and what a link
+// points at stays as it was. So does a start-up file that is itself a link.
+TEST_F(Faults, LinksNeverCarryTheNewContent)
 {
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
     lay(true);
-    Contents old = contents();
-    // Every write to the .BAK fails as on a full disk.
-    fs::create_symlink("/dev/full", c / "CONFIG.BAK");
     lomsap(0);
-    EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "CONFIG.BAK")));
-    EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
+    Contents clean = contents();
+    struct Link {
+        const char *name, *to;   // to: relative to drive C, or absolute
+        bool hard;
+    };
+    const Link LINKS[] = {
+        {"CONFIG.BAK", "CONFIG.SYS", true},
+        {"CONFIG.BAK", "CONFIG.SYS", false},
+        {"AUTOEXEC.BAK", "AUTOEXEC.BAT", true},
+        {"AUTOEXEC.BAK", "AUTOEXEC.BAT", false},
+        {"NET/SYSTEM.BAK", "NET/SYSTEM.INI", true},
+        {"NET/SYSTEM.BAK", "NET/SYSTEM.INI", false},
+        {"TCP.BAK", "TCP.BAT", true},
+        {"CONFIG.$$$", "CONFIG.SYS", true},
+        {"CONFIG.$$$", "CONFIG.SYS", false},
+        {"NET/SYSTEM.$$$", "NET/SYSTEM.INI", false},
+        {"CONFIG.BAK", "/dev/full", false},
+        {"CONFIG.BAK", "KEEP.TXT", false},
+        {"TCP.$$$", "KEEP.TXT", false},
+        {"CONFIG.SYS", "KEEP.TXT", false},   // the old content is in KEEP.TXT
+        {"AUTOEXEC.BAT", "KEEP.TXT", true},
+    };
+    for (const Link &l : LINKS) {
+        std::string what = std::string(l.name) + (l.hard ? " hard" : " symbolic") + " link to " + l.to;
+        lay(true);
+        const std::string keep = "this file is no one's to change\r\n";
+        putc("KEEP.TXT", keep);
+        fs::path to = l.to[0] == '/' ? fs::path(l.to) : c / l.to;
+        bool start_up = std::string(l.name) == "CONFIG.SYS" || std::string(l.name) == "AUTOEXEC.BAT";
+        if (start_up) {
+            putc("KEEP.TXT", *onc(l.name));
+            fs::remove(c / l.name);
+        }
+        bool keep_file = std::string(l.to) == "KEEP.TXT";
+        std::string target_before = keep_file ? fixture::slurp(to) : "";
+        if (l.hard)
+            fs::create_hard_link(to, c / l.name);
+        else
+            fs::create_symlink(to, c / l.name);
+        lomsap(0);
+        for (const char *f : FILES)
+            EXPECT_EQ(clean.at(f), onc(f)) << what << ": " << f;
+        for (const char *b : BAKS)
+            EXPECT_FALSE(fs::exists(fs::symlink_status(c / b))) << what << ": " << b << " left behind";
+        if (keep_file)
+            EXPECT_EQ(target_before, fixture::slurp(to)) << what << ": the link's target changed";
+        EXPECT_FALSE(fs::is_symlink(c / l.name) && start_up) << what;
+    }
 }
 
 TEST_F(Faults, ReadErrorInTheOldFile)

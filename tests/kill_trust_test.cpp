@@ -1,10 +1,12 @@
 // Kill-safety: lomsap is killed with SIGKILL at every point of an install at
 // which it changes a file (and, on big files, at random moments from
-// outside). After each kill, CONFIG.SYS, AUTOEXEC.BAT and SYSTEM.INI must
-// each be whole, old or new, under its own name, or, only between the
-// removal of the old file and the rename, the new one under its .BAK name;
-// no other file may be lost or damaged; and the next complete run leaves
-// every file under its own name with nothing left over.
+// outside). After each kill, CONFIG.SYS, AUTOEXEC.BAT, SYSTEM.INI and
+// TCP.BAT must each be whole, old or new, under its own name, or, only
+// between the removal of the old file and the rename, the new one under its
+// .BAK name; the names in the settings file are the user's, old or new,
+// never the client template's; no other file may be lost or damaged; and
+// the next complete run leaves every file under its own name with nothing
+// left over.
 #include "fuzz/model.h"
 #include "trust/proc.h"
 
@@ -27,7 +29,24 @@ const Watched WATCHED[] = {
     {"CONFIG.SYS", "CONFIG.BAK"},
     {"AUTOEXEC.BAT", "AUTOEXEC.BAK"},
     {"NET/SYSTEM.INI", "NET/SYSTEM.BAK"},
+    {"TCP.BAT", "TCP.BAK"},
 };
+
+// A name of the commit step's temporary files, which a kill may leave.
+bool temporary(const std::string &k)
+{
+    return k.size() > 4 && k.compare(k.size() - 4, 4, ".$$$") == 0;
+}
+
+// The names a run shows: those of the installed settings file, else the
+// defaults.
+std::pair<std::string, std::string> names_of(const trust::Tree &t)
+{
+    model::Settings s{"ORMI", "WORKGROUP", ""};
+    if (t.count("NET/SYSTEM.INI"))
+        s = model::dosya_oku(t.at("NET/SYSTEM.INI"), s);
+    return {s.computername, s.grupname};
+}
 
 std::string big_text(const std::string &line, size_t bytes)
 {
@@ -40,7 +59,7 @@ std::string big_text(const std::string &line, size_t bytes)
 struct Scenario {
     const char *name;
     void (*change)(const fs::path &dir);   // run after make_demo
-    const char *keys = KEYS;
+    std::string keys = KEYS;
 };
 
 void nothing(const fs::path &) {}
@@ -51,6 +70,10 @@ void nothing(const fs::path &) {}
 void installed(const fs::path &dir)
 {
     trust::run_lomsap(TRUST_LOMSAP, dir / "start", dir / "c", KEYS);
+    // Names of the user's own, unlike the defaults and the template's.
+    fs::path ini = dir / "c/NET/SYSTEM.INI";
+    trust::spit(ini, model::isimyaz(trust::slurp(ini), "KULLANICIPC", "EVGRUBU"));
+    trust::spit(dir / "c/TCP.BAT", model::tcpbat("\\\\eski\\klasor"));
 }
 
 // Start-up files big enough that their writers make many writes, a long
@@ -78,6 +101,9 @@ const Scenario SCENARIOS[] = {
     // on the computer name, a letter, Enter (the settings file is patched),
     // Esc.
     {"names pane", installed, "\t\rQ\r\x1b"},
+    // A network folder typed in, then the install: TCP.BAT, the only place
+    // that keeps it, changes.
+    {"network folder", installed, std::string("\t\0\x50\0\x50\rX\r\t\r\x1b", 11)},
 };
 
 int total_kills = 0;
@@ -90,8 +116,8 @@ bool has(const Tree &t, const std::string &k)
 }
 
 // What is wrong with drive C after a kill. before: the drive before the
-// install; after: after a complete install; net: the client's files.
-std::vector<std::string> problems(const Tree &before, const Tree &after, const Tree &net, const Tree &now)
+// install; after: after a complete install.
+std::vector<std::string> problems(const Tree &before, const Tree &after, const Tree &now)
 {
     std::vector<std::string> out;
     std::set<std::string> handled;
@@ -103,9 +129,6 @@ std::vector<std::string> problems(const Tree &before, const Tree &after, const T
         if (has(now, name)) {
             const std::string &c = now.at(name);
             bool ok = (had && c == before.at(name)) || c == after.at(name);
-            // The settings file passes through the client's own copy.
-            if (name == "NET/SYSTEM.INI" && has(net, "SYSTEM.INI") && c == net.at("SYSTEM.INI"))
-                ok = true;
             if (!ok)
                 out.push_back(name + " is neither old nor new: " + trust::show(c, 120));
         } else if (has(now, w.bak) && now.at(w.bak) == after.at(name)) {
@@ -116,27 +139,20 @@ std::vector<std::string> problems(const Tree &before, const Tree &after, const T
                 only_bak++;
         } else if (had) {
             out.push_back(name + " lost" + (has(now, w.bak) ? " (" + std::string(w.bak) + " is not the new content)" : ""));
-        } else if (name == "NET/SYSTEM.INI" && has(now, w.bak)) {
-            // The patch had begun, so the client's settings file had been
-            // copied: it is gone, and the .BAK is not the whole new one.
-            out.push_back(name + " lost (beside an incomplete " + w.bak + ")");
+        } else if (has(now, w.bak)) {
+            out.push_back(std::string(w.bak) + " is not the new content: " + trust::show(now.at(w.bak), 80));
         }
     }
+    // The names the next run shows are the user's, before or after.
+    auto shown = names_of(now);
+    if (shown != names_of(before) && shown != names_of(after))
+        out.push_back("the names shown are neither old nor new: " + shown.first + ", " + shown.second);
     for (const auto &[k, v] : before)
-        if (!handled.count(k) && !has(now, k) && k != "TCP.BAT")
+        if (!handled.count(k) && !has(now, k))
             out.push_back(k + " lost");
     for (const auto &[k, v] : now) {
-        if (handled.count(k))
-            continue;
-        if (k == "TCP.BAT") {
-            // Written anew on every install: the old one, or the new one
-            // (whole or while it is being written).
-            bool ok = (has(before, k) && v == before.at(k)) ||
-                      (has(after, k) && after.at(k).compare(0, v.size(), v) == 0);
-            if (!ok)
-                out.push_back("TCP.BAT is neither old nor new: " + trust::show(v, 80));
-            continue;
-        }
+        if (handled.count(k) || temporary(k))
+            continue;                    // a new content being written
         bool ok = (has(before, k) && v == before.at(k)) || (has(after, k) && v == after.at(k));
         // The copy's own file, beside its target until it is renamed over
         // it: a name no DOS search lists.
@@ -210,7 +226,8 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         for (const Op &o : ops)
             saw_rename |= o.op == "rename";
         ASSERT_TRUE(saw_rename) << "no rename seen: the library misses calls";
-        ASSERT_TRUE(has(after, "CONFIG.SYS") && has(after, "AUTOEXEC.BAT") && has(after, "NET/SYSTEM.INI"));
+        ASSERT_TRUE(has(after, "CONFIG.SYS") && has(after, "AUTOEXEC.BAT") && has(after, "NET/SYSTEM.INI") &&
+                    has(after, "TCP.BAT"));
 
         // Kill before each call in turn (every call but writes when there
         // are very many: then every 7th write).
@@ -227,7 +244,7 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
             total_kills++;
             const Op &op = ops[n - 1];
             ASSERT_EQ(SIGKILL, k.signal) << "not killed before call " << n << " (" << op.op << " " << op.what << ")";
-            std::vector<std::string> p = problems(before, after, net, trust::tree(work / "c"));
+            std::vector<std::string> p = problems(before, after, trust::tree(work / "c"));
             EXPECT_TRUE(p.empty()) << "killed before call " << n << " of " << ops.size() << ": " << op.op
                                    << " " << op.what << "\n  " << ::testing::PrintToString(p);
             EXPECT_EQ(net, trust::tree(work / "start/net")) << "the client's files changed";
@@ -255,9 +272,12 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
                     std::string u = k;
                     for (char &c : u)
                         c = (char)std::toupper((unsigned char)c);
-                    if ((u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0) || k.find(".lomsap-copy") != std::string::npos)
+                    if ((u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0) || temporary(k) ||
+                        k.find(".lomsap-copy") != std::string::npos)
                         p.push_back(k + " left after the next run");
                 }
+                if (names_of(t) != names_of(after) && names_of(t) != names_of(before))
+                    p.push_back("the names after the next run are neither old nor new");
                 EXPECT_EQ(0, again.exit_code);
                 EXPECT_TRUE(p.empty()) << "killed before call " << n << " (" << op.op << " " << op.what
                                        << "), then run again: " << ::testing::PrintToString(p);
@@ -308,7 +328,7 @@ TEST(KillSafety, RandomMomentsFromOutside)
         long at = when(rng);
         trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS, {}, at);
         (k.signal == SIGKILL ? kills : finished)++;
-        std::vector<std::string> p = problems(before, after, net, trust::tree(work / "c"));
+        std::vector<std::string> p = problems(before, after, trust::tree(work / "c"));
         EXPECT_TRUE(p.empty()) << "killed after " << at << " us of " << us << ": " << ::testing::PrintToString(p);
         if (!p.empty())
             break;

@@ -115,6 +115,16 @@ static inline int file_create(const char *path)
     return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
 }
 
+// int 21h AH=5Bh: create a new file DS:DX, attribute CX = 0; fails (AX = 50h)
+// where a file of that name exists; AX = handle.
+static inline int file_create_new(const char *path)
+{
+    int a = 0x5B00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "c"(0), "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
 // int 21h AH=3Dh: open the file DS:DX with access AL (0 read, 1 write); AX = handle.
 static inline int file_open(const char *path, int access)
 {
@@ -171,6 +181,16 @@ static inline int device_info(int h)
     bool cf;
     asm volatile("int $0x21" : "+a"(a), "+d"(d), "=@ccc"(cf) : "b"(h) : "memory");
     return cf ? -1 : (d & 0xFFFF);
+}
+
+// int 21h AH=60h: the canonical full name (drive, directory, 8.3 name in
+// upper case) of the path DS:SI, to the 128 bytes at ES:DI. 0 on success.
+static inline int file_truename(const char *path, char *out)
+{
+    int a = 0x6000;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "S"(path), "D"(out) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
 }
 
 // int 21h AX=4300h: attributes of the file or directory DS:DX in CX.

@@ -3,6 +3,7 @@
 #include "../backend.h"
 #include "../platform.h"
 #include "dosint.h"
+#include "../str.h"
 
 int raw_open(const char *path, int how)
 {
@@ -10,6 +11,8 @@ int raw_open(const char *path, int how)
         return dosint::file_open(path, 0);
     if (how == RAW_CREATE)
         return dosint::file_create(path);
+    if (how == RAW_CREATE_NEW)
+        return dosint::file_create_new(path);
     // Append: open for writing and go to the end, or create the file.
     int h = dosint::file_open(path, 1);
     if (h == -DOSERR_NOT_FOUND)
@@ -57,4 +60,15 @@ int file_exists(const char *path)
 {
     int attr = dosint::file_attributes(path);
     return attr >= 0 && !(attr & (DOS_ATTR_DIR | 0x08));
+}
+
+// By their canonical names: two paths that DOS resolves to the same drive,
+// directory and name are one file (a copy from net\ started in C:\ finds
+// C:\NET under both names).
+int file_same(const char *a, const char *b)
+{
+    static char na[128], nb[128];
+    if (dosint::file_truename(a, na) != 0 || dosint::file_truename(b, nb) != 0)
+        return 0;
+    return str_cmp(na, nb) == 0 && file_exists(a);
 }

@@ -146,6 +146,7 @@ static int dos_error(int e)
 {
     switch (e) {
     case ENOENT: return DOSERR_NOT_FOUND;
+    case EEXIST: return DOSERR_EXISTS;
     case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
     case EMFILE: case ENFILE: return 4;
     case EISDIR: case EACCES: case EPERM: case EROFS: return DOSERR_ACCESS;
@@ -173,8 +174,12 @@ int raw_open(const char *dos_path, int how)
     // disk takes no new file.
     if (how != RAW_READ && read_only(r.exists ? r.host : r.host.parent_path()))
         return -DOSERR_ACCESS;
+    if (how == RAW_CREATE_NEW && r.exists)
+        return -DOSERR_EXISTS;
+    // O_EXCL: a new file is made here or not at all, never through a link.
     int flags = how == RAW_READ ? O_RDONLY
               : how == RAW_CREATE ? O_WRONLY | O_CREAT | O_TRUNC
+              : how == RAW_CREATE_NEW ? O_WRONLY | O_CREAT | O_EXCL
               : O_WRONLY | O_CREAT | O_APPEND;
     int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0)

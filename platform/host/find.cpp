@@ -151,8 +151,10 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     Resolved r = resolve(dir.empty() ? "." : dir);
     f->priv[0] = 0;
     std::error_code ec;
-    if (!r.ok || !r.exists || !fs::is_directory(r.host, ec))
+    if (!r.ok || !r.exists || !fs::is_directory(r.host, ec)) {
+        note_empty_source(dir, false);
         return 3;
+    }
     int slot = next_slot++ % NSLOTS;
     Search &s = slots[slot];
     s.entries.clear();
@@ -197,7 +199,10 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     f->priv[1] = (unsigned char)slot;
     for (int b = 0; b < 4; b++)
         f->priv[2 + b] = (unsigned char)(s.gen >> (8 * b));
-    return deliver(f);
+    int rc = deliver(f);
+    if (rc != 0)
+        note_empty_source(dir, true);
+    return rc;
 }
 
 int dos_findnext(dos_find *f)

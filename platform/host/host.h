@@ -42,6 +42,12 @@ void term_poll_keys();
 // says so on standard error and exits with status 3.
 [[noreturn]] void input_ended();
 
+// The install's copy source, net\ below the current directory, was found
+// missing (dir_exists false) or without files. The screens say nothing of
+// it, so the program tells it on standard error when it ends.
+void note_empty_source(const std::string &dos_dir, bool dir_exists);
+void tell_empty_source();
+
 // ---- Drive C ----
 extern std::filesystem::path drive_c;    // host directory that is C:\ (empty: none)
 

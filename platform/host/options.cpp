@@ -22,7 +22,35 @@ const char usage_text[] =
     "  --screen-dump FILE  when keys come from a file or pipe and run out,\n"
     "                      write the screen to FILE before ending (status 3)\n"
     "  --help              show this text\n"
-    "  --version           show the version\n";
+    "  --version           show the version\n"
+    // The keys and the screens' words. The screens are in Turkish and name
+    // only Enter and Esc, so this is where a user finds the rest.
+    "\n"
+    "Keys:\n"
+    "  Tab         switch between the install pane and the names pane\n"
+    "  Enter       on KUR: install the client into C:\\NET and edit the\n"
+    "              start-up files; on a line of the names pane: edit it;\n"
+    "              in an entry: keep what was typed\n"
+    "  Up, Down    choose a line of the names pane\n"
+    "  F8          enter the directory of the setup files (it is kept only:\n"
+    "              the install always copies from net in the current directory)\n"
+    "  F9          opens nothing; the main screen is drawn again\n"
+    "  Esc         leave lomsap; in an entry: leave the value as it was\n"
+    "  Backspace   in an entry: take back the last character\n"
+    "  Ctrl-C      end lomsap at once\n"
+    "A name ends by itself at its 15th character, a path at its 79th.\n"
+    "\n"
+    "Words on the screens:\n"
+    "  KUR                 install\n"
+    "  ENTER:DEVAM         Enter: continue\n"
+    "  ESC:\xc3\x87IKIS           Esc: leave\n"
+    "  Net Kurulu degil    no client installed\n"
+    "  Ethernet Karti      network card\n"
+    "  Bilgisayar Adi      computer name\n"
+    "  Calisma Grubu Adi   workgroup name\n"
+    "  Baglanti Yolu, YOL  network folder, path; C:\\TCP.BAT connects the\n"
+    "                      folder as G:, and a changed folder reaches it\n"
+    "                      with the next install\n";
 
 const char version_text[] = "lomsap 1.0\n";
 

@@ -13,9 +13,40 @@
 
 namespace {
 std::string screen_dump_file;
+// A relative directory that a search found missing or without files, with
+// the host directory it stood for; empty: none.
+std::string empty_source, empty_source_host;
+bool empty_source_exists = false;
 }
 
 namespace host {
+void note_empty_source(const std::string &dos_dir, bool dir_exists)
+{
+    // Only the install searches below the current directory; searches of
+    // drive C are the settings reader's, and an empty result is no news.
+    if (dos_dir.empty() || dos_dir[0] == '\\' || (dos_dir.size() > 1 && dos_dir[1] == ':'))
+        return;
+    if (!empty_source.empty())
+        return;
+    std::error_code ec;
+    empty_source = dos_dir;
+    empty_source_host = std::filesystem::current_path(ec).string();
+    empty_source_exists = dir_exists;
+}
+
+void tell_empty_source()
+{
+    if (empty_source.empty())
+        return;
+    if (empty_source_exists)
+        std::fprintf(stderr, "lomsap: %s in %s holds no files, so the install copied none of the "
+                     "client's files into C:\\NET\n", empty_source.c_str(), empty_source_host.c_str());
+    else
+        std::fprintf(stderr, "lomsap: there is no %s directory in %s, so the install copied none "
+                     "of the client's files into C:\\NET (start lomsap in the directory that holds %s)\n",
+                     empty_source.c_str(), empty_source_host.c_str(), empty_source.c_str());
+}
+
 [[noreturn]] void input_ended()
 {
     settle_removal();
@@ -29,6 +60,7 @@ namespace host {
             std::fprintf(stderr, "lomsap: cannot write the screen dump to %s: %s\n",
                          screen_dump_file.c_str(), std::strerror(errno));
     }
+    tell_empty_source();
     std::fputs("key input ended\n", stderr);
     std::exit(3);
 }
@@ -67,5 +99,6 @@ int platform_stop()
     host::settle_removal();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
+    host::tell_empty_source();
     return 0;
 }

@@ -139,6 +139,8 @@ void check_size()
     shadow_valid = false;
     werase(stdscr);
     if (too_small) {
+        // Keys not yet read were meant for a screen the user no longer sees.
+        keyq.clear();
         char line[128];
         std::snprintf(line, sizeof line, "This terminal is %dx%d.", COLS, LINES);
         const char *text[] = {"lomsap needs a terminal of", "at least 80 columns and 25 rows.",
@@ -239,6 +241,10 @@ void handle_key(int kind, wint_t c)
         term_refresh();
         return;
     }
+    // No key acts on a screen the user cannot see; Ctrl-C still ends the
+    // program, as a signal.
+    if (too_small)
+        return;
     if (kind == OK && c == 27) {
         // A terminal sends Alt with a key as Esc and the key at once; Esc
         // pressed alone has nothing behind it once ncurses' escape delay

@@ -226,9 +226,16 @@ def main_screen(term):
     tmux("resize-window", "-t", s, "-x", "60", "-y", "20")
     wait_for("message in a small terminal", lambda: "at least 80 columns and 25 rows" in "\n".join(screen(s)))
     check("Ormi" not in "\n".join(screen(s)), "main screen drawn in a too small terminal")
+    # Keys typed at the message do nothing: no install, no pane change, no end.
+    tmux("send-keys", "-t", s, "Tab", "Enter", "Escape")
+    time.sleep(0.5)
+    check(not os.path.exists(os.path.join(WORK, s, "c", "NET")), "a key installed behind the size message")
+    check("at least 80 columns" in "\n".join(screen(s)), "a key ended the size message")
     tmux("resize-window", "-t", s, "-x", "80", "-y", "25")
     wait_for("screen back at 80x25", lambda: screen(s)[14][9] == "╔" and "Ormi" in screen(s)[1])
     check("at least 80" not in "\n".join(screen(s)), "message left after growing back")
+    g = colours(s)
+    check_colours(g, 11, 39, 17, BLACK, GREY, "line 1 still highlighted after keys at the size message")
 
     # Esc ends the program with status 0 and restores the terminal.
     tmux("send-keys", "-t", s, "Escape")
@@ -276,6 +283,14 @@ def endings():
             continue
         os.kill(pid, sig)
         check_restored(s, 128 + sig)
+    # Ctrl-C is the one key that acts while the terminal is too small.
+    # The shell ignores the terminal's SIGINT, so it lives on to report.
+    s = start("small-ctrl-c", "trap : INT; ")
+    tmux("resize-window", "-t", s, "-x", "60", "-y", "20")
+    wait_for("message in a small terminal", lambda: "at least 80 columns" in "\n".join(screen(s)))
+    tmux("send-keys", "-t", s, "C-c")
+    tmux("resize-window", "-t", s, "-x", "80", "-y", "25")
+    check_restored(s, 128 + signal.SIGINT)
 
 
 try:

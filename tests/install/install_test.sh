@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# What a user gets from "cmake --install" and from the Debian package that
+# "cpack -G DEB" makes: each is put into a scratch root, and the lomsap found
+# there installs its own test template of the client onto a fresh drive C.
+#
+# usage: install_test.sh BUILD-DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/lomsap-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failed=0
+fail() { echo "FAIL: $*"; failed=1; }
+
+# The files every installation holds, below its prefix.
+expect_files() {
+  local root=$1
+  for f in bin/lomsap share/lomsap/LOMSAP.COM share/lomsap/net/SYSTEM.INI \
+           share/lomsap/net/NET.EXE share/man/man1/lomsap.1; do
+    [ -f "$root/$f" ] || fail "$root: $f not installed"
+  done
+  [ -x "$root/bin/lomsap" ] || fail "$root: bin/lomsap not executable"
+}
+
+# The installed program, started in share/lomsap as the manual says, installs
+# the template onto an empty drive C and leaves with Esc.
+run_installed() {
+  local root=$1 c="$work/c-$2"
+  mkdir -p "$c"
+  local v
+  v=$("$root/bin/lomsap" --version) || fail "$root: --version failed"
+  [ "$v" = "lomsap 1.0" ] || fail "$root: --version says '$v'"
+  local err status=0
+  err=$(cd "$root/share/lomsap" && printf '\r\033' | "$root/bin/lomsap" --drive-c "$c" 2>&1 >/dev/null) || status=$?
+  [ "$status" = 0 ] || fail "$root: the install ended with status $status: $err"
+  [ -z "$err" ] || fail "$root: the install said: $err"
+  for f in NET/NET.EXE NET/SYSTEM.INI TCP.BAT CONFIG.SYS AUTOEXEC.BAT; do
+    [ -f "$c/$f" ] || fail "$root: the install left no C:\\$f"
+  done
+  cmp -s "$root/share/lomsap/net/NET.EXE" "$c/NET/NET.EXE" || fail "$root: NET.EXE not copied whole"
+  grep -q '^DEVICE=C:\\NET\\IFSHLP.SYS' "$c/CONFIG.SYS" || fail "$root: CONFIG.SYS has no device line"
+}
+
+# The manual page formats without a warning and has the parts it promises.
+check_man() {
+  local page=$1 text
+  local warnings
+  warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on $page"
+  [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
+  text=$(groff -t -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
+  for part in NAME SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" "THE DOS PROGRAM" EXAMPLES; do
+    grep -q "^$part" <<<"$text" || fail "$page: no section $part"
+  done
+  for key in Tab Enter "Up, Down" F8 F9 Esc Ctrl-C; do
+    grep -q "^       $key" <<<"$text" || fail "$page: key $key not listed"
+  done
+}
+
+echo "== cmake --install into a scratch root"
+DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
+expect_files "$work/destdir/usr"
+run_installed "$work/destdir/usr" destdir
+check_man "$work/destdir/usr/share/man/man1/lomsap.1"
+
+echo "== cpack -G DEB, installed by dpkg into a scratch root"
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; fail "cpack -G DEB failed"; exit 1; }
+deb=$(ls "$work"/pkg/lomsap_*.deb)
+depends=$(dpkg-deb -f "$deb" Depends)
+for lib in libc6 libncursesw6; do
+  grep -q "$lib" <<<"$depends" || fail "package depends on no $lib: $depends"
+done
+# A dpkg database of its own: the root has none of the libraries' packages,
+# so only the dependency check is forced.
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
+  { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
+dpkg --root="$root" -L lomsap | grep -qx /usr/share/man/man1/lomsap.1 || fail "dpkg lists no manual page"
+expect_files "$root/usr"
+run_installed "$root/usr" deb
+if [ "$failed" = 0 ]; then echo "install checks passed"; fi
+exit $failed
