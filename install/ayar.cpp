@@ -8,6 +8,7 @@
 // drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -195,12 +196,19 @@ void isimyaz()
 
 void isimyaz_kaynak(const char *kaynak)
 {
-    if (!netvar || adlar_okunamadi)
+    if (!netvar)
         return;
+    if (adlar_okunamadi) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, SYSTEM_INI);
+        return;
+    }
     yarim_kaydi_tamamla(&ayar_kaydi);
     TFILE *eski = tf_open(kaynak, "rt");
-    if (!eski)
-        return;              // no settings file: nothing is written or removed
+    if (!eski) {             // no settings file: nothing is written or removed
+        adim(ADIM_DOSYA, tf_lasterror() == DOSERR_NOT_FOUND ? DOSYA_YOK : DOSYA_OKUNAMADI,
+             SYSTEM_INI);
+        return;
+    }
     TFILE *yeni = kayit_ac(&ayar_kaydi);
     if (!yeni) {
         tf_close(eski);

@@ -14,6 +14,7 @@
 // NUL byte is an ordinary character of a line.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -123,8 +124,10 @@ void duzenle(const Duzen *d)
     TFILE *cfptr = tf_open(d->kayit.dosya, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.
-    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND)
+    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, d->kayit.dosya);
         return;
+    }
     TFILE *cfyazptr = kayit_ac(&d->kayit);
     if (!cfyazptr) {
         if (cfptr)

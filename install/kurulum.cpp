@@ -2,6 +2,7 @@
 // file of net\ is copied into it with one copy command each, reported on
 // row 24, and then the four writers run in their order.
 #include "install.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
@@ -31,6 +32,20 @@ int aygit_adi(const char *ad)
         if (str_cmp(kok, a) == 0)
             return 1;
     return 0;
+}
+
+// One copy command. For the report of a run without the screen it tells
+// what the copy did: a file new in C:\NET, one replaced, one that held the
+// same bytes already, or a copy that failed (the target does not hold the
+// source's bytes afterwards).
+void kopyala(const char *kaynak, const char *hedef, const char *komut, const char *ad)
+{
+    int rapor = adim_acik();
+    int sonuc = !rapor ? 0 : file_equal(kaynak, hedef) ? KOPYA_AYNI
+              : file_exists(hedef) ? KOPYA_DEGISTI : KOPYA_YENI;
+    dos_command(komut);
+    if (rapor)
+        adim(ADIM_KOPYA, file_equal(kaynak, hedef) ? sonuc : KOPYA_HATA, ad);
 }
 
 } // namespace
@@ -67,8 +82,10 @@ short lomsap(short)
                 str_copy(ayar, kaynak);
             // Started in the root of C:, net\ is C:\NET itself, and a copy
             // onto itself could empty the file.
-            else if (!file_same(kaynak, hedef))
-                dos_command(komut);
+            else if (file_same(kaynak, hedef))
+                adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
+            else
+                kopyala(kaynak, hedef, komut, f.name);
             // The command's own report stands on row 24; 56 blanks cover it.
             con_gotoxy(1, ILERLEME_SATIRI);
             con_write("                                                        ");

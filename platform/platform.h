@@ -116,5 +116,51 @@ int file_rename(const char *from, const char *to);
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.
 int file_same(const char *a, const char *b);
+// Non-zero when both files exist and hold the same bytes.
+int file_equal(const char *a, const char *b);
+
+// ---- Runs without the screen ---------------------------------------------------
+// What the command line asks for instead of the screen: an install, or the
+// names written into an installed client's settings file, with the values
+// it gives. The DOS build reads its switches (/KUR, /AD:, /GRUP:, /KLASOR:,
+// /DENE), the host build its options (--install, --computer-name, ...).
+struct Istek {
+    int kur;             // install as Enter on the install item does
+    int deneme;          // dry run: nothing is changed on any disk
+    const char *ad;      // computer name, or 0 when not given
+    const char *grup;    // workgroup, or 0
+    const char *klasor;  // network folder, or 0
+};
+// The request, or 0 when the program runs on the screen.
+const Istek *istek();
+
+// What each step of such a run did; the platform prints one line for each
+// in its own words. yol names the file (or directory) of the step.
+enum {
+    ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
+    ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
+    ADIM_KAYNAK,         // net\ holds no file to copy (yol "net\")
+    ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
+};
+// A copy: new in C:\NET, replacing another content, leaving the same bytes
+// (or the source is the installed file itself), or failed.
+enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA };
+enum {
+    DOSYA_DEGISTI,       // edited, its content changed
+    DOSYA_AYNI,          // rewritten with the content it had
+    DOSYA_YENI,          // made anew where there was none
+    DOSYA_OKUNAMADI,     // kept as it was: the old file could not be read to its end
+    DOSYA_YAZILAMADI,    // kept as it was: the new content could not be written
+    DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
+    DOSYA_YOK            // not written: there is no such file to edit
+};
+// A refused value: the rule it breaks plus 4 times which value it is
+// (0 computer name, 1 workgroup, 2 network folder).
+enum { DEGER_UZUN, DEGER_KARAKTER };
+void rapor(int adim, int sonuc, const char *yol);
+
+// At the end of a dry run: shows what would change on drive C (each file of
+// the install against what is there now).
+void deneme_goster();
 
 #endif

@@ -66,11 +66,20 @@ inline std::string slurp(const fs::path &p)
     return s.str();
 }
 
+// The program reads each directory once and then keeps its listing in step
+// with its own changes; a test that changes the drive behind its back
+// between two calls makes it read them again.
+inline void changed()
+{
+    host::forget_listings();
+}
+
 inline void spit(const fs::path &p, const std::string &bytes)
 {
     fs::create_directories(p.parent_path());
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << bytes;
+    changed();
 }
 
 // The folder of the repository's demo drive templates.

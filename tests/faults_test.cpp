@@ -7,7 +7,9 @@
 #include "drive_fixture.h"
 #include "install/install.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <map>
 
 namespace {
@@ -160,6 +162,25 @@ TEST_F(Faults, ReadOnlyStartUpFileStays)
     EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
     EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
     EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
+}
+
+TEST_F(Faults, WritesThatFailAsOnAFullDisk)
+{
+    lay(true);
+    Contents old = contents();
+    // A file size limit of a few bytes: every write past it fails (EFBIG),
+    // as on a full disk, and the signal it would raise is ignored.
+    struct rlimit was;
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &was));
+    struct rlimit tiny = {16, was.rlim_max};
+    void (*sig)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &tiny));
+    netvar = 1;
+    configyaz();
+    setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, sig);
+    EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "CONFIG.BAK")));
 }
 
 // A name of the commit step that already stands as a link, to the file

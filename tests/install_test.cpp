@@ -25,6 +25,7 @@ struct Editors : fixture::Drive {
                                     const std::optional<std::string> &in)
     {
         fs::remove(c / name);
+        fixture::changed();
         if (in)
             putc(name, *in);
         netvar = 1;

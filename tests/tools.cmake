@@ -3,3 +3,13 @@ find_program(TOOLS_TEST_BASH bash REQUIRED)
 add_test(NAME tools_install_packages
   COMMAND ${TOOLS_TEST_BASH} ${CMAKE_SOURCE_DIR}/tests/tools/install_packages_test.sh ${CMAKE_SOURCE_DIR})
 set_tests_properties(tools_install_packages PROPERTIES TIMEOUT 60)
+
+# The screen pictures: the dump drawn as SVG, and the README's pictures
+# (doc/screens) still what the program shows.
+find_program(TOOLS_TEST_PYTHON3 python3 REQUIRED)
+add_test(NAME tools_dump2svg
+  COMMAND ${TOOLS_TEST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/tools/dump2svg_test.py)
+add_test(NAME tools_screen_pictures
+  COMMAND ${TOOLS_TEST_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/screens.py $<TARGET_FILE:lomsap>
+    --check ${CMAKE_SOURCE_DIR}/doc/screens)
+set_tests_properties(tools_dump2svg tools_screen_pictures PROPERTIES TIMEOUT 60)

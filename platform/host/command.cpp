@@ -5,11 +5,14 @@
 #include "../backend.h"
 #include "../platform.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <dirent.h>
 
 namespace fs = std::filesystem;
 using namespace host;
@@ -67,79 +70,128 @@ void md(const std::vector<std::string> &args)
         say(args.empty() ? "Required parameter missing" : "Too many parameters");
         return;
     }
-    Resolved r = resolve(args[0]);
-    std::error_code ec;
-    if (!r.ok || r.exists || read_only(r.host.parent_path()) || !fs::create_directory(r.host, ec))
+    Where r = locate(args[0]);
+    if (!r.dir || r.node || r.dir->read_only || mkdirat(r.dir->fd, r.name.c_str(), 0777) != 0) {
         say("Unable to create directory");
+        return;
+    }
+    note_added(r.dir, r.name, DT_DIR);
 }
 
-// Copies the bytes of from into to, in the kernel where it can. The copy
-// goes to a hidden file beside the target (no valid DOS name, so no search
-// lists it) that is renamed over the target once it is complete: a copy
-// that fails, or a program killed while copying, leaves the old target
-// whole and no partial file behind.
-bool copy_bytes(const fs::path &from, const fs::path &final_to)
+// Moves size bytes from in to out, in the kernel where it can.
+bool copy_data(int in, int out, off_t size)
 {
-    fs::path to = final_to.parent_path() / ("." + final_to.filename().string() + ".lomsap-copy");
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (in < 0)
-        return false;
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-    if (out < 0) {
-        close(in);
-        return false;
-    }
-    bool ok = true;
-    bool in_kernel = true;
     static char buf[1 << 16];
-    for (;;) {
-        ssize_t n;
+    bool in_kernel = true;
+    off_t left = size;
+    while (left > 0) {
         if (in_kernel) {
-            n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL
-                          || errno == EOPNOTSUPP || errno == EBADF)) {
-                in_kernel = false;     // not between these files: plain reads
+            ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)std::min<off_t>(left, 1 << 30), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                          || errno == EBADF)) {
+                in_kernel = false;         // not between these files: plain reads
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n <= 0) {
-                ok = n == 0;
-                break;
-            }
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;               // the file became shorter meanwhile
+            left -= n;
             continue;
         }
-        n = read(in, buf, sizeof buf);
+        ssize_t n = read(in, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ssize_t done = 0;
-        while (done < n) {
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;) {
             ssize_t w = write(out, buf + done, (size_t)(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
-            if (w <= 0) {
-                ok = false;
-                break;
-            }
+            if (w <= 0)
+                return false;
             done += w;
         }
-        if (!ok)
-            break;
+        left -= n;
     }
-    close(in);
+    return true;
+}
+
+// Gives a file made with O_TMPFILE the name name in d; fails when the name
+// is taken.
+bool link_unnamed(int fd, Dir *d, const std::string &name)
+{
+    // Naming the handle itself needs CAP_DAC_READ_SEARCH; its /proc name
+    // works for everyone.
+    static bool by_handle = true;
+    if (by_handle) {
+        if (linkat(fd, "", d->fd, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM && errno != EINVAL)
+            return false;
+        by_handle = false;
+    }
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, proc, d->fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+// Copies the open regular file in (size bytes) to name in d, replacing an
+// existing regular file of that name when replace is set. The copy never
+// shows half made: a new file is made without a name (O_TMPFILE) and named
+// once it is complete; a file to be replaced is copied to a hidden name
+// beside it (no valid DOS name, so no search lists it), made exclusively,
+// and renamed over it. A copy that fails, or a program killed while
+// copying, leaves the old target whole.
+bool copy_into(int in, off_t size, Dir *d, const std::string &name, bool replace)
+{
+    if (!replace && d->tmpfile != 0) {
+        int out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (out >= 0) {
+            d->tmpfile = 1;
+            bool ok = copy_data(in, out, size) && link_unnamed(out, d, name);
+            if (close(out) != 0)
+                ok = false;              // named already: a close that fails after it has no cause here
+            if (ok)
+                note_added(d, name, DT_REG);
+            return ok;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return false;
+        d->tmpfile = 0;                  // this file system has no unnamed files
+    }
+    std::string tmp = "." + name + ".lomsap-copy";
+    int out = -1;
+    for (int tries = 0; out < 0 && tries < 2; tries++) {
+        out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        // Left by a run that was cut short (nothing else uses drive C
+        // during a run): whatever it is, it goes.
+        if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
+            note_removed(d, tmp);
+        else if (out < 0)
+            return false;
+    }
+    if (out < 0)
+        return false;
+    bool ok = copy_data(in, out, size);
     if (close(out) != 0)
         ok = false;
-    if (ok && rename(to.c_str(), final_to.c_str()) != 0)
-        ok = false;
-    if (!ok) {
-        std::error_code ec;
-        fs::remove(to, ec);
+    if (ok) {
+        int rc = renameat2(d->fd, tmp.c_str(), d->fd, name.c_str(), replace ? 0 : RENAME_NOREPLACE);
+        if (rc != 0 && !replace && errno == EINVAL)
+            rc = renameat(d->fd, tmp.c_str(), d->fd, name.c_str());
+        ok = rc == 0;
     }
-    return ok;
+    if (!ok) {
+        unlinkat(d->fd, tmp.c_str(), 0);
+        return false;
+    }
+    if (replace)
+        note_removed(d, name);
+    note_added(d, name, DT_REG);
+    return true;
 }
 
 void copy(const std::vector<std::string> &args)
@@ -148,37 +200,58 @@ void copy(const std::vector<std::string> &args)
         say(args.empty() ? "Required parameter missing" : "Too many parameters");
         return;
     }
-    Resolved src = resolve(args[0]);
-    std::error_code ec;
-    if (!src.ok || !src.exists || src.type != fs::file_type::regular) {
-        say("File not found - " + args[0]);
+    auto failed = [](const std::string &why) {
+        say(why);
         say("        0 file(s) copied");
+    };
+    Where src = locate(args[0]);
+    if (!src.dir || !src.node || kind_of(src.dir, *src.node) != K_FILE) {
+        failed("File not found - " + args[0]);
         return;
     }
-    Resolved target;
+    Where target;
     if (args.size() == 2) {
-        Resolved dst = resolve(args[1]);
-        if (!dst.ok) {
-            say("Invalid directory");
-            say("        0 file(s) copied");
+        Where dst = locate(args[1]);
+        if (!dst.dir && !dst.self) {
+            failed("Invalid directory");
             return;
         }
-        target = dst;
         // Into a directory: reuse an entry of the same name in any case.
-        if (dst.exists && dst.type == fs::file_type::directory)
-            target = resolve_in(dst, src.host.filename().string());
+        Dir *into = as_dir(dst);
+        target = into ? locate_in(into, src.name) : dst;
     } else {
-        target = resolve_in(resolve("."), src.host.filename().string());
+        target = locate_in(as_dir(locate(".")), src.name);
     }
-    if (target.exists && fs::equivalent(src.host, target.host, ec)) {
-        say("File cannot be copied onto itself");
-        say("        0 file(s) copied");
+    if (!target.dir) {
+        failed("Invalid directory");
         return;
     }
-    bool refused = read_only(target.exists ? target.host : target.host.parent_path());
-    if (refused || !copy_bytes(src.host, target.host)) {
-        say("File creation error");
-        say("        0 file(s) copied");
+    int in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0)
+            close(in);
+        failed("File not found - " + args[0]);
+        return;
+    }
+    bool replace = target.node != nullptr;
+    const char *why = nullptr;
+    if (replace) {
+        // Only a regular file is replaced: a pipe, device, directory or a
+        // link out of the drive stays as it is.
+        if (kind_of(target.dir, *target.node) != K_FILE || !stat_node(target.dir, *target.node))
+            why = "File creation error";
+        else if (target.node->dev == st.st_dev && target.node->ino == st.st_ino)
+            why = "File cannot be copied onto itself";
+        else if (node_read_only(target.dir, *target.node))
+            why = "File creation error";
+    }
+    // A write-protected disk takes nothing, not even a replacement.
+    if (!why && (target.dir->read_only || !copy_into(in, st.st_size, target.dir, target.name, replace)))
+        why = "File creation error";
+    close(in);
+    if (why) {
+        failed(why);
         return;
     }
     say("        1 file(s) copied");
@@ -190,26 +263,14 @@ void ren(const std::vector<std::string> &args)
         say(args.size() < 2 ? "Required parameter missing" : "Too many parameters");
         return;
     }
-    Resolved from = resolve(args[0]);
-    std::string newname = args[1];
+    Where from = locate(args[0]);
+    const std::string &newname = args[1];
     if (newname.find('\\') != std::string::npos || newname.find(':') != std::string::npos) {
         say("Invalid parameter");
         return;
     }
-    std::error_code ec;
-    if (!from.ok || !from.exists || fs::is_directory(from.host, ec)) {
-        say("Duplicate file name or file not found");
-        return;
-    }
-    std::string upper = newname;
-    for (char &c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    fs::path to = from.host.parent_path() / upper;
-    Resolved existing = resolve(args[0].substr(0, args[0].find_last_of("\\:") + 1) + newname);
-    if (existing.ok && existing.exists)
-        to = existing.host;
-    if (!rename_entry(from.host, to))
+    if (!from.dir || !from.node || kind_of(from.dir, *from.node) != K_FILE
+        || !rename_entry(from, locate_in(from.dir, newname)))
         say("Duplicate file name or file not found");
 }
 

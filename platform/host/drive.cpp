@@ -2,20 +2,44 @@
 // is the host's. Components are matched without regard to case, so a DOS
 // name always finds an existing entry whatever its case on the host, and a
 // name that is new takes its upper-case DOS form.
+//
+// Each directory is read once and kept: its open handle, its listing by DOS
+// name, and what was learnt of its entries. Files are reached through the
+// handles of their trees' roots by paths the kernel keeps beneath them, so
+// no symbolic link inside drive C or the start directory leads the program
+// out of it.
 #include "host.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
-#include <dirent.h>
-#include <system_error>
-#include <vector>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>   // ST_RDONLY
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 
 namespace fs = std::filesystem;
 
 namespace host {
 fs::path drive_c;
+unsigned listing_gen;
 
-static std::string upper(std::string s)
+namespace {
+
+std::vector<std::unique_ptr<Dir>> dirs;   // every directory opened since the last forget
+Dir *roots[NROOTS];
+std::string root_real[NROOTS];   // the roots' real paths, for links written as absolute paths
+unsigned changes;            // the program's own changes to any listing
+bool by_steps;               // no openat2 (or a test asked for the fallback)
+
+std::string upper(std::string s)
 {
     for (char &c : s)
         if (c >= 'a' && c <= 'z')
@@ -23,102 +47,497 @@ static std::string upper(std::string s)
     return s;
 }
 
-static std::string lower(std::string s)
+bool dos_name_char(unsigned char c)
 {
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return s;
+    if (c >= 128)
+        return true;
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return c != 0 && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Whether p exists (a dangling link counts), and what it is, links followed.
-static bool probe(const fs::path &p, fs::file_type &type)
+// Whether a host name is a valid 8.3 DOS name.
+bool is_dos_name(const std::string &n)
 {
-    std::error_code ec;
-    fs::file_status st = fs::symlink_status(p, ec);
-    if (!fs::exists(st))
+    size_t dot = n.find('.');
+    size_t base = dot == std::string::npos ? n.size() : dot;
+    size_t ext = dot == std::string::npos ? 0 : n.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3 || (dot != std::string::npos && ext == 0))
         return false;
-    if (fs::is_symlink(st))
-        st = fs::status(p, ec);
-    type = st.type();
+    for (size_t i = 0; i < n.size(); i++)
+        if (i != dot && !dos_name_char((unsigned char)n[i]))
+            return false;
     return true;
 }
 
-// The entry of dir whose name equals name without regard to case: the one
-// spelt as given, else the upper-case one, else the lower-case one (the
-// usual spellings, found without reading the directory), else the smallest
-// name that differs from it only in case.
-static bool find_entry(const fs::path &dir, const std::string &name, fs::path &out,
-                       fs::file_type &type)
+std::string path_in(const Dir *d, const std::string &name)
 {
-    std::string want = upper(name);
-    const std::string tries[3] = {name, want, lower(name)};
-    for (int i = 0; i < 3; i++) {
-        if ((i > 0 && tries[i] == tries[0]) || (i == 2 && tries[2] == tries[1]))
-            continue;                      // tried already
-        if (probe(dir / tries[i], type)) {
-            out = dir / tries[i];
-            return true;
+    return d->rel.empty() ? name : d->rel + "/" + name;
+}
+
+// ---- Opening beneath a tree ----
+
+// One component at a time from the root, never following a link by the
+// kernel: a link's text is walked in its place, from the link's directory,
+// or, written as an absolute path that begins with the root's own, from the
+// root. Any other absolute link, or a ".." above the root, leads out. This
+// stands in where the kernel has no openat2, and for the links into the
+// tree written as absolute paths, which openat2 refuses.
+int open_steps(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
+{
+    std::vector<std::string> todo;   // components still to walk, the next one last
+    auto push = [&todo](const std::string &p) {
+        std::vector<std::string> parts;
+        size_t i = 0;
+        while (i <= p.size()) {
+            size_t j = p.find('/', i);
+            if (j == std::string::npos)
+                j = p.size();
+            parts.push_back(p.substr(i, j - i));
+            i = j + 1;
+        }
+        todo.insert(todo.end(), parts.rbegin(), parts.rend());
+    };
+    push(path);
+    std::vector<int> held;            // the directories walked into below the root
+    auto cur = [&] { return held.empty() ? rootfd : held.back(); };
+    int links = 0, result = -1, err = 0;
+    bool opened = false;
+    while (!todo.empty() && !opened) {
+        std::string c = todo.back();
+        todo.pop_back();
+        if (c.empty() || c == ".")
+            continue;
+        if (c == "..") {
+            if (held.empty()) {
+                err = EXDEV;
+                break;
+            }
+            close(held.back());
+            held.pop_back();
+            continue;
+        }
+        bool last = std::none_of(todo.begin(), todo.end(),
+                                 [](const std::string &t) { return !t.empty() && t != "."; });
+        struct stat st;
+        if (fstatat(cur(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+            if (last && ((flags & O_NOFOLLOW) || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))) {
+                err = (flags & O_EXCL) ? EEXIST : ELOOP;
+                break;
+            }
+            char text[PATH_MAX];
+            ssize_t n = readlinkat(cur(), c.c_str(), text, sizeof text - 1);
+            if (n <= 0 || ++links > 40) {
+                err = n < 0 ? errno : ELOOP;
+                break;
+            }
+            text[n] = 0;
+            if (text[0] == '/') {
+                std::string t = text;
+                size_t skip = real == "/" ? 0 : real.size();
+                if (real.empty() || t.compare(0, skip, real, 0, skip) != 0 || (t.size() > skip && t[skip] != '/')) {
+                    err = EXDEV;
+                    break;
+                }
+                for (int fd : held)
+                    close(fd);
+                held.clear();
+                push(t.substr(skip));
+                continue;
+            }
+            push(text);
+            continue;
+        }
+        if (last) {
+            result = openat(cur(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+            err = errno;
+            opened = true;
+            break;
+        }
+        int fd = openat(cur(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            err = errno;
+            break;
+        }
+        held.push_back(fd);
+    }
+    if (!opened && err == 0) {
+        // The path ends in a directory (".", "..", or a link to one).
+        result = openat(cur(), ".", flags | O_CLOEXEC, mode);
+        err = errno;
+    }
+    for (int fd : held)
+        close(fd);
+    if (result < 0)
+        errno = err;
+    return result;
+}
+
+int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
+{
+    const std::string &p = path.empty() ? std::string(".") : path;
+    if (!by_steps) {
+        open_how how;
+        std::memset(&how, 0, sizeof how);
+        how.flags = (unsigned long long)(flags | O_CLOEXEC);
+        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (int tries = 0;; tries++) {
+            long fd = syscall(SYS_openat2, rootfd, p.c_str(), &how, sizeof how);
+            if (fd >= 0)
+                return (int)fd;
+            // EAGAIN: a rename elsewhere raced a ".." of the walk.
+            if ((errno == EINTR || errno == EAGAIN) && tries < 8)
+                continue;
+            // EXDEV: the walk would leave the tree, or met a link written
+            // as an absolute path, which may yet lead into it.
+            if (errno == EXDEV)
+                break;
+            if (errno != ENOSYS)
+                return -1;
+            by_steps = true;
+            break;
         }
     }
-    // Plain readdir: this runs for every new name a command makes, and
-    // building a path object for each entry costs far more than the
-    // comparison.
-    std::string best;
-    DIR *d = opendir(dir.c_str());
-    if (!d)
+    return open_steps(rootfd, real, p, flags, mode);
+}
+
+// ---- Directories ----
+
+bool writable(mode_t mode, uid_t uid, gid_t gid)
+{
+    if ((mode & 0222) == 0)
         return false;
-    while (dirent *e = readdir(d)) {
-        const char *n = e->d_name;
-        size_t len = std::strlen(n);
-        if (len != want.size())
-            continue;
-        size_t i = 0;
-        while (i < len && (n[i] >= 'a' && n[i] <= 'z' ? n[i] - 'a' + 'A' : n[i]) == want[i])
-            i++;
-        if (i == len && (best.empty() || best > n))
-            best = n;
+    uid_t me = geteuid();
+    if (me == 0)
+        return true;
+    if (uid == me)
+        return (mode & 0200) != 0;
+    bool member = gid == getegid();
+    if (!member) {
+        gid_t groups[256];
+        int n = getgroups(256, groups);
+        for (int i = 0; i < n && !member; i++)
+            member = groups[i] == gid;
     }
-    closedir(d);
-    if (best.empty())
+    return (mode & (member ? 0020 : 0002)) != 0;
+}
+
+Node make_node(const std::string &name, unsigned char dtype)
+{
+    Node n;
+    n.name = name;
+    n.dtype = dtype;
+    return n;
+}
+
+void add_node(Dir *d, const std::string &name, unsigned char dtype)
+{
+    std::string key = upper(name);
+    auto it = d->groups.find(key);
+    if (it == d->groups.end()) {
+        Group g;
+        g.dos = is_dos_name(name);
+        fcb_form(key, g.fcb);
+        it = d->groups.emplace(key, std::move(g)).first;
+    }
+    std::vector<Node> &v = it->second.nodes;
+    auto at = std::lower_bound(v.begin(), v.end(), name,
+                               [](const Node &n, const std::string &s) { return n.name < s; });
+    if (at != v.end() && at->name == name) {
+        Dir *sub = at->sub;
+        *at = make_node(name, dtype);
+        at->sub = sub;
+    } else {
+        v.insert(at, make_node(name, dtype));
+    }
+}
+
+bool read_listing(Dir *d)
+{
+    static std::vector<char> buf(1 << 18);
+    for (;;) {
+        long n = syscall(SYS_getdents64, d->fd, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        for (long off = 0; off < n;) {
+            // struct linux_dirent64: inode, offset, record length, type, name
+            const char *rec = buf.data() + off;
+            unsigned short reclen;
+            std::memcpy(&reclen, rec + 16, sizeof reclen);
+            unsigned char type = (unsigned char)rec[18];
+            const char *name = rec + 19;
+            off += reclen;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            add_node(d, name, type);
+        }
+    }
+}
+
+// Takes a directory that fd holds open into the cache, listed.
+Dir *take_dir(int fd, int root, const std::string &rel)
+{
+    struct stat st;
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    auto d = std::make_unique<Dir>();
+    d->root = root;
+    d->rel = rel;
+    d->fd = fd;
+    d->dev = st.st_dev;
+    d->ino = st.st_ino;
+    struct statfs sfs;
+    bool rofs = false;
+    if (fstatfs(fd, &sfs) == 0) {
+        d->fat = sfs.f_type == MSDOS_SUPER_MAGIC;
+        rofs = (sfs.f_flags & ST_RDONLY) != 0;
+    }
+    d->mount_ro = rofs;
+    d->read_only = rofs || !writable(st.st_mode, st.st_uid, st.st_gid);
+    if (!read_listing(d.get())) {
+        close(fd);
+        return nullptr;
+    }
+    dirs.push_back(std::move(d));
+    return dirs.back().get();
+}
+
+Dir *root_dir(int root)
+{
+    if (roots[root])
+        return roots[root];
+    int fd;
+    if (root == ROOT_C) {
+        if (drive_c.empty())
+            return nullptr;
+        fd = open(drive_c.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } else {
+        fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    // The kernel's own name of the directory, links resolved.
+    char proc[40], real[PATH_MAX];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    ssize_t n = fd >= 0 ? readlink(proc, real, sizeof real - 1) : -1;
+    root_real[root] = n > 0 && real[0] == '/' ? std::string(real, (size_t)n) : std::string();
+    roots[root] = take_dir(fd, root, "");
+    return roots[root];
+}
+
+void kill_dir(Dir *d)
+{
+    if (d->fd >= 0)
+        close(d->fd);
+    d->fd = -1;
+    d->dead = true;
+    d->groups.clear();
+}
+
+} // namespace
+
+void fcb_form(const std::string &n, char out[11])
+{
+    std::memset(out, ' ', 11);
+    size_t dot = n.rfind('.');
+    std::string base = dot == std::string::npos ? n : n.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
+    auto fill = [&](const std::string &part, size_t at, size_t width) {
+        for (size_t i = 0; i < part.size() && i < width; i++) {
+            if (part[i] == '*') {
+                for (size_t k = i; k < width; k++)
+                    out[at + k] = '?';
+                return;
+            }
+            char c = part[i];
+            out[at + i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+        }
+    };
+    fill(base, 0, 8);
+    fill(ext, 8, 3);
+}
+
+void resolve_by_steps(bool on)
+{
+    by_steps = on;
+}
+
+int open_in(const Dir *d, const std::string &name, int flags, mode_t mode)
+{
+    Dir *r = roots[d->root];
+    if (!r || d->dead) {
+        errno = ENOENT;
+        return -1;
+    }
+    return open_beneath(r->fd, root_real[d->root], path_in(d, name), flags, mode);
+}
+
+Kind kind_of(const Dir *d, const Node &n)
+{
+    if (n.kind != K_UNKNOWN && (n.dtype != DT_LNK || n.seen == changes))
+        return n.kind;
+    if (n.dtype == DT_UNKNOWN) {
+        struct stat st;
+        if (fstatat(d->fd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return n.kind = K_OUT;
+        n.dtype = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR
+                : S_ISREG(st.st_mode) ? DT_REG : DT_FIFO;
+    }
+    switch (n.dtype) {
+    case DT_REG:
+        return n.kind = K_FILE;
+    case DT_DIR:
+        return n.kind = K_DIR;
+    case DT_LNK:
+        break;
+    default:
+        return n.kind = K_OTHER;
+    }
+    // A link: what it leads to, if it stays within the tree.
+    n.seen = changes;
+    n.statted = false;
+    int fd = open_in(d, n.name, O_PATH);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        if (fd >= 0)
+            close(fd);
+        return n.kind = K_OUT;
+    }
+    close(fd);
+    n.statted = true;
+    n.mode = st.st_mode;
+    n.uid = st.st_uid;
+    n.gid = st.st_gid;
+    n.nlink = st.st_nlink;
+    n.dev = st.st_dev;
+    n.ino = st.st_ino;
+    return n.kind = S_ISREG(st.st_mode) ? K_FILE : S_ISDIR(st.st_mode) ? K_DIR : K_OTHER;
+}
+
+bool stat_node(const Dir *d, const Node &n)
+{
+    Kind k = kind_of(d, n);
+    if (n.statted)
+        return true;
+    if (k == K_OUT)
         return false;
-    out = dir / best;
-    probe(out, type);
+    struct stat st;
+    if (fstatat(d->fd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    n.statted = true;
+    n.mode = st.st_mode;
+    n.uid = st.st_uid;
+    n.gid = st.st_gid;
+    n.nlink = st.st_nlink;
+    n.dev = st.st_dev;
+    n.ino = st.st_ino;
     return true;
 }
 
-Resolved resolve(const std::string &dos_path)
+bool node_read_only(const Dir *d, const Node &n)
 {
-    Resolved r;
+    if (!stat_node(d, n))
+        return true;
+    if (d->mount_ro)
+        return true;
+    return !writable(n.mode, n.uid, n.gid);
+}
+
+const Node &winner(const Dir *d, const Group &g)
+{
+    for (const Node &n : g.nodes) {
+        Kind k = kind_of(d, n);
+        if (k == K_FILE || k == K_DIR)
+            return n;
+    }
+    return g.nodes.front();
+}
+
+const Node *find_exact(const Dir *d, const std::string &name)
+{
+    auto it = d->groups.find(upper(name));
+    if (it == d->groups.end())
+        return nullptr;
+    for (const Node &n : it->second.nodes)
+        if (n.name == name)
+            return &n;
+    return nullptr;
+}
+
+Where locate_in(Dir *dir, const std::string &name)
+{
+    Where w;
+    if (!dir || dir->dead)
+        return w;
+    w.dir = dir;
+    auto it = dir->groups.find(upper(name));
+    if (it == dir->groups.end()) {
+        w.name = upper(name);
+        return w;
+    }
+    w.node = &winner(dir, it->second);
+    w.name = w.node->name;
+    return w;
+}
+
+Dir *as_dir(const Where &w)
+{
+    if (w.self)
+        return w.self;
+    if (!w.dir || !w.node || kind_of(w.dir, *w.node) != K_DIR)
+        return nullptr;
+    if (w.node->sub && !w.node->sub->dead)
+        return w.node->sub;
+    std::string rel = path_in(w.dir, w.node->name);
+    w.node->sub = take_dir(open_in(w.dir, w.node->name, O_RDONLY | O_DIRECTORY | O_NONBLOCK), w.dir->root, rel);
+    return w.node->sub;
+}
+
+Where locate(const std::string &dos_path)
+{
+    Where none;
     std::string p = dos_path;
     std::replace(p.begin(), p.end(), '/', '\\');
-    fs::path base;
-    fs::path root;
-    std::error_code ec;
-    fs::path cwd;
+    int root = ROOT_START;
+    std::vector<std::string> start;   // host names from the root to the base
     if (p.size() >= 2 && p[1] == ':') {
         char d = p[0];
         if ((d != 'c' && d != 'C') || drive_c.empty())
-            return r;                      // no such drive
-        root = drive_c;
-        base = root;
+            return none;                   // no such drive
+        root = ROOT_C;
         p = p.substr(2);
         if (p.empty() || p[0] != '\\') {
             // "C:name": relative to the current directory when it lies on
             // drive C, else to its root.
-            cwd = fs::current_path(ec);
-            fs::path rel = cwd.lexically_relative(drive_c);
-            if (!rel.empty() && *rel.begin() != "..")
-                base = cwd;
+            std::error_code ec;
+            fs::path rel = fs::current_path(ec).lexically_relative(drive_c);
+            if (!ec && !rel.empty() && *rel.begin() != ".." && rel != ".")
+                for (const fs::path &c : rel)
+                    start.push_back(c.string());
         }
-    } else {
-        cwd = fs::current_path(ec);
-        base = cwd;
-        root = cwd;
-        if (!p.empty() && p[0] == '\\') {
-            root = drive_c.empty() ? cwd : drive_c;
-            base = root;
-        }
+    } else if (!p.empty() && p[0] == '\\' && !drive_c.empty()) {
+        root = ROOT_C;
+    }
+    Dir *d = root_dir(root);
+    if (!d)
+        return none;
+    std::vector<Dir *> stack = {d};
+    for (const std::string &c : start) {
+        const Node *n = find_exact(stack.back(), c);
+        Where w;
+        w.dir = stack.back();
+        w.node = n;
+        Dir *sub = n ? as_dir(w) : nullptr;
+        if (!sub)
+            return none;
+        stack.push_back(sub);
     }
     std::vector<std::string> parts;
     size_t i = 0;
@@ -126,56 +545,131 @@ Resolved resolve(const std::string &dos_path)
         size_t j = p.find('\\', i);
         if (j == std::string::npos)
             j = p.size();
-        std::string part = p.substr(i, j - i);
-        if (!part.empty())
-            parts.push_back(part);
+        if (j > i)
+            parts.push_back(p.substr(i, j - i));
         i = j + 1;
     }
-    fs::path cur = base;
-    fs::file_type type = fs::status(cur, ec).type();
-    r.exists = true;
+    // Trailing "." and ".." name a directory, not an entry.
+    size_t last = parts.size();
+    while (last > 0 && (parts[last - 1] == "." || parts[last - 1] == ".."))
+        last--;
     for (size_t k = 0; k < parts.size(); k++) {
         const std::string &part = parts[k];
-        bool last = k + 1 == parts.size();
         if (part == ".")
             continue;
         if (part == "..") {
-            if (cur != root) {
-                cur = cur.parent_path();
-                type = fs::file_type::directory;
-            }
+            if (stack.size() > 1)
+                stack.pop_back();
             continue;
         }
-        if (type != fs::file_type::directory)
-            return r;                      // path not found
-        fs::path found;
-        if (find_entry(cur, part, found, type)) {
-            cur = found;
-        } else {
-            if (!last)
-                return r;
-            cur = cur / upper(part);
-            r.exists = false;
-            type = fs::file_type::not_found;
-        }
+        Where w = locate_in(stack.back(), part);
+        if (k + 1 == last && k + 1 == parts.size())
+            return w;
+        Dir *sub = as_dir(w);
+        if (!sub)
+            return none;                   // path not found
+        stack.push_back(sub);
     }
-    r.ok = true;
-    r.host = cur;
-    r.type = type;
-    // cur is built from the root down and ".." never climbs above it, so
-    // the root is the root by name.
-    r.is_root = r.exists && cur.lexically_normal() == root.lexically_normal();
-    return r;
+    Where w;
+    w.self = stack.back();
+    w.is_root = w.self->rel.empty() && (w.self == roots[ROOT_C] || w.self == roots[ROOT_START]);
+    return w;
 }
-Resolved resolve_in(const Resolved &dir, const std::string &name)
+
+// Every cached directory that is the same host directory as d.
+template <class F> static void each_alias(const Dir *d, F f)
+{
+    dev_t dev = d->dev;
+    ino_t ino = d->ino;
+    for (auto &x : dirs)
+        if (!x->dead && x->dev == dev && x->ino == ino)
+            f(x.get());
+}
+
+void note_added(Dir *d, const std::string &name, unsigned char dtype)
+{
+    changes++;
+    each_alias(d, [&](Dir *x) { add_node(x, name, dtype); });
+}
+
+void note_removed(Dir *d, const std::string &name)
+{
+    changes++;
+    std::string key = upper(name);
+    each_alias(d, [&](Dir *x) {
+        auto it = x->groups.find(key);
+        if (it == x->groups.end())
+            return;
+        std::vector<Node> &v = it->second.nodes;
+        for (size_t k = 0; k < v.size(); k++) {
+            if (v[k].name != name)
+                continue;
+            if (v[k].sub)
+                kill_dir(v[k].sub);
+            v.erase(v.begin() + (long)k);
+            break;
+        }
+        if (v.empty())
+            x->groups.erase(it);
+    });
+}
+
+void forget_listings()
+{
+    settle_removal();
+    for (auto &d : dirs)
+        if (d->fd >= 0)
+            close(d->fd);
+    dirs.clear();
+    for (Dir *&r : roots)
+        r = nullptr;
+    listing_gen++;
+}
+
+void reread_start()
+{
+    for (auto &d : dirs)
+        if (d->root == ROOT_START)
+            kill_dir(d.get());
+    roots[ROOT_START] = nullptr;
+    // The dropped directories stay until the next forget: search records
+    // and held removals may still point at them.
+    listing_gen++;
+}
+
+void set_drive_c(const fs::path &dir)
+{
+    forget_listings();
+    drive_c = dir;
+}
+
+Resolved resolve(const std::string &dos_path)
 {
     Resolved r;
-    if (!dir.ok || dir.type != fs::file_type::directory)
+    Where w = locate(dos_path);
+    Dir *d = w.self ? w.self : w.dir;
+    if (!d)
         return r;
+    std::error_code ec;
+    fs::path base = d->root == ROOT_C ? drive_c : fs::current_path(ec);
+    if (!d->rel.empty())
+        base /= d->rel;
     r.ok = true;
-    r.exists = find_entry(dir.host, name, r.host, r.type);
-    if (!r.exists)
-        r.host = dir.host / upper(name);
+    r.is_root = w.is_root;
+    if (w.self) {
+        r.host = base;
+        r.exists = true;
+        r.type = fs::file_type::directory;
+        return r;
+    }
+    r.host = base / w.name;
+    r.exists = w.node != nullptr;
+    if (w.node) {
+        Kind k = kind_of(w.dir, *w.node);
+        r.type = k == K_FILE ? fs::file_type::regular : k == K_DIR ? fs::file_type::directory
+               : k == K_OTHER ? fs::file_type::unknown : fs::file_type::not_found;
+    }
     return r;
 }
+
 } // namespace host

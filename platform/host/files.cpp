@@ -44,14 +44,6 @@ bool fault_hit(Fault op)
     return fail_at[op] != 0 && calls[op] == fail_at[op];
 }
 
-bool read_only(const fs::path &p)
-{
-    struct stat st;
-    if (stat(p.c_str(), &st) != 0)
-        return false;
-    return (st.st_mode & 0222) == 0 || access(p.c_str(), W_OK) != 0;
-}
-
 // Replacing a file by its .BAK is a removal followed by a rename, and
 // between the two the content exists only under the .BAK name. On the host
 // such a removal is held back: the file stays until the rename puts the .BAK
@@ -60,39 +52,73 @@ bool read_only(const fs::path &p)
 // and any other file operation, command, search or the end of the program
 // carries the removal out first, so what the program observes is what DOS
 // would show it.
-static fs::path held_removal;
+static Dir *held_dir;
+static std::string held_name;
 
-void settle_removal()
+static bool same_dir(const Dir *a, const Dir *b)
 {
-    if (held_removal.empty())
-        return;
-    unlink(held_removal.c_str());
-    held_removal.clear();
+    return a && b && a->dev == b->dev && a->ino == b->ino;
 }
 
-bool removal_held(const fs::path &p)
+bool settle_removal()
 {
-    return !held_removal.empty() && p == held_removal;
+    if (!held_dir)
+        return false;
+    Dir *d = held_dir;
+    held_dir = nullptr;
+    if (!d->dead && unlinkat(d->fd, held_name.c_str(), 0) == 0)
+        note_removed(d, held_name);
+    return true;
 }
 
-bool rename_entry(const fs::path &from, const fs::path &to)
+bool removal_held(const Where &w)
+{
+    return held_dir && w.node && same_dir(held_dir, w.dir) && w.name == held_name;
+}
+
+bool rename_entry(const Where &from, const Where &to)
 {
     bool over = removal_held(to);
     if (!over)
         settle_removal();
     if (fault_hit(FAULT_RENAME))
         return false;
-    if (read_only(from.parent_path()) || read_only(to.parent_path()))
+    if (!from.dir || !to.dir || from.dir->read_only || to.dir->read_only)
         return false;
-    std::error_code ec;
-    // DOS never replaces an existing file by renaming onto it.
-    if (!over && fs::exists(fs::symlink_status(to, ec)) && !fs::equivalent(from, to, ec))
+    // Only names are kept: a settled removal may have changed the listing.
+    const Node *f = find_exact(from.dir, from.name);
+    if (!f || kind_of(from.dir, *f) != K_FILE)
         return false;
-    fs::rename(from, to, ec);
-    if (ec)
+    const Node *t = find_exact(to.dir, to.name);
+    if (t && !over)
+        // DOS never replaces an existing file by renaming onto it; a name
+        // renamed to itself stays.
+        return same_dir(from.dir, to.dir) && from.name == to.name;
+    unsigned char dtype = f->dtype;
+    int rc;
+    if (over && t && stat_node(from.dir, *f) && stat_node(to.dir, *t) && f->dev == t->dev && f->ino == t->ino) {
+        // Two names of one file: rename(2) would keep both.
+        rc = unlinkat(from.dir->fd, from.name.c_str(), 0);
+        if (rc == 0)
+            note_removed(from.dir, from.name);
+        held_dir = nullptr;
+        return rc == 0;
+    }
+    // Over the held file the rename replaces the entry itself, a link
+    // included, never what a link points at.
+    rc = renameat2(from.dir->fd, from.name.c_str(), to.dir->fd, to.name.c_str(), over ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && !over && errno == EINVAL)
+        rc = renameat(from.dir->fd, from.name.c_str(), to.dir->fd, to.name.c_str());
+    if (rc != 0)
         return false;
-    if (over)
-        held_removal.clear();
+    std::string fname = from.name, tname = to.name;
+    Dir *fdir = from.dir, *tdir = to.dir;
+    note_removed(fdir, fname);
+    if (over) {
+        note_removed(tdir, tname);
+        held_dir = nullptr;
+    }
+    note_added(tdir, tname, dtype);
     return true;
 }
 
@@ -154,36 +180,79 @@ static int dos_error(int e)
     }
 }
 
+// Makes a new, empty file in d, never through an existing entry.
+static int create_new(Dir *d, const std::string &name)
+{
+    int fd = openat(d->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        note_added(d, name, DT_REG);
+    return fd;
+}
+
+static int open_where(const Where &w, int how)
+{
+    if (w.self)
+        return -DOSERR_ACCESS;             // a directory
+    if (!w.dir)
+        return -DOSERR_PATH_NOT_FOUND;
+    if (how == RAW_CREATE_NEW && w.node)
+        return -DOSERR_EXISTS;            // whatever it is, even a link
+    if (!w.node) {
+        if (how == RAW_READ)
+            return -DOSERR_NOT_FOUND;
+        if (w.dir->read_only)
+            return -DOSERR_ACCESS;          // a write-protected disk takes no new file
+        int fd = create_new(w.dir, w.name);
+        return fd >= 0 ? fd : -dos_error(errno);
+    }
+    Kind k = kind_of(w.dir, *w.node);
+    // DOS opens a read-only file for reading only.
+    if (how != RAW_READ && k == K_FILE && node_read_only(w.dir, *w.node))
+        return -DOSERR_ACCESS;
+    // A name that shares its file with another (a symbolic or hard link):
+    // what is written goes to a new file of its own under that name, and
+    // whatever the link leads to keeps what it had. A link is never
+    // written through, wherever it leads.
+    bool linked = w.node->dtype == DT_LNK ? k != K_DIR : k == K_FILE && w.node->nlink > 1;
+    if (how == RAW_CREATE && linked) {
+        if (w.dir->read_only)
+            return -DOSERR_ACCESS;
+        std::string name = w.name;
+        if (unlinkat(w.dir->fd, name.c_str(), 0) != 0)
+            return -dos_error(errno);
+        note_removed(w.dir, name);
+        int fd = create_new(w.dir, name);
+        return fd >= 0 ? fd : -dos_error(errno);
+    }
+    // Only a regular file is opened: a directory, a pipe, a socket or a
+    // device (which could block or never end), or a link that leads out of
+    // the drive, is a file that cannot be opened.
+    if (k != K_FILE || (how == RAW_APPEND && linked))
+        return -DOSERR_ACCESS;
+    if (how == RAW_READ) {
+        int fd = open_in(w.dir, w.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return -dos_error(errno);
+        struct stat st;
+        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            close(fd);
+            return -DOSERR_ACCESS;
+        }
+        return fd;
+    }
+    int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (how == RAW_CREATE ? O_TRUNC : O_APPEND);
+    int fd = openat(w.dir->fd, w.name.c_str(), flags);
+    return fd >= 0 ? fd : -dos_error(errno);
+}
+
 int raw_open(const char *dos_path, int how)
 {
     settle_removal();
     if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
-    Resolved r = resolve(dos_path);
-    if (!r.ok)
-        return -DOSERR_PATH_NOT_FOUND;
-    std::error_code ec;
-    if (r.exists && fs::is_directory(r.host, ec))
-        return -DOSERR_ACCESS;
-    // A pipe or socket would block or never end; DOS has no such file.
-    if (r.exists && (fs::is_fifo(r.host, ec) || fs::is_socket(r.host, ec)))
-        return -DOSERR_ACCESS;
-    if (how == RAW_READ && !r.exists)
-        return -DOSERR_NOT_FOUND;
-    // DOS opens a read-only file for reading only, and a write-protected
-    // disk takes no new file.
-    if (how != RAW_READ && read_only(r.exists ? r.host : r.host.parent_path()))
-        return -DOSERR_ACCESS;
-    if (how == RAW_CREATE_NEW && r.exists)
-        return -DOSERR_EXISTS;
-    // O_EXCL: a new file is made here or not at all, never through a link.
-    int flags = how == RAW_READ ? O_RDONLY
-              : how == RAW_CREATE ? O_WRONLY | O_CREAT | O_TRUNC
-              : how == RAW_CREATE_NEW ? O_WRONLY | O_CREAT | O_EXCL
-              : O_WRONLY | O_CREAT | O_APPEND;
-    int fd = open(r.host.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    int fd = open_where(locate(dos_path), how);
     if (fd < 0)
-        return -dos_error(errno);
+        return fd;
     Buffered &b = buffers[fd];
     b = Buffered();
     b.data.resize(HOST_BUFSIZE);
@@ -245,43 +314,50 @@ int file_remove(const char *dos_path)
 {
     if (fault_hit(FAULT_REMOVE))
         return -1;
-    Resolved r = resolve(dos_path);
-    std::error_code ec;
-    if (!r.ok || !r.exists || fs::is_directory(fs::symlink_status(r.host, ec)))
-        return -1;
-    if (read_only(r.host) || read_only(r.host.parent_path()))
-        return -1;                         // DOS refuses to delete a read-only file
     settle_removal();
+    Where w = locate(dos_path);
+    if (!w.dir || !w.node || w.dir->read_only)
+        return -1;
+    // A regular file (DOS refuses a read-only one) or a link that leads to
+    // no file of the drive; never a directory, pipe or device.
+    Kind k = kind_of(w.dir, *w.node);
+    if (k == K_FILE ? node_read_only(w.dir, *w.node) : (k == K_DIR || w.node->dtype != DT_LNK))
+        return -1;
     // The first half of replacing NAME.EXT by NAME.BAK: held back until the
     // rename (see rename_entry).
     std::string name = dos_path;
     size_t dot = name.rfind('.');
     if (dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos)
         dot = name.size();
-    Resolved b = resolve(name.substr(0, dot) + ".bak");
-    if (b.ok && b.exists && b.host != r.host && fs::is_regular_file(b.host, ec)) {
-        held_removal = r.host;
+    Where b = locate(name.substr(0, dot) + ".bak");
+    if (k == K_FILE && b.node && !(same_dir(b.dir, w.dir) && b.name == w.name) && kind_of(b.dir, *b.node) == K_FILE) {
+        held_dir = w.dir;
+        held_name = w.name;
         return 0;
     }
-    return unlink(r.host.c_str()) == 0 ? 0 : -1;
+    std::string victim = w.name;
+    if (unlinkat(w.dir->fd, victim.c_str(), 0) != 0)
+        return -1;
+    note_removed(w.dir, victim);
+    return 0;
 }
 
 int file_rename(const char *from, const char *to)
 {
     // rename_entry carries out a held removal unless it renames over it.
-    Resolved a = resolve(from);
-    Resolved b = resolve(to);
-    if (!a.ok || !a.exists || !b.ok)
+    Where a = locate(from);
+    Where b = locate(to);
+    if (!a.dir || !a.node || !b.dir)
         return -1;
-    return rename_entry(a.host, b.host) ? 0 : -1;
+    return rename_entry(a, b) ? 0 : -1;
 }
 
 int file_exists(const char *dos_path)
 {
-    Resolved r = resolve(dos_path);
-    if (removal_held(r.host))
+    Where w = locate(dos_path);
+    if (removal_held(w))
         return 0;
-    settle_removal();
-    std::error_code ec;
-    return r.ok && r.exists && fs::is_regular_file(r.host, ec);
+    if (settle_removal())
+        w = locate(dos_path);
+    return w.dir && w.node && kind_of(w.dir, *w.node) == K_FILE;
 }

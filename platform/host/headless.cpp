@@ -12,7 +12,7 @@ void reset()
     host::keyq.clear();
     host::key_source = host::KeySource::script;
     host::fault_reset();
-    host::settle_removal();
+    host::forget_listings();   // settles a held removal first
 }
 
 void keys(const std::string &bytes)
@@ -56,7 +56,7 @@ std::string dump() { return host::screen_dump(); }
 
 void drive_c(const std::string &dir)
 {
-    host::drive_c = dir;
+    host::set_drive_c(dir);
 }
 
 } // namespace headless

@@ -5,7 +5,11 @@
 
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
+#include <dirent.h>      // DT_* entry types
+#include <sys/types.h>
 
 namespace host {
 
@@ -50,9 +54,123 @@ void tell_empty_source();
 
 // ---- Drive C ----
 extern std::filesystem::path drive_c;    // host directory that is C:\ (empty: none)
+// Maps drive C (empty: none) and forgets every directory read so far.
+void set_drive_c(const std::filesystem::path &dir);
+
+// The two trees the program may touch: drive C and the start (current)
+// directory. Every file is reached from one of them by a path the kernel
+// keeps beneath it (openat2 with RESOLVE_BENEATH, or one component at a
+// time without following links where that is missing): a symbolic link that
+// leads out of its tree is a file that cannot be opened.
+enum { ROOT_C, ROOT_START, NROOTS };
+
+// What an entry is, its links followed within its tree.
+enum Kind : signed char {
+    K_UNKNOWN = -1,
+    K_FILE,      // a regular file
+    K_DIR,       // a directory
+    K_OTHER,     // a FIFO, socket or device: never opened, written or replaced
+    K_OUT        // a link that leads out of the tree or nowhere
+};
+
+struct Dir;
+
+// One host name of a directory listing.
+struct Node {
+    std::string name;              // as it is on the host
+    mutable unsigned char dtype;   // the entry itself (DT_LNK for a link)
+    mutable Kind kind = K_UNKNOWN;
+    mutable int attr = -1;         // DOS attribute byte, once asked for
+    // The file's status (the link's target for a link), once asked for.
+    mutable bool statted = false;
+    mutable mode_t mode = 0;
+    mutable uid_t uid = 0;
+    mutable gid_t gid = 0;
+    mutable nlink_t nlink = 0;
+    mutable dev_t dev = 0;
+    mutable ino_t ino = 0;
+    mutable Dir *sub = nullptr;    // the directory it names, once opened
+    mutable unsigned seen = 0;     // for a link: the change count its kind was found at
+};
+
+// The host names of a directory that are one DOS name (equal without regard
+// to case), in host name order.
+struct Group {
+    char fcb[11];                  // name and extension padded as DOS compares them
+    bool dos;                      // a valid 8.3 DOS name
+    std::vector<Node> nodes;
+};
+
+// A directory of drive C or of the start directory, read once: the program
+// holds drive C for the whole run, so its listing changes only through the
+// program, and each change is written into the listing as it is made.
+struct Dir {
+    int root;                      // ROOT_C or ROOT_START
+    std::string rel;               // path from the root in host names ("" for the root)
+    int fd = -1;                   // the directory, open
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool read_only = false;        // no write bits, not writable to us, or a read-only mount
+    bool fat = false;              // on a FAT file system: real DOS attributes
+    bool mount_ro = false;         // on a read-only mount
+    signed char tmpfile = -1;      // whether its file system makes unnamed files (-1: not tried)
+    bool dead = false;             // dropped from the cache
+    std::map<std::string, Group> groups;   // by upper-case name
+};
 
 // A DOS path resolved on the host. Each component is matched without regard
-// to case; a component that does not exist takes its upper-case name.
+// to case: the host name that stands for a DOS name is the first, in host
+// name order, that is a regular file or a directory (else the first of
+// all), which is also the entry that a directory search shows. A name that
+// does not exist takes its upper-case form.
+struct Where {
+    Dir *dir = nullptr;            // the directory holding the entry; null: path not found
+    std::string name;              // the entry's host name, or the new upper-case one
+    const Node *node = nullptr;    // null when no entry has the name
+    Dir *self = nullptr;           // a path naming a root or "." : that directory
+    bool is_root = false;          // the path names a drive's root (or the start directory)
+};
+Where locate(const std::string &dos_path);
+// The entry name (one component) inside a directory.
+Where locate_in(Dir *dir, const std::string &name);
+// The entry that stands for a group (see above).
+const Node &winner(const Dir *d, const Group &g);
+// The entry of that exact host name, or null.
+const Node *find_exact(const Dir *d, const std::string &name);
+// The directory a resolved path names (a root, or an entry that is a
+// directory), opened and listed; null when it names no directory.
+Dir *as_dir(const Where &w);
+Kind kind_of(const Dir *d, const Node &n);
+// Fills the node's status; false when it cannot be had.
+bool stat_node(const Dir *d, const Node &n);
+// DOS's read-only: an entry that this process cannot write, or that has no
+// write bit at all, so that running as root changes nothing.
+bool node_read_only(const Dir *d, const Node &n);
+
+// Opens the entry name of d, kept beneath d's tree; the result of open(2).
+int open_in(const Dir *d, const std::string &name, int flags, mode_t mode = 0);
+
+// The listing follows the program's own changes: an entry made, removed,
+// or renamed (in every cached directory that is the same one).
+void note_added(Dir *d, const std::string &name, unsigned char dtype);
+void note_removed(Dir *d, const std::string &name);
+// Forgets every directory read so far (tests change the drive behind the
+// program's back between its calls).
+void forget_listings();
+// The start directory taken anew and its listings read again: a search of
+// it begins an install, and its files are not the program's alone.
+void reread_start();
+// Rises whenever cached directories are dropped, so that a search record
+// that points into them ends.
+extern unsigned listing_gen;
+// Name and extension padded to 11 characters, as DOS compares them; '*'
+// fills the rest of its part with '?'.
+void fcb_form(const std::string &n, char out[11]);
+// Tests: resolve beneath a tree one component at a time, as where the
+// kernel has no openat2.
+void resolve_by_steps(bool on);
+
+// The resolution as host paths, for tests.
 struct Resolved {
     std::filesystem::path host;
     bool ok = false;          // the directory part exists
@@ -61,14 +179,6 @@ struct Resolved {
     std::filesystem::file_type type = std::filesystem::file_type::not_found;  // links followed
 };
 Resolved resolve(const std::string &dos_path);
-// The entry name (one component) inside a resolved directory.
-Resolved resolve_in(const Resolved &dir, const std::string &name);
-
-// DOS's read-only: a host entry that this process cannot write, or that has
-// no write bit at all, so that running as root changes nothing. A read-only
-// directory stands for a write-protected disk: nothing is created, removed
-// or renamed in it.
-bool read_only(const std::filesystem::path &p);
 
 // ---- Fault injection (tests) ----
 enum Fault { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
@@ -83,13 +193,15 @@ bool fault_hit(Fault op);
 
 // A removal that is the first half of replacing a file by its .BAK is held
 // back until the rename puts the .BAK over the file (files.cpp).
-// settle_removal carries a held removal out; removal_held tells whether p
+// settle_removal carries a held removal out; removal_held tells whether w
 // is the file whose removal is held.
-void settle_removal();
-bool removal_held(const std::filesystem::path &p);
+bool settle_removal();   // true when a removal was carried out
+bool removal_held(const Where &w);
 
-// Host rename used by file_rename and the interpreter's ren.
-bool rename_entry(const std::filesystem::path &from, const std::filesystem::path &to);
+// Host rename used by file_rename and the interpreter's ren: the entry
+// name of from to the name to.name of to.dir (an existing entry there is
+// refused unless it is the one whose removal is held).
+bool rename_entry(const Where &from, const Where &to);
 
 } // namespace host
 

@@ -1,19 +1,21 @@
 // Whether two DOS paths are one file on the host: the same device and
 // inode, so that a name reached through a link or another spelling counts.
+// Only files within drive C or the start directory are looked at.
 #include "host.h"
 #include "../platform.h"
-
-#include <sys/stat.h>
 
 using namespace host;
 
 int file_same(const char *a, const char *b)
 {
-    Resolved ra = resolve(a), rb = resolve(b);
-    if (!ra.ok || !ra.exists || !rb.ok || !rb.exists)
+    Where wa = locate(a);
+    if (!wa.node || kind_of(wa.dir, *wa.node) != K_FILE || !stat_node(wa.dir, *wa.node))
         return 0;
-    struct stat sa, sb;
-    if (stat(ra.host.c_str(), &sa) != 0 || stat(rb.host.c_str(), &sb) != 0)
+    dev_t dev = wa.node->dev;
+    ino_t ino = wa.node->ino;
+    // b's look-up may read another directory, which leaves a's entry alone.
+    Where wb = locate(b);
+    if (!wb.node || kind_of(wb.dir, *wb.node) != K_FILE || !stat_node(wb.dir, *wb.node))
         return 0;
-    return S_ISREG(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return wb.node->dev == dev && wb.node->ino == ino;
 }

@@ -3,6 +3,7 @@
 #include "host.h"
 #include "options.h"
 #include "term.h"
+#include "unattended.h"
 #include "../platform.h"
 
 #include <cerrno>
@@ -82,8 +83,12 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
-    host::drive_c = o.drive_c;
+    host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
+    if (o.unattended()) {
+        host::unattended_start(o);
+        return;
+    }
     // Keys typed at a terminal, or a key script on a file or pipe; in the
     // second case nothing is drawn anywhere.
     if (isatty(0)) {
@@ -97,6 +102,7 @@ void platform_start(int argc, char **argv)
 int platform_stop()
 {
     host::settle_removal();
+    host::unattended_stop();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     host::tell_empty_source();

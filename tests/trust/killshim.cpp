@@ -1,6 +1,6 @@
 // Preloaded into lomsap by the kill test. It counts every call that changes
 // a file (open for writing, write and close on such a file, a copy in the
-// kernel, unlink, rename, mkdir, truncate) and, when LOMSAP_KILL_AT=N is set, kills the process with
+// kernel, unlink, rename, link, mkdir, truncate) and, when LOMSAP_KILL_AT=N is set, kills the process with
 // SIGKILL right before the Nth such call: every state that the drive can be
 // left in by a kill is one of these points. With LOMSAP_KILL_LOG=FILE each
 // call is also logged ("op name"), one a line, so the test knows how many
@@ -237,6 +237,13 @@ int renameat2(int fd1, const char *from, int fd2, const char *to, unsigned flags
     std::snprintf(what, sizeof what, "%s>%s", base(from), base(to));
     point("rename", what);
     return real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2")(fd1, from, fd2, to, flags);
+}
+
+// Names a file: the copy's unnamed file (O_TMPFILE) gets its name so.
+int linkat(int fd1, const char *from, int fd2, const char *to, int flags)
+{
+    point("link", base(to));
+    return real<int (*)(int, const char *, int, const char *, int)>("linkat")(fd1, from, fd2, to, flags);
 }
 
 int mkdir(const char *path, mode_t mode)
