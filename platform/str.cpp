@@ -44,6 +44,17 @@ int str_cmp(const char *a, const char *b)
     return *p - *q;
 }
 
+int chr_upper(int c)
+{
+    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+}
+
+void str_upper(char *s)
+{
+    for (; *s; s++)
+        *s = (char)chr_upper((unsigned char)*s);
+}
+
 int str_format(char *dst, int size, const char *fmt, const char *arg)
 {
     int n = 0;
