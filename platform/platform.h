@@ -69,6 +69,19 @@ int dos_findnext(dos_find *f);
 // "wx" (create a new file, write; fails where any entry of the name stands).
 struct TFILE;
 
+// The size of a stream's buffer, and the block in which the writers take a
+// file's text: small in the DOS program's one segment, large on the host so
+// that each block's fixed costs vanish.
+// A build may choose another (the fuzzers take tiny blocks, so that short
+// inputs meet every block boundary and line longer than a block).
+#if defined(LOMSAP_TF_BLOCK)
+enum { TF_BLOCK = LOMSAP_TF_BLOCK };
+#elif defined(LOMSAP_DOS)
+enum { TF_BLOCK = 512 };
+#else
+enum { TF_BLOCK = 32768 };
+#endif
+
 // NULL when the file cannot be opened; tf_lasterror() then tells why.
 TFILE *tf_open(const char *path, const char *mode);
 // The next character (0..255), or TF_EOF at the end of the text or on a read
@@ -76,14 +89,19 @@ TFILE *tf_open(const char *path, const char *mode);
 // data; a read error sets the error state instead.
 enum { TF_EOF = -1 };
 int tf_getc(TFILE *f);
-// Reads up to n characters of text into buf, with the rules of tf_getc, and
-// returns how many. 0 means the end of the text (the end-of-file state is
-// then set, and only then) or a read error (the error state is set).
-int tf_read(TFILE *f, char *buf, int n);
+// Reads up to n characters (n at least 2) of text into buf, with the rules
+// of tf_getc, but in the form in which text is written back: every line end
+// as CR LF (a LF gets the CR it lacks, any CR not followed by a LF is
+// dropped), so text that is written on unchanged needs no conversion either
+// way. Returns how many; 0 means the end of the text (the end-of-file state
+// is then set, and only then) or a read error (the error state is set).
+int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
 // Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
 int tf_write(TFILE *f, const char *data, int n);
+// Writes n bytes as they stand (text in CR LF form); 0, or -1 as tf_write.
+int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
 // or the close itself failed. The stream is released in every case.
 int tf_close(TFILE *f);
