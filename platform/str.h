@@ -19,5 +19,13 @@ int chr_upper(int c);
 int str_format(char *dst, int size, const char *fmt, const char *arg);
 // Sets n bytes to c.
 void mem_fill(void *dst, int c, int n);
+void mem_copy(void *dst, const void *src, int n);
+// A copy to a place at or below the source; the two may overlap.
+void mem_move(void *dst, const void *src, int n);
+// The first (mem_chr) or last (mem_rchr) byte c in p[0..n), or 0.
+const char *mem_chr(const char *p, int c, int n);
+const char *mem_rchr(const char *p, int c, int n);
+// The first occurrence of needle[0..m) in hay[0..n), or 0.
+const char *mem_find(const char *hay, int n, const char *needle, int m);
 
 #endif

@@ -556,12 +556,14 @@ TEST_F(Install, WithoutNetDirectoryTheWritersStillRun)
 
 TEST_F(Install, KnownClientDirectoryIsNotMadeAgain)
 {
-    // netvar says C:\NET exists although it does not: md is not run, so the
-    // copies land in a file named NET, as DOS's copy does.
+    // netvar says C:\NET exists although it does not: md is not run, and
+    // no copy is made into a file named NET (each over the last, as DOS's
+    // copy to a missing directory would do).
     netvar = 1;
     lomsap(0);
-    EXPECT_TRUE(fs::is_regular_file(c / "NET"));
-    EXPECT_EQ(demo("net/UMB.COM"), *onc("NET"));
+    EXPECT_FALSE(fs::exists(c / "NET"));
+    EXPECT_EQ(std::string(80, ' '), row24());
+    EXPECT_EQ(260u, onc("TCP.BAT")->size());
 }
 
 } // namespace

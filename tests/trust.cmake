@@ -15,3 +15,10 @@ find_program(TRUST_PYTHON3 python3 REQUIRED)
 add_test(NAME trust_hostile_tmux
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/hostile_tmux.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
 set_tests_properties(trust_hostile_tmux PROPERTIES TIMEOUT 120)
+
+# Faults at the system-call boundary: strace makes each file-related call
+# of an install fail in turn (EIO, ENOSPC) or kills the program there, and
+# writes fail past a file size limit.
+add_test(NAME trust_syscall_faults
+  COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/syscall_faults.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
+set_tests_properties(trust_syscall_faults PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)

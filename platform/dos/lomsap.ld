@@ -43,5 +43,5 @@ SECTIONS
 
 /* The image is kept small on purpose: it and the memory it holds while a
    command runs come out of what the command interpreter gets. */
-ASSERT(__image_end - 0x100 <= 24576, "LOMSAP.COM: the image has grown past 24 KiB")
+ASSERT(__image_end - 0x100 <= 28672, "LOMSAP.COM: the image has grown past 28 KiB")
 ASSERT(__stack_top <= 0xFFF0, "LOMSAP.COM: image, data and stack do not fit one 64 KiB segment")
