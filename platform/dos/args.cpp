@@ -8,6 +8,7 @@
 #include "../str.h"
 #include "dosint.h"
 #include "handles.h"
+#include "start.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int okundu;
 
 void yaz(const char *s)
 {
-    dosint::file_write(handles_stdout(), s, str_len(s));
+    handles_report(s, str_len(s));
 }
 
 [[noreturn]] void hatali(const char *neden)
@@ -41,7 +42,7 @@ void yaz(const char *s)
     yaz(neden);
     yaz("\r\n\r\n");
     yaz(kullanim);
-    dosint::terminate(2);
+    dos_exit(2);
 }
 
 // Whether the switch at p (upper-cased) is name; p then moves past it.
@@ -105,7 +106,7 @@ const Istek *istek()
         herhangi = 1;
         if (*p == '?') {
             yaz(kullanim);
-            dosint::terminate(0);
+            dos_exit(0);
         }
         if (anahtar(p, "AD"))
             istenen.ad = deger(p);

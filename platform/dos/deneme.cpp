@@ -14,6 +14,8 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "handles.h"
+#include "start.h"
 
 extern "C" char __stack_top[];
 
@@ -137,7 +139,7 @@ int sil(const char *path)
 
 void yaz(const char *s, int n)
 {
-    dosint::file_write(1, s, n);
+    handles_report(s, n);
 }
 
 // The lines of d that differ from those of path on the disk (or that it has
@@ -219,7 +221,7 @@ int deneme_mi()
         return 0;
     if (dosint::mem_resize(0x1000) != 0) {
         yaz("LOMSAP: /DENE icin bellek yetmiyor\r\n", 36);
-        dosint::terminate(1);
+        dos_exit(1);
     }
     r = (Resim *)__stack_top;
     mem_fill(r, 0, (int)sizeof *r);
