@@ -34,6 +34,14 @@ int aygit_adi(const char *ad)
     return 0;
 }
 
+// Whether C:\NET is a directory. When md could not make it, a copy to
+// "c:\net" would make a file of that name instead, each copy over the last.
+int istemci_dizini()
+{
+    dos_find f;
+    return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
+}
+
 // One copy command. For the report of a run without the screen it tells
 // what the copy did: a file new in C:\NET, one replaced, one that held the
 // same bytes already, or a copy that failed (the target does not hold the
@@ -66,7 +74,7 @@ short lomsap(short)
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (dos_findfirst(desen, 0, &f) == 0) {
+    if (istemci_dizini() && dos_findfirst(desen, 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;

@@ -55,7 +55,9 @@ struct dos_find {
 };
 
 // Find-first: pattern ("C:\*.*", "net\*.*") and search attribute (0: ordinary
-// files only; 0x10: directories too). Returns 0 when an entry was found.
+// files only; 0x10: directories too). Returns 0 when an entry was found,
+// else the DOS error code: 18 (no more files) or 2 when there is none, 3
+// when the directory is not there, others when the search itself failed.
 int dos_findfirst(const char *pattern, int attr, dos_find *f);
 // Find-next on the same record; 0 when another entry was found.
 int dos_findnext(dos_find *f);
@@ -67,6 +69,19 @@ int dos_findnext(dos_find *f);
 // "wx" (create a new file, write; fails where any entry of the name stands).
 struct TFILE;
 
+// The size of a stream's buffer, and the block in which the writers take a
+// file's text: small in the DOS program's one segment, large on the host so
+// that each block's fixed costs vanish.
+// A build may choose another (the fuzzers take tiny blocks, so that short
+// inputs meet every block boundary and line longer than a block).
+#if defined(LOMSAP_TF_BLOCK)
+enum { TF_BLOCK = LOMSAP_TF_BLOCK };
+#elif defined(LOMSAP_DOS)
+enum { TF_BLOCK = 512 };
+#else
+enum { TF_BLOCK = 32768 };
+#endif
+
 // NULL when the file cannot be opened; tf_lasterror() then tells why.
 TFILE *tf_open(const char *path, const char *mode);
 // The next character (0..255), or TF_EOF at the end of the text or on a read
@@ -74,21 +89,27 @@ TFILE *tf_open(const char *path, const char *mode);
 // data; a read error sets the error state instead.
 enum { TF_EOF = -1 };
 int tf_getc(TFILE *f);
-// Reads up to n characters of text into buf, with the rules of tf_getc, and
-// returns how many. 0 means the end of the text (the end-of-file state is
-// then set, and only then) or a read error (the error state is set).
-int tf_read(TFILE *f, char *buf, int n);
+// Reads up to n characters (n at least 2) of text into buf, with the rules
+// of tf_getc, but in the form in which text is written back: every line end
+// as CR LF (a LF gets the CR it lacks, any CR not followed by a LF is
+// dropped), so text that is written on unchanged needs no conversion either
+// way. Returns how many; 0 means the end of the text (the end-of-file state
+// is then set, and only then) or a read error (the error state is set).
+int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
 // Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
 int tf_write(TFILE *f, const char *data, int n);
+// Writes n bytes as they stand (text in CR LF form); 0, or -1 as tf_write.
+int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
 // or the close itself failed. The stream is released in every case.
 int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 80 file exists).
-enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5, DOSERR_EXISTS = 80 };
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5,
+       DOSERR_NO_MORE_FILES = 18, DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.

@@ -59,6 +59,10 @@ const char usage_text[] =
     "                      write the screen to FILE before ending (status 3)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 after Esc, 1 when the terminal cannot be used, 2 for a\n"
+    "usage error, 3 when key input from a file ran out, 4 when drive C is in\n"
+    "use by another run of lomsap (nothing is changed then).\n"
     // The keys and the screens' words. The screens are in Turkish and name
     // only Enter and Esc, so this is where a user finds the rest.
     "\n"
@@ -172,9 +176,14 @@ Options parse_options(int argc, char **argv)
     }
     std::error_code ec;
     fs::path dir = fs::canonical(o.drive_c, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
+    if (ec) {
         o.action = Options::fail;
         o.error = "drive C directory not found: " + o.drive_c;
+        return o;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        o.action = Options::fail;
+        o.error = "drive C is not a directory: " + o.drive_c;
         return o;
     }
     o.drive_c = dir.string();
