@@ -31,11 +31,15 @@ function(lomsap_dos_program name output)
   target_include_directories(${name}_obj PRIVATE ${CMAKE_SOURCE_DIR})
   # The build type's flags (-O2 -g) are the host's; the DOS flags above come
   # later on the command line and win.
+  # Linked to ELF so that --gc-sections drops every unused function, then
+  # the loaded bytes are written out as the flat image.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${output}
-    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib ${DOS_WRAPPED}
+    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib --no-warn-rwx-segments
+            ${DOS_WRAPPED}
             -Map=${CMAKE_BINARY_DIR}/${output}.map
-            -o ${CMAKE_BINARY_DIR}/${output} $<TARGET_OBJECTS:${name}_obj>
+            -o ${CMAKE_BINARY_DIR}/${output}.elf $<TARGET_OBJECTS:${name}_obj>
+    COMMAND objcopy -O binary ${CMAKE_BINARY_DIR}/${output}.elf ${CMAKE_BINARY_DIR}/${output}
     DEPENDS ${name}_obj $<TARGET_OBJECTS:${name}_obj> ${DOS_LINKER_SCRIPT}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${output}")
