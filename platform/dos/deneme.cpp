@@ -14,6 +14,7 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "handles.h"
 
 extern "C" char __stack_top[];
 
@@ -137,9 +138,10 @@ int sil(const char *path)
     return -1;
 }
 
+// To the program's own standard output: handle 1 is NUL while it runs.
 void yaz(const char *s, int n)
 {
-    dosint::file_write(1, s, n);
+    dosint::file_write(handles_stdout(), s, n);
 }
 
 // The lines of d that differ from those of path on the disk (or that it has
