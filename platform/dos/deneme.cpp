@@ -1,5 +1,4 @@
-// The dry run of the DOS program (/DENE), and the commands of a run without
-// the screen.
+// The dry run of the DOS program (/DENE).
 //
 // The dry run changes nothing on any disk. The core's file calls (raw_open
 // to raw_close, file_remove, file_rename, file_exists, dos_command) reach
@@ -14,6 +13,7 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "handles.h"
 
 extern "C" char __stack_top[];
 
@@ -139,7 +139,7 @@ int sil(const char *path)
 
 void yaz(const char *s, int n)
 {
-    dosint::file_write(1, s, n);
+    dosint::file_write(handles_stdout(), s, n);
 }
 
 // The lines of d that differ from those of path on the disk (or that it has
@@ -368,28 +368,12 @@ extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int a
     return __real__Z13dos_findfirstPKciP8dos_find(pattern, attr, f);
 }
 
-// The commands of the install: "md c:\net", "copy/y SOURCE c:\net" and
-// "ren PATH NAME". In a dry run they change the picture; in a real run
-// without the screen the command's own messages go to NUL (the report
-// tells each step).
+// The commands of the install, "md c:\net", "copy/y SOURCE c:\net" and
+// "ren PATH NAME", change the picture in a dry run.
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
-    if (!deneme_mi()) {
-        if (!tty_off)
-            return __real__Z11dos_commandPKc(line);
-        int eski = dosint::handle_dup(1);
-        int nul = dosint::file_open("NUL", 1);
-        if (nul >= 0)
-            dosint::handle_force(nul, 1);
-        int sonuc = __real__Z11dos_commandPKc(line);
-        if (eski >= 0) {
-            dosint::handle_force(eski, 1);
-            dosint::file_close(eski);
-        }
-        if (nul >= 0)
-            dosint::file_close(nul);
-        return sonuc;
-    }
+    if (!deneme_mi())
+        return __real__Z11dos_commandPKc(line);
     // The two paths after the command word and its switch.
     char s[128];
     str_ncopy(s, line, sizeof s - 1);
