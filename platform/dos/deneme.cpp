@@ -137,6 +137,7 @@ int sil(const char *path)
     return -1;
 }
 
+// To the program's own standard output: handle 1 is NUL while it runs.
 void yaz(const char *s, int n)
 {
     dosint::file_write(handles_stdout(), s, n);
