@@ -1,12 +1,15 @@
 // The dry run of the DOS program (/DENE).
 //
 // The dry run changes nothing on any disk. The core's file calls (raw_open
-// to raw_close, file_remove, file_rename, file_exists, dos_command) reach
-// files.cpp and exec.cpp through the linker's --wrap (dos.cmake); while the
-// dry run is on, these wrappers keep the changes in memory instead: the
-// file being written (a .BAK), the files removed, and the files copied into
-// C:\NET (read from their source). When a written file is renamed into its
-// place, its lines that differ from the file there now are printed. The
+// to raw_close, file_remove, file_rename, file_exists, dos_command and
+// dos_findfirst) reach files.cpp, exec.cpp and find.cpp through the
+// linker's --wrap (dos.cmake); while the dry run is on, these wrappers keep
+// the changes in memory instead: the files written (each under the name it
+// has now: a temporary file becomes the .BAK and then the file itself, as
+// the commit step renames it), the files removed, the directory made, and
+// the files copied into C:\NET (read from their source). What the run did
+// not touch is read from the disk. At the end, deneme_goster prints for
+// each file of the install its lines that would be added or changed. The
 // memory is the rest of the program's 64 KiB segment above the stack, taken
 // back from DOS for the dry run only (it runs no command).
 #include "../backend.h"
@@ -196,8 +199,6 @@ void goster(const char *path, const Dosya *d)
         tf_close(eski);
 }
 
-// A rename in the picture: a written file takes the new name; a file of the
-// disk is read under it from then on, as a copy of itself.
 // Where the last component of a path begins.
 int dizin_sonu(const char *path)
 {
@@ -207,6 +208,9 @@ int dizin_sonu(const char *path)
     return d;
 }
 
+// A rename in the picture: a written file takes the new name. A file of the
+// disk is not renamed (the core renames only what it wrote, but for a .BAK
+// left by a run cut short, which the dry run then leaves where it is).
 int tasi(const char *from, const char *to)
 {
     if (!var(from) || var(to))
