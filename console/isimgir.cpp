@@ -2,7 +2,7 @@
 // prompt and an input field edited by stringal; the result replaces the
 // setting (after Esc it is the value from before, so nothing changes).
 #include "console.h"
-#include "../app/lomsap.h"
+#include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
@@ -13,12 +13,6 @@ const char yol_kumesi[] =
 
 static const char yasak_satiri[] =
     "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
-
-static void yaz(int x, int y, const char *s)
-{
-    con_gotoxy(x, y);
-    con_write(s);
-}
 
 // The blank field at (32, 12) in light grey, the edit of the setting that
 // gelen names, and the result copied into it.

@@ -8,8 +8,8 @@
 // drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
-#include "../app/kipsiz.h"
-#include "../app/lomsap.h"
+#include "adim.h"
+#include "../app/durum.h"
 #include "../platform/str.h"
 
 namespace {
@@ -27,17 +27,21 @@ enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
 // The client is installed when the root of drive C holds a plain directory
 // named NET (no other attribute bit). The search asks for that one name, so
 // it costs the same however many entries the root holds.
+//
+// A search that fails (a bad sector, say) rather than finding no such entry
+// may have missed an installed client: its names are then unknown.
 void istemci_ara()
 {
     dos_find f;
-    if (dos_findfirst("C:\\NET", DOS_ATTR_DIR, &f) != 0)
-        return;
-    do {
+    int rc = dos_findfirst("C:\\NET", DOS_ATTR_DIR, &f);
+    for (; rc == 0; rc = dos_findnext(&f)) {
         if (f.attr == DOS_ATTR_DIR && str_cmp(f.name, "NET") == 0) {
             netvar = 1;
             return;
         }
-    } while (dos_findnext(&f) == 0);
+    }
+    if (rc != DOSERR_NO_MORE_FILES && rc != DOSERR_NOT_FOUND)
+        adlar_okunamadi = 1;
 }
 
 const char *kart_adi(int harf)
@@ -137,6 +141,7 @@ int adlar_okunamadi;
 
 void dosya_oku()
 {
+    adlar_okunamadi = 0;
     istemci_ara();
     if (!netvar)
         return;

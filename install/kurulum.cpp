@@ -2,8 +2,8 @@
 // file of net\ is copied into it with one copy command each, reported on
 // row 24, and then the four writers run in their order.
 #include "install.h"
-#include "../app/kipsiz.h"
-#include "../app/lomsap.h"
+#include "adim.h"
+#include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
@@ -32,6 +32,14 @@ int aygit_adi(const char *ad)
         if (str_cmp(kok, a) == 0)
             return 1;
     return 0;
+}
+
+// Whether C:\NET is a directory. When md could not make it, a copy to
+// "c:\net" would make a file of that name instead, each copy over the last.
+int istemci_dizini()
+{
+    dos_find f;
+    return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
 }
 
 // One copy command. For the report of a run without the screen it tells
@@ -66,7 +74,7 @@ short lomsap(short)
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (dos_findfirst(desen, 0, &f) == 0) {
+    if (istemci_dizini() && dos_findfirst(desen, 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;

@@ -1,5 +1,5 @@
 #include "ortak.h"
-#include "../app/kipsiz.h"
+#include "adim.h"
 
 void ara_basla(Arayici *a, const char *aranan)
 {
@@ -64,9 +64,6 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     }
     if (tf_close(yeni) != 0)
         tamam = 0;
-    // An old .BAK is no backup but a leftover, and it may be a link to the
-    // file itself: it goes as a name, and the new content never passes
-    // through it.
     if (!tamam) {
         file_remove(k->gecici);
         adim(ADIM_DOSYA, okundu ? DOSYA_YAZILAMADI : DOSYA_OKUNAMADI, k->dosya);
@@ -78,6 +75,9 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     if (adim_acik())
         sonuc = !file_exists(k->dosya) ? DOSYA_YENI
               : file_equal(k->dosya, k->gecici) ? DOSYA_AYNI : DOSYA_DEGISTI;
+    // An old .BAK is no backup but a leftover, and it may be a link to the
+    // file itself: it goes as a name, and the new content never passes
+    // through it.
     file_remove(k->bak);
     if (file_rename(k->gecici, k->bak) != 0) {
         // Something that cannot be removed stands under the .BAK name. A
@@ -106,5 +106,9 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     // content must not stay under the .BAK name alone.
     if (!file_exists(k->dosya))
         file_rename(k->bak, k->dosya);
+    else if (file_exists(k->bak)) {
+        file_remove(k->bak);     // the old file kept its place after all
+        sonuc = DOSYA_SILINEMEDI;
+    }
     adim(ADIM_DOSYA, sonuc, k->dosya);
 }

@@ -55,7 +55,9 @@ struct dos_find {
 };
 
 // Find-first: pattern ("C:\*.*", "net\*.*") and search attribute (0: ordinary
-// files only; 0x10: directories too). Returns 0 when an entry was found.
+// files only; 0x10: directories too). Returns 0 when an entry was found,
+// else the DOS error code: 18 (no more files) or 2 when there is none, 3
+// when the directory is not there, others when the search itself failed.
 int dos_findfirst(const char *pattern, int attr, dos_find *f);
 // Find-next on the same record; 0 when another entry was found.
 int dos_findnext(dos_find *f);
@@ -106,7 +108,8 @@ int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 80 file exists).
-enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5, DOSERR_EXISTS = 80 };
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5,
+       DOSERR_NO_MORE_FILES = 18, DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.

@@ -5,7 +5,9 @@
 #ifndef LOMSAP_DRIVE_FIXTURE_H
 #define LOMSAP_DRIVE_FIXTURE_H
 
+#include "app/durum.h"
 #include "app/lomsap.h"
+#include "install/install.h"
 #include "platform/platform.h"
 #include "platform/host/headless.h"
 
@@ -55,6 +57,7 @@ struct State {
         std::memcpy(grupname, grupname_, sizeof grupname_);
         std::memcpy(lomsapyolu, lomsapyolu_, sizeof lomsapyolu_);
         std::memcpy(path, path_, sizeof path_);
+        adlar_okunamadi = 0;
     }
 };
 

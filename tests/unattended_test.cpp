@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -438,6 +439,39 @@ TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
             EXPECT_EQ(slurp(p / "start" / "net" / name), after["NET/" + name]) << k.what << ": " << name;
         }
     }
+}
+
+TEST_F(Unattended, TheLoopOfTheHelpSetsUpEachPc)
+{
+    // The shell loop of --help, with its directories here and lomsap on the PATH.
+    Outcome help = run(pc("h"), {"--help"});
+    size_t a = help.out.find("  cd /srv/setup\n"), b = help.out.find("  done\n");
+    ASSERT_NE(std::string::npos, a);
+    ASSERT_NE(std::string::npos, b);
+    std::string loop = help.out.substr(a, b + 7 - a);
+    for (std::string from : {"/srv/setup", "/mnt/pc01", "/mnt/pc02", "/mnt/pc03"}) {
+        size_t at = loop.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        std::string to = from == "/srv/setup" ? (dir / "setup").string()
+                                              : (dir / from.substr(5)).string();
+        loop.replace(at, from.size(), to);
+    }
+    fs::create_directories(dir / "setup" / "net");
+    fs::copy(fs::path(__FILE__).parent_path().parent_path() / "demo" / "net", dir / "setup" / "net");
+    for (const char *d : {"pc01", "pc02", "pc03"})
+        fs::create_directories(dir / d);
+    fs::permissions(dir / "pc03", fs::perms::owner_read | fs::perms::owner_exec);   // write-protected
+    std::string script = "PATH=" + fs::path(LOMSAP_PROGRAM).parent_path().string() + ":$PATH\n" + loop;
+    std::ofstream(dir / "loop.sh") << script;
+    int st = std::system(("bash " + (dir / "loop.sh").string() + " >/dev/null 2>" + (dir / "err").string()).c_str());
+    EXPECT_EQ(0, WEXITSTATUS(st));
+    for (const char *d : {"pc01", "pc02"}) {
+        std::string ini = slurp(dir / d / "NET" / "SYSTEM.INI");
+        std::string name = std::string("istasyon_adi=PC") + (d + 2) + "\r\n";
+        EXPECT_NE(std::string::npos, ini.find(name)) << d << ": " << ini;
+        EXPECT_NE(std::string::npos, slurp(dir / d / "TCP.BAT").find("net use g: \"\\\\SUNUCU\\ORTAK\"")) << d;
+    }
+    EXPECT_EQ((dir / "pc03").string() + ": status 1\n", slurp(dir / "err"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "handles.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int okundu;
 
 void yaz(const char *s)
 {
-    dosint::file_write(1, s, str_len(s));
+    dosint::file_write(handles_stdout(), s, str_len(s));
 }
 
 [[noreturn]] void hatali(const char *neden)

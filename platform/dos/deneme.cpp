@@ -26,6 +26,7 @@ int __real__Z11file_removePKc(const char *path);
 int __real__Z11file_renamePKcS0_(const char *from, const char *to);
 int __real__Z11file_existsPKc(const char *path);
 int __real__Z11dos_commandPKc(const char *line);
+int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f);
 }
 
 namespace {
@@ -44,6 +45,7 @@ struct Resim {
     Dosya dosya[DOSYA];
     char silinen[SILINEN][YOL];  // files removed
     char kaynak[YOL];            // the directory the copies come from
+    char dizin[YOL];             // the directory md made ("" none)
     char kopya[KOPYA][13];       // names copied into C:\NET
     char icerik[1];              // the written files' bytes, up to ust
 };
@@ -195,6 +197,15 @@ void goster(const char *path, const Dosya *d)
 
 // A rename in the picture: a written file takes the new name; a file of the
 // disk is read under it from then on, as a copy of itself.
+// Where the last component of a path begins.
+int dizin_sonu(const char *path)
+{
+    int d = str_len(path);
+    while (d > 0 && path[d - 1] != '\\' && path[d - 1] != ':')
+        d--;
+    return d;
+}
+
 int tasi(const char *from, const char *to)
 {
     if (!var(from) || var(to))
@@ -345,6 +356,22 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
     return var(path);
 }
 
+// The directory md made is found by its name, as a directory.
+extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
+{
+    if (deneme_mi() && r->dizin[0] && ayni(r->dizin, pattern) && (attr & DOS_ATTR_DIR)) {
+        str_ncopy(f->name, pattern + dizin_sonu(pattern), 12);
+        str_upper(f->name);
+        f->attr = DOS_ATTR_DIR;
+        return 0;
+    }
+    return __real__Z13dos_findfirstPKciP8dos_find(pattern, attr, f);
+}
+
+// The commands of the install: "md c:\net", "copy/y SOURCE c:\net" and
+// "ren PATH NAME". In a dry run they change the picture; in a real run
+// without the screen the command's own messages go to NUL (the report
+// tells each step).
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
     if (!deneme_mi()) {
@@ -378,10 +405,11 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
     if (*b)
         *b++ = 0;
     str_upper(s);
-    int d = str_len(a);
-    while (d > 0 && a[d - 1] != '\\')
-        d--;
-    if (str_cmp(s, "COPY/Y") == 0) {
+    int d = dizin_sonu(a);
+    if (str_cmp(s, "MD") == 0) {
+        if (dosint::file_attributes(a) < 0)
+            ad_koy(r->dizin, a);
+    } else if (str_cmp(s, "COPY/Y") == 0) {
         if (!__real__Z11file_existsPKc(a))
             return 0;
         str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);

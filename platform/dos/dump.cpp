@@ -34,7 +34,7 @@ static void flush(int h)
     used = 0;
 }
 
-static void write_dump()
+void dump_screen()
 {
     static const char hex[] = "0123456789abcdef";
     int h = dosint::file_create("SCREEN.DMP");
@@ -67,20 +67,5 @@ static void write_dump()
         put(*word++);
     flush(h);
     dosint::file_close(h);
-}
-
-void dump_if_input_ended()
-{
-    // Only a file can end; a console or other device never does.
-    int info = dosint::device_info(0);
-    if (info < 0 || (info & 0x80))
-        return;
-    long pos = dosint::file_seek(0, 1, 0);
-    long end = dosint::file_seek(0, 2, 0);
-    dosint::file_seek(0, 0, pos);
-    if (pos >= 0 && pos >= end) {
-        write_dump();
-        dosint::terminate(3);
-    }
 }
 #endif

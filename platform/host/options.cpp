@@ -34,14 +34,17 @@ namespace host {
     "  net/), 2 a usage error or a value the dialog would not take (nothing is\n" \
     "  changed), 4 drive C is in use.\n" \
     "\n" \
-    "Setting up many PCs:\n" \
+    "Setting up many PCs (one computer name each, from the directory of net/):\n" \
+    "  cd /srv/setup\n" \
     "  for d in /mnt/pc01 /mnt/pc02 /mnt/pc03; do\n" \
-    "      n=$(basename \"$d\" | tr a-z A-Z)\n" \
-    "      (cd /srv/setup && lomsap --drive-c \"$d\" --install --computer-name \"$n\" \\\n" \
-    "          --workgroup MUHASEBE --network-folder '\\\\SUNUCU\\ORTAK') || echo \"$d failed\"\n" \
+    "      name=$(basename \"$d\" | tr a-z A-Z)\n" \
+    "      lomsap --drive-c \"$d\" --install --computer-name \"$name\" \\\n" \
+    "          --workgroup MUHASEBE --network-folder '\\\\SUNUCU\\ORTAK' ||\n" \
+    "          echo \"$d: status $?\" >&2\n" \
     "  done\n" \
-    "  On DOS, KUR.BAT on the setup floppy (KUR PC07):\n" \
-    "      LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK\n"
+    "  On DOS, a batch KUR.BAT on the setup floppy installs with the name given\n" \
+    "  to it (KUR PC07); its line: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE\n" \
+    "  /KLASOR:\\\\SUNUCU\\ORTAK (LOMSAP /? shows the switches).\n"
 
 const char usage_text[] =
     "usage: lomsap --drive-c DIR [--screen-dump FILE]\n"
@@ -56,6 +59,10 @@ const char usage_text[] =
     "                      write the screen to FILE before ending (status 3)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 after Esc, 1 when the terminal cannot be used, 2 for a\n"
+    "usage error, 3 when key input from a file ran out, 4 when drive C is in\n"
+    "use by another run of lomsap (nothing is changed then).\n"
     // The keys and the screens' words. The screens are in Turkish and name
     // only Enter and Esc, so this is where a user finds the rest.
     "\n"
@@ -169,9 +176,14 @@ Options parse_options(int argc, char **argv)
     }
     std::error_code ec;
     fs::path dir = fs::canonical(o.drive_c, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
+    if (ec) {
         o.action = Options::fail;
         o.error = "drive C directory not found: " + o.drive_c;
+        return o;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        o.action = Options::fail;
+        o.error = "drive C is not a directory: " + o.drive_c;
         return o;
     }
     o.drive_c = dir.string();

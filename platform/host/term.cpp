@@ -168,9 +168,20 @@ void restore_raw()
         tcsetattr(0, TCSANOW, &saved_modes);
 }
 
-// The signals that end the program: asked to (SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT) or by a crash.
-const int end_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program and that can be
+// caught: asked to (SIGTERM, SIGHUP, SIGINT, SIGQUIT), by a crash, or by a
+// signal nobody meant for us. SIGPIPE and SIGXFSZ are ignored instead
+// (platform_start), so that the write fails and the old file is kept.
+const int end_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                           SIGIO,
+#ifdef SIGPWR
+                           SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+};
 
 void on_signal(int sig)
 {
