@@ -11,8 +11,8 @@ On the demo drive (tools/make-demo.sh), in this order:
      for each file it must print exactly the lines of the real run's result
      that differ from the file before (line against line), or are new.
   3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
-     changed. The names alone on an installed client (/GRUP:OFIS) against
-     the host's --workgroup OFIS.
+     changed. The names alone on an installed client, in small letters and
+     in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
 
 Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
 """
@@ -161,11 +161,14 @@ def main():
     if rc != "2" or dostest.tree(dc) != before or "/AD" not in out:
         problems.append("/AD:PC-07: errorlevel %s, %s, output %r" %
                         (rc, "changed" if dostest.tree(dc) != before else "unchanged", out))
-    rc, out = dos(args, work, dc, ds, "LOMSAP /grup:OFIS")
-    hrc, host_out, err = host(args, hc, hs, ["--workgroup", "OFIS"])
+    rc, out = dos(args, work, dc, ds, 'LOMSAP /grup:OFIS /Ad:"OFIS PC1"')
+    hrc, host_out, err = host(args, hc, hs, ["--workgroup", "OFIS", "--computer-name", "OFIS PC1"])
     if rc != "0" or hrc != 0:
-        problems.append("/GRUP:OFIS: errorlevel %s, host status %d %s" % (rc, hrc, err))
-    problems += ["/GRUP:OFIS against --workgroup: " + p for p in dostest.compare_trees(dc, hc)]
+        problems.append("/GRUP:OFIS /AD:\"OFIS PC1\": errorlevel %s, host status %d %s" % (rc, hrc, err))
+    problems += ["the names against --workgroup and --computer-name: " + p
+                 for p in dostest.compare_trees(dc, hc)]
+    if "istasyon_adi=OFIS PC1\r\n" not in dostest.tree(dc).get(os.path.join("net", "system.ini"), b"").decode("latin-1"):
+        problems.append("/AD:\"OFIS PC1\" did not reach C:\\NET\\SYSTEM.INI")
 
     if problems:
         for p in problems:
