@@ -23,19 +23,25 @@ def sample(pid):
     ticks = int(fields[11]) + int(fields[12])          # utime + stime
     with open("/proc/%d/schedstat" % pid) as f:
         ns = int(f.read().split()[0])                  # time on a processor
-    return ticks, ns, time.monotonic()
+    switches = 0
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                switches += int(line.split()[1])
+    return ticks, ns, switches, time.monotonic()
 
 
 run = Lomsap(program)
 try:
     run.start()
     time.sleep(1.0)
-    t0, n0, w0 = sample(run.pid)
+    t0, n0, s0, w0 = sample(run.pid)
     time.sleep(seconds)
-    t1, n1, w1 = sample(run.pid)
+    t1, n1, s1, w1 = sample(run.pid)
 finally:
     run.stop()
 wall = w1 - w0
 print("idle at the main screen for %.1f s" % wall)
 print("  utime+stime: %d ticks = %.3f %% of a core" % (t1 - t0, 100.0 * (t1 - t0) / hz / wall))
 print("  schedstat:   %.1f ms = %.3f %% of a core (goal <= 0.5 %%)" % ((n1 - n0) / 1e6, 100.0 * (n1 - n0) / 1e9 / wall))
+print("  wake-ups:    %d = %.2f a second (goal 0)" % (s1 - s0, (s1 - s0) / wall))

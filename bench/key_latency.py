@@ -3,8 +3,10 @@
 xterm-256color): the time from a key written to the terminal until lomsap's
 answer has arrived on it, and how many bytes that answer takes. Tab and Tab
 back switch panes (goal: the screen answers well within 20 ms, one Tab at
-most 1.5 KB); Up in the install pane changes nothing (goal: at most 64 B);
-Esc ends the program.
+most 1.5 KB); Down and Up in the names pane move the highlight; Up in the
+install pane changes nothing (goal: at most 64 B); Esc ends the program.
+The arrows go as the terminal sends them once lomsap has switched it to
+application cursor keys: ESC O A and ESC O B.
 
 usage: bench/key_latency.py [build/lomsap] [rounds]
 """
@@ -68,11 +70,13 @@ def answer(key):
 
 try:
     drain(0.5)                          # the first screen
-    tab, back, up = [], [], []
+    tab, down, up, back, idle_up = [], [], [], [], []
     for _ in range(rounds):
         tab.append(answer(b"\t"))
+        down.append(answer(b"\x1bOB"))
+        up.append(answer(b"\x1bOA"))
         back.append(answer(b"\t"))
-        up.append(answer(b"\x1b[A"))
+        idle_up.append(answer(b"\x1bOA"))
     # Esc alone: answered once the terminal's escape delay has passed.
     os.write(fd, b"\x1b")
     sent = time.perf_counter()
@@ -89,8 +93,9 @@ finally:
     shutil.rmtree(work, ignore_errors=True)
 
 print("lomsap on a pty, xterm-256color, %d rounds:" % rounds)
-for name, runs in (("Tab to the names pane", tab), ("Tab back to the install pane", back),
-                   ("Up in the install pane (nothing changes)", up)):
+for name, runs in (("Tab to the names pane", tab), ("Down in the names pane", down),
+                   ("Up in the names pane", up), ("Tab back to the install pane", back),
+                   ("Up in the install pane (nothing changes)", idle_up)):
     ms = [m for m, n in runs if n]
     sizes = [n for _, n in runs]
     lat = ("median %.2f ms, max %.2f ms" % (statistics.median(ms), max(ms))) if ms else "no answer sent"

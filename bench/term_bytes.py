@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Bytes lomsap sends to the terminal: runs it in tmux at 80x25, records the
 pane's output with pipe-pane and counts the bytes one key makes it send.
-Goals: one Tab at most 1.5 KB; a redraw that changes nothing at most 64 B.
+Goals: the first paint (from the program's start until its first screen
+stands) at most 3.5 KB; one Tab at most 1.5 KB; a redraw that changes
+nothing at most 64 B.
 
 usage: bench/term_bytes.py [build/lomsap]
 """
@@ -40,10 +42,9 @@ def measure(what, keys, screen_test=None):
 
 
 try:
-    run.start()
-    run.tmux("pipe-pane", "-o", "-t", "b", "cat >> '%s'" % log)
-    time.sleep(0.3)
+    run.start(log)
     print("bytes sent to the terminal (tmux-256color, 80x25):")
+    print("  %-52s %5d bytes" % ("first paint, start to first screen (goal <= 3584)", settle()))
     measure("Tab (install pane -> names pane; goal <= 1536)", ["Tab"],
                   lambda r: r[14][9] == "\u2554")
     measure("Down in the names pane (highlight moves)", ["Down"])

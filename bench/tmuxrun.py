@@ -25,9 +25,19 @@ class Lomsap:
                               env=self.env, capture_output=True, text=True, timeout=20,
                               check=True).stdout
 
-    def start(self):
+    def start(self, log=None):
+        """Starts lomsap; with log, everything it sends to the terminal from
+        its first byte on is recorded in that file."""
         cmd = "cd '%s/start' && exec '%s' --drive-c ../c" % (self.work, self.program)
+        if log:
+            # The pane waits for the recording to be in place before the
+            # program starts.
+            cmd = "stty -echo; read go; stty echo; " + cmd
         self.tmux("new-session", "-d", "-x", "80", "-y", "25", "-s", "b", cmd)
+        if log:
+            self.tmux("pipe-pane", "-o", "-t", "b", "cat >> '%s'" % log)
+            time.sleep(0.2)
+            self.tmux("send-keys", "-t", "b", "Enter")
         self.wait_screen(lambda rows: "Ormi Software" in rows[1])
         self.pid = int(self.tmux("display", "-p", "-t", "b", "#{pane_pid}").strip())
 

@@ -21,4 +21,10 @@ int kbhits();
 char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen);
 short isimgir(short secim);
 
+// What the entry dialogs take: the characters of a name and of a path, and
+// the longest name and path.
+extern const char isim_kumesi[];
+extern const char yol_kumesi[];
+enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
+
 #endif

@@ -6,9 +6,9 @@
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
-static const char isim_kumesi[] =
+const char isim_kumesi[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz";
-static const char yol_kumesi[] =
+const char yol_kumesi[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz:\\";
 
 static const char yasak_satiri[] =
@@ -51,7 +51,7 @@ short isimgir(short secim)
         yaz(10, 9, "asagidaki karakterler kullanilmamalidir.");
         yaz(10, 10, yasak_satiri);
         yaz(10, 12, "BILGISAYAR ISMI : ");
-        alan(isim_alani, 15, isim_kumesi, 1, computername);
+        alan(isim_alani, ISIM_UZUNLUK, isim_kumesi, 1, computername);
         break;
     case 1:
         yaz(10, 5, "Calisma Grubu ismi agda baglanmak istediginiz ");
@@ -59,19 +59,19 @@ short isimgir(short secim)
         yaz(10, 9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir.");
         yaz(10, 10, yasak_satiri);
         yaz(10, 12, "CALISMA GRUBU ISMI : ");
-        alan(isim_alani, 15, isim_kumesi, 2, grupname);
+        alan(isim_alani, ISIM_UZUNLUK, isim_kumesi, 2, grupname);
         break;
     case 2:
         // The line feed and carriage return put the example row at column 1.
         yaz(10, 10, "Baglanacaginiz klasorun yolunu girin.\n\r"
                     " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)");
         yaz(10, 12, "YOL                : ");
-        alan(yol_alani, 79, yol_kumesi, 9, path);
+        alan(yol_alani, YOL_UZUNLUK, yol_kumesi, 9, path);
         break;
     case 8:
         yaz(10, 10, "Lomsap Dosyalarinin oldugu dizin yolunu girin");
         yaz(10, 12, "YOL                : ");
-        alan(yol_alani, 79, yol_kumesi, 8, lomsapyolu);
+        alan(yol_alani, YOL_UZUNLUK, yol_kumesi, 8, lomsapyolu);
         break;
     default:
         // No dialog answers to other selectors (F9 passes 9): the caller

@@ -8,6 +8,7 @@
 // drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -24,18 +25,23 @@ enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
        AD_UZUNLUK = 15 };
 
 // The client is installed when the root of drive C holds a plain directory
-// named NET (no other attribute bit).
+// named NET (no other attribute bit). The search asks for that one name, so
+// it costs the same however many entries the root holds.
+//
+// A search that fails (a bad sector, say) rather than finding no such entry
+// may have missed an installed client: its names are then unknown.
 void istemci_ara()
 {
     dos_find f;
-    if (dos_findfirst("C:\\*.*", DOS_ATTR_DIR, &f) != 0)
-        return;
-    do {
+    int rc = dos_findfirst("C:\\NET", DOS_ATTR_DIR, &f);
+    for (; rc == 0; rc = dos_findnext(&f)) {
         if (f.attr == DOS_ATTR_DIR && str_cmp(f.name, "NET") == 0) {
             netvar = 1;
             return;
         }
-    } while (dos_findnext(&f) == 0);
+    }
+    if (rc != DOSERR_NO_MORE_FILES && rc != DOSERR_NOT_FOUND)
+        adlar_okunamadi = 1;
 }
 
 const char *kart_adi(int harf)
@@ -63,11 +69,70 @@ int kalan(int satirno, const char **deger)
     }
 }
 
+enum { SON_YAMA = 14 };     // the last line that isimyaz patches
+
+// The end of a line of the patch: the value when the line reached its kept
+// prefix, then the line end.
+void satir_bitir(TFILE *yeni, int onek, int i, const char *deger)
+{
+    if (onek > 0 && i >= onek)
+        tf_put(yeni, deger, str_len(deger));
+    tf_put(yeni, "\r\n", 2);
+}
+
 // The column at which the value of a line that dosya_oku reads begins; -1
 // for a line without a name.
 int ad_sutunu(int satirno)
 {
     return satirno == AD_SATIRI ? AD_SUTUNU : satirno == GRUP_SATIRI ? GRUP_SUTUNU : -1;
+}
+
+// The read-back's state: where in the file it is and what it has found.
+struct Okuma {
+    int satirno, i;            // line index; characters of the line so far
+    char satir[AD_UZUNLUK];    // the value of the current line, its first 15 characters
+    char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
+    int ad_var, grup_var, kart_harfi;
+};
+
+// Columns i.. of the current line: p[0..n).
+void parca(Okuma *o, const char *p, int n)
+{
+    int sutun = ad_sutunu(o->satirno);
+    if (sutun >= 0) {
+        for (int k = 0; k < n; k++) {
+            int j = o->i + k - sutun;
+            if (j >= AD_UZUNLUK)
+                break;
+            if (j >= 0)
+                o->satir[j] = p[k];
+        }
+    } else if (o->satirno == KART_SATIRI && o->i <= KART_SUTUNU && KART_SUTUNU < o->i + n) {
+        o->kart_harfi = (unsigned char)p[KART_SUTUNU - o->i];
+    }
+    o->i += n;
+}
+
+// The current line has ended.
+void satir_sonu(Okuma *o)
+{
+    int sutun = ad_sutunu(o->satirno);
+    if (sutun >= 0) {
+        int n = o->i - sutun;
+        if (n < 0)
+            n = 0;
+        if (n > AD_UZUNLUK)
+            n = AD_UZUNLUK;
+        char *hedef = o->satirno == AD_SATIRI ? o->ad : o->grup;
+        mem_copy(hedef, o->satir, n);
+        hedef[n] = 0;
+        if (o->satirno == AD_SATIRI)
+            o->ad_var = 1;
+        else
+            o->grup_var = 1;
+    }
+    o->satirno++;
+    o->i = 0;
 }
 
 } // namespace
@@ -76,6 +141,7 @@ int adlar_okunamadi;
 
 void dosya_oku()
 {
+    adlar_okunamadi = 0;
     istemci_ara();
     if (!netvar)
         return;
@@ -89,63 +155,41 @@ void dosya_oku()
         adlar_okunamadi = tf_lasterror() != DOSERR_NOT_FOUND;
         return;
     }
-    // The values are gathered apart and stored only when the whole file was
-    // read without error, so a bad sector never leaves half a name behind.
-    char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
-    int ad_var = 0, grup_var = 0;
-    const char *kart = 0;
-    char satir[AD_UZUNLUK];    // the value of the current line, its first 15 characters
-    int satirno = 0, i = 0, kart_harfi = -1;
-    for (;;) {
-        int chr = tf_getc(d);
-        if (tf_error(d))
-            break;
-        int son = tf_eof(d);
-        int sutun = ad_sutunu(satirno);
-        if (chr != '\n' && !son) {
-            if (sutun >= 0 && i >= sutun && i - sutun < AD_UZUNLUK)
-                satir[i - sutun] = (char)chr;
-            else if (satirno == KART_SATIRI && i == KART_SUTUNU)
-                kart_harfi = chr;
-            i++;
-            continue;
+    // The values are gathered apart and stored only when the file was read
+    // without error as far as the last line that holds one, so a bad sector
+    // never leaves half a name behind. Reading stops there.
+    Okuma o;
+    o.satirno = o.i = o.ad_var = o.grup_var = 0;
+    o.kart_harfi = -1;
+    char blok[TF_BLOCK];
+    int n;
+    while (o.satirno <= KART_SATIRI && (n = tf_read_crlf(d, blok, (int)sizeof blok)) > 0) {
+        // Lines end in CR LF here, and a block never parts the two.
+        const char *p = blok, *son = blok + n;
+        while (p < son && o.satirno <= KART_SATIRI) {
+            const char *nl = mem_chr(p, '\n', (int)(son - p));
+            parca(&o, p, (int)((nl ? nl - 1 : son) - p));
+            if (!nl)
+                break;
+            satir_sonu(&o);
+            p = nl + 1;
         }
-        // The text after the last line feed is a line only when it holds
-        // characters, as in the patch.
-        if (son && i == 0)
-            break;
-        if (sutun >= 0) {
-            int n = i - sutun;
-            if (n < 0)
-                n = 0;
-            if (n > AD_UZUNLUK)
-                n = AD_UZUNLUK;
-            char *hedef = satirno == AD_SATIRI ? ad : grup;
-            for (int k = 0; k < n; k++)
-                hedef[k] = satir[k];
-            hedef[n] = 0;
-            if (satirno == AD_SATIRI)
-                ad_var = 1;
-            else
-                grup_var = 1;
-        } else if (satirno == KART_SATIRI && kart_harfi >= 0) {
-            kart = kart_adi(kart_harfi);
-        }
-        satirno++;
-        i = 0;
-        if (son)
-            break;
     }
+    // The text after the last line feed is a line only when it holds
+    // characters, as in the patch.
+    if (o.satirno <= KART_SATIRI && o.i > 0 && tf_eof(d))
+        satir_sonu(&o);
     int tamam = !tf_error(d);
     if (tf_close(d) != 0)
         tamam = 0;
     adlar_okunamadi = !tamam;
     if (!tamam)
         return;
-    if (ad_var)
-        str_copy(computername, ad);
-    if (grup_var)
-        str_copy(grupname, grup);
+    if (o.ad_var)
+        str_copy(computername, o.ad);
+    if (o.grup_var)
+        str_copy(grupname, o.grup);
+    const char *kart = o.satirno > KART_SATIRI && o.kart_harfi >= 0 ? kart_adi(o.kart_harfi) : 0;
     if (kart)
         str_copy(ethernetname, kart);
 }
@@ -157,44 +201,64 @@ void isimyaz()
 
 void isimyaz_kaynak(const char *kaynak)
 {
-    if (!netvar || adlar_okunamadi)
+    if (!netvar)
         return;
+    if (adlar_okunamadi) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, SYSTEM_INI);
+        return;
+    }
     yarim_kaydi_tamamla(&ayar_kaydi);
     TFILE *eski = tf_open(kaynak, "rt");
-    if (!eski)
-        return;              // no settings file: nothing is written or removed
+    if (!eski) {             // no settings file: nothing is written or removed
+        adim(ADIM_DOSYA, tf_lasterror() == DOSERR_NOT_FOUND ? DOSYA_YOK : DOSYA_OKUNAMADI,
+             SYSTEM_INI);
+        return;
+    }
     TFILE *yeni = kayit_ac(&ayar_kaydi);
     if (!yeni) {
         tf_close(eski);
         return;
     }
-    int satirno = 0, i = 0;
+    // Lines end in CR LF here, and a block never parts the two. Past the
+    // last patched line the rest of the file goes over in whole blocks.
+    char blok[TF_BLOCK];
+    int satirno = 0, i = 0;      // line index; characters of the line so far
     const char *deger = 0;
     int onek = kalan(0, &deger);
-    for (;;) {
-        int chr = tf_getc(eski);
-        if (tf_error(eski))
-            break;
-        int son = tf_eof(eski);
-        if (chr != '\n' && !son) {
-            // A patched line keeps its prefix; the rest gives way to the value.
-            if (onek == 0 || i < onek) {
-                char c = (char)chr;
-                tf_write(yeni, &c, 1);
-            }
-            i++;
-            continue;
+    int n;
+    while ((n = tf_read_crlf(eski, blok, (int)sizeof blok)) > 0) {
+        const char *p = blok, *son = blok + n;
+        if (satirno > SON_YAMA) {
+            tf_put(yeni, p, n);
+            i = son[-1] != '\n';
         }
-        if (son && i == 0)
-            break;           // a file that ends with a line feed gets no extra line
-        if (onek > 0 && i >= onek)
-            tf_write(yeni, deger, str_len(deger));
-        tf_write(yeni, "\n", 1);
-        satirno++;
-        i = 0;
-        onek = kalan(satirno, &deger);
-        if (son || tf_error(yeni))
+        while (satirno <= SON_YAMA && p < son) {
+            const char *nl = mem_chr(p, '\n', (int)(son - p));
+            int k = (int)((nl ? nl - 1 : son) - p);
+            // A patched line keeps its prefix; the rest gives way to the value.
+            int yaz = k;
+            if (onek > 0 && i + k > onek)
+                yaz = onek > i ? onek - i : 0;
+            tf_put(yeni, p, yaz);
+            i += k;
+            if (!nl)
+                break;
+            satir_bitir(yeni, onek, i, deger);
+            satirno++;
+            i = 0;
+            onek = kalan(satirno, &deger);
+            p = nl + 1;
+            if (satirno > SON_YAMA && p < son) {
+                tf_put(yeni, p, (int)(son - p));
+                i = son[-1] != '\n';
+            }
+        }
+        if (tf_error(yeni))
             break;
     }
+    // The text after the last line feed is a line only when it holds
+    // characters: a file that ends with a line feed gets no extra line.
+    if (i > 0 && tf_eof(eski))
+        satir_bitir(yeni, onek, i, deger);
     kaydet(eski, yeni, &ayar_kaydi);
 }

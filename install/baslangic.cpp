@@ -1,15 +1,20 @@
 // The editors of the DOS start-up files: configyaz makes C:\CONFIG.SYS load
 // IFSHLP.SYS from C:\NET, autoexecyaz puts C:\NET on the PATH that
-// C:\AUTOEXEC.BAT sets. Both copy the old file upper-cased into a .BAK, line
-// by line, and commit it in the old file's place.
+// C:\AUTOEXEC.BAT sets. Both copy the old file upper-cased into a new file
+// and commit it in the old file's place.
 //
-// One loop serves both. It writes the text on as it comes and runs the
-// line tests on the fly (the CONFIG.SYS editor: does the line so far equal
-// the device line; the AUTOEXEC.BAT editor: has "PATH" or "C:\NET" occurred
-// in it), so what a line gets at its end is known when it ends, whatever its
-// length. A NUL byte is an ordinary character of the line.
+// One loop serves both, a block of text at a time. The text comes in the
+// form in which it is written back (every line end CR LF), so a block goes
+// out as it stands once it is upper-cased, with ";C:\NET" put in before the
+// line end of a PATH line that lacks it. Only the lines that can need
+// something are looked at: the search for the device line, or for "PATH",
+// runs over the whole block. A block holds whole lines: the unfinished last
+// line moves to the front of the next block; a line longer than half a
+// block goes out in pieces, with what the tests need of it kept apart. A
+// NUL byte is an ordinary character of a line.
 #include "install.h"
 #include "ortak.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/str.h"
 
@@ -17,101 +22,98 @@ namespace {
 
 const char DEVICE[] = "DEVICE=C:\\NET\\IFSHLP.SYS";
 enum { DEVICE_UZUNLUK = 24 };
+const char CNET[] = ";C:\\NET";     // what a PATH line gets; "C:\NET" is its tail
+enum { CNET_UZUNLUK = 7 };
 
 enum Kip { CONFIG, AUTOEXEC };
 
 struct Duzen {
     Kip kip;
     Kayit kayit;           // the file and the names its commit goes through
-    const char *ek;        // written at the end when no line passed the test
+    const char *ek;        // written after the last line when no line passed the test
 };
 
 const Duzen config_duzen = {CONFIG, {"c:\\config.sys", "c:\\config.bak", "c:\\config.$$$",
                                      "ren c:\\config.bak config.sys"},
-                            "\n" "DEVICE=C:\\NET\\IFSHLP.SYS"};
+                            DEVICE};
 const Duzen autoexec_duzen = {AUTOEXEC, {"c:\\autoexec.bat", "c:\\autoexec.bak", "c:\\autoexec.$$$",
                                          "ren c:\\autoexec.bak autoexec.bat"},
-                              "\nPATH=C:\\NET"};
+                              "PATH=C:\\NET"};
 
-// The state of the line tests within one line.
-struct Satir {
-    int i;            // config: characters of the line so far, while device holds
-    int device;       // config: the line so far is the start of the device line
-    Arayici path;     // autoexec: "PATH" in the upper-cased line
-    Arayici cnet;     // autoexec: "C:\NET" in the upper-cased line
+// What is known of the line at the front of the block whose start has
+// already gone out in an earlier piece.
+struct Onceki {
+    int var;       // the line's start went out earlier
+    int path;      // autoexec: "PATH" in that part
+    int cnet;      // autoexec: "C:\NET" in that part
 };
 
-void satir_basla(Satir *s)
+// a to z become A to Z, without branches. The inner loop of a fixed count
+// is one the compiler can turn into a few instructions for many bytes.
+inline char buyuk(char c)
 {
-    s->i = 0;
-    s->device = 1;
-    ara_sifirla(&s->path);
-    ara_sifirla(&s->cnet);
+    unsigned char u = (unsigned char)c;
+    return (char)(u - ((unsigned char)(u - 'a') < 26) * 32);
 }
 
-// The line test of a complete line: sets satir_var when the line counts, and
-// tells whether ";C:\NET" is to follow its text (a PATH line that lacks it).
-int satir_testi(const Duzen *d, const Satir *s, int *satir_var)
+void buyut(char *p, int n)
 {
-    if (d->kip == CONFIG) {
-        if (s->device && s->i == DEVICE_UZUNLUK)
-            *satir_var = 1;
-        return 0;
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 32; k++)
+            p[i + k] = buyuk(p[i + k]);
+    for (; i < n; i++)
+        p[i] = buyuk(p[i]);
+}
+
+int icinde(const char *p, int n, const char *aranan, int m)
+{
+    return mem_find(p, n, aranan, m) != 0;
+}
+
+// The CONFIG.SYS test on whole lines p[0..n), each ended by CR LF: is one
+// of them the device line?
+int device_var(const char *p, int n, const Onceki *o)
+{
+    const char *son = p + n;
+    for (const char *h = p; (h = mem_find(h, (int)(son - h), DEVICE, DEVICE_UZUNLUK)) != 0; h++) {
+        int basta = h == p ? !o->var : h[-1] == '\n';
+        if (basta && son - h >= DEVICE_UZUNLUK + 2 && h[DEVICE_UZUNLUK] == '\r')
+            return 1;
     }
-    if (!s->path.bulundu)
-        return 0;
-    *satir_var = 1;
-    return !s->cnet.bulundu;
+    return 0;
 }
 
-// Upper-cases a block in place and feeds the line tests; at each line feed
-// decides that line. Writes the block on, with ";C:\NET" put in where a line
-// gets it.
-void blok(const Duzen *d, char *satir, int n, Satir *s, int *satir_var, TFILE *yeni)
+// Writes whole autoexec lines p[0..n), each ended by CR LF, with ";C:\NET"
+// before the line end of every PATH line without "C:\NET". The first line
+// may have begun in an earlier piece (o).
+void path_satirlari(const char *p, int n, const Onceki *o, int *satir_var, TFILE *yeni)
 {
-    int yazilmadi = 0;                   // start of the bytes not yet written
-    int i = s->i, device = s->device;
-    for (int k = 0; k < n; k++) {
-        // Past the start of a CONFIG.SYS line that is not the device line
-        // only the upper-casing is left, up to the line feed.
-        if (d->kip == CONFIG && !device) {
-            char c;
-            while (k < n && (c = satir[k]) != '\n') {
-                satir[k] = (char)(c - (((unsigned char)(c - 'a') < 26) << 5));
-                k++;
-            }
-            if (k == n)
-                break;
-        }
-        char c = satir[k];
-        if (c == '\n') {
-            s->i = i;
-            s->device = device;
-            if (satir_testi(d, s, satir_var)) {
-                tf_write(yeni, satir + yazilmadi, k - yazilmadi);
-                tf_write(yeni, ";C:\\NET", 7);
-                yazilmadi = k;           // the line feed goes with the next write
-            }
-            satir_basla(s);
-            i = 0;
-            device = 1;
-            continue;
-        }
-        c = (char)(c - (((unsigned char)(c - 'a') < 26) << 5));   // a to z only
-        satir[k] = c;
-        if (d->kip == CONFIG) {
-            if (device) {
-                device = i < DEVICE_UZUNLUK && c == DEVICE[i];
-                i++;
-            }
+    const char *son = p + n, *yazilmadi = p, *ara = p;
+    while (ara < son) {
+        const char *satir, *h;
+        if (ara == p && o->var && o->path) {
+            satir = p;                   // "PATH" came in the earlier part
+            h = p;
         } else {
-            ara_koy(&s->path, c);
-            ara_koy(&s->cnet, c);
+            h = mem_find(ara, (int)(son - ara), "PATH", 4);
+            if (!h)
+                break;
+            const char *nl = mem_rchr(p, '\n', (int)(h - p));
+            satir = nl ? nl + 1 : p;
         }
+        const char *cr = mem_chr(h, '\n', (int)(son - h)) - 1;   // the line's CR
+        *satir_var = 1;
+        int cnet = icinde(satir, (int)(cr - satir), CNET + 1, CNET_UZUNLUK - 1) ||
+                   (satir == p && o->var && o->cnet);
+        if (!cnet) {
+            tf_put(yeni, yazilmadi, (int)(cr - yazilmadi));
+            tf_put(yeni, CNET, CNET_UZUNLUK);
+            yazilmadi = cr;
+        }
+        ara = cr + 2;
     }
-    s->i = i;
-    s->device = device;
-    tf_write(yeni, satir + yazilmadi, n - yazilmadi);
+    tf_put(yeni, yazilmadi, (int)(son - yazilmadi));
 }
 
 void duzenle(const Duzen *d)
@@ -122,38 +124,69 @@ void duzenle(const Duzen *d)
     TFILE *cfptr = tf_open(d->kayit.dosya, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.
-    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND)
+    if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND) {
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, d->kayit.dosya);
         return;
+    }
     TFILE *cfyazptr = kayit_ac(&d->kayit);
     if (!cfyazptr) {
         if (cfptr)
             tf_close(cfptr);
         return;
     }
-    // satir holds a block of the old file's text at a time, upper-cased in
-    // place and written on as it stands: as much as the stream holds.
-    char satir[512];
-    Satir s;
-    ara_basla(&s.path, "PATH");
-    ara_basla(&s.cnet, "C:\\NET");
-    satir_basla(&s);
+    char blok[TF_BLOCK];
+    int tut = 0;                         // bytes of the unfinished line at the front
+    Onceki o = {0, 0, 0};
     int satir_var = 0;
     for (;;) {
-        int n = cfptr ? tf_read(cfptr, satir, sizeof satir) : 0;
+        int n = cfptr ? tf_read_crlf(cfptr, blok + tut, (int)sizeof blok - tut) : 0;
         if (cfptr && tf_error(cfptr))
             break;                       // the commit step keeps the old file
-        if (n == 0) {
-            // The end of the file ends the last line (empty when the file
-            // ends with a line feed).
-            if (satir_testi(d, &s, &satir_var))
-                tf_write(cfyazptr, ";C:\\NET", 7);
+        buyut(blok + tut, n);
+        // The end of the file ends the last line (empty when the file ends
+        // with a line feed), which is then written with a line end as
+        // every other line; what is added comes after it.
+        int son = n == 0;
+        if (son) {
+            blok[tut] = '\r';
+            blok[tut + 1] = '\n';
+            n = 2;
+        }
+        int dolu = tut + n;
+        const char *nl = mem_rchr(blok, '\n', dolu);
+        int tam = nl ? (int)(nl - blok) + 1 : 0;     // bytes of whole lines
+        if (tam > 0) {
+            if (d->kip == CONFIG) {
+                if (!satir_var)
+                    satir_var = device_var(blok, tam, &o);
+                tf_put(cfyazptr, blok, tam);
+            } else {
+                path_satirlari(blok, tam, &o, &satir_var, cfyazptr);
+            }
+            o.var = o.path = o.cnet = 0;
+        }
+        if (son) {
             if (!satir_var)
-                tf_write(cfyazptr, d->ek, str_len(d->ek));
-            else
-                tf_write(cfyazptr, "\n", 1);
+                tf_put(cfyazptr, d->ek, str_len(d->ek));
             break;
         }
-        blok(d, satir, n, &s, &satir_var, cfyazptr);
+        tut = dolu - tam;
+        if (tut > (int)sizeof blok / 2) {
+            // A long line: its start goes out now. The autoexec tests keep
+            // what they found in it, and its last few bytes stay, so that
+            // a "C:\NET" across the cut is still found.
+            int kalsin = 0;
+            if (d->kip == AUTOEXEC) {
+                o.path = o.path || icinde(blok + tam, tut, "PATH", 4);
+                o.cnet = o.cnet || icinde(blok + tam, tut, CNET + 1, CNET_UZUNLUK - 1);
+                kalsin = CNET_UZUNLUK - 2;
+            }
+            tf_put(cfyazptr, blok + tam, tut - kalsin);
+            tam += tut - kalsin;
+            tut = kalsin;
+            o.var = 1;
+        }
+        mem_move(blok, blok + tam, tut);
         if (tf_error(cfyazptr))
             break;                       // a failed write: no sense reading on
     }

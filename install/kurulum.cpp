@@ -2,6 +2,7 @@
 // file of net\ is copied into it with one copy command each, reported on
 // row 24, and then the four writers run in their order.
 #include "install.h"
+#include "../app/kipsiz.h"
 #include "../app/lomsap.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
@@ -33,6 +34,28 @@ int aygit_adi(const char *ad)
     return 0;
 }
 
+// Whether C:\NET is a directory. When md could not make it, a copy to
+// "c:\net" would make a file of that name instead, each copy over the last.
+int istemci_dizini()
+{
+    dos_find f;
+    return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
+}
+
+// One copy command. For the report of a run without the screen it tells
+// what the copy did: a file new in C:\NET, one replaced, one that held the
+// same bytes already, or a copy that failed (the target does not hold the
+// source's bytes afterwards).
+void kopyala(const char *kaynak, const char *hedef, const char *komut, const char *ad)
+{
+    int rapor = adim_acik();
+    int sonuc = !rapor ? 0 : file_equal(kaynak, hedef) ? KOPYA_AYNI
+              : file_exists(hedef) ? KOPYA_DEGISTI : KOPYA_YENI;
+    dos_command(komut);
+    if (rapor)
+        adim(ADIM_KOPYA, file_equal(kaynak, hedef) ? sonuc : KOPYA_HATA, ad);
+}
+
 } // namespace
 
 short lomsap(short)
@@ -51,7 +74,7 @@ short lomsap(short)
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (dos_findfirst(desen, 0, &f) == 0) {
+    if (istemci_dizini() && dos_findfirst(desen, 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;
@@ -67,8 +90,10 @@ short lomsap(short)
                 str_copy(ayar, kaynak);
             // Started in the root of C:, net\ is C:\NET itself, and a copy
             // onto itself could empty the file.
-            else if (!file_same(kaynak, hedef))
-                dos_command(komut);
+            else if (file_same(kaynak, hedef))
+                adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
+            else
+                kopyala(kaynak, hedef, komut, f.name);
             // The command's own report stands on row 24; 56 blanks cover it.
             con_gotoxy(1, ILERLEME_SATIRI);
             con_write("                                                        ");

@@ -1,4 +1,5 @@
 #include "ortak.h"
+#include "../app/kipsiz.h"
 
 void ara_basla(Arayici *a, const char *aranan)
 {
@@ -46,34 +47,47 @@ TFILE *kayit_ac(const Kayit *k)
     // dropped. Whatever stands under the name and cannot be removed (a
     // directory, a read-only file) makes the exclusive create fail.
     file_remove(k->gecici);
-    return tf_open(k->gecici, "wx");
+    TFILE *f = tf_open(k->gecici, "wx");
+    if (!f)
+        adim(ADIM_DOSYA, DOSYA_YAZILAMADI, k->dosya);
+    return f;
 }
 
 void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
 {
-    int tamam = 1;
+    int tamam = 1, okundu = 1;
     if (kaynak) {
         if (!tf_eof(kaynak) || tf_error(kaynak))
-            tamam = 0;
+            tamam = okundu = 0;
         if (tf_close(kaynak) != 0)
-            tamam = 0;
+            tamam = okundu = 0;
     }
     if (tf_close(yeni) != 0)
         tamam = 0;
+    if (!tamam) {
+        file_remove(k->gecici);
+        adim(ADIM_DOSYA, okundu ? DOSYA_YAZILAMADI : DOSYA_OKUNAMADI, k->dosya);
+        return;
+    }
+    // What the new content does to the file, for the report, found while
+    // the old file is still there.
+    int sonuc = 0;
+    if (adim_acik())
+        sonuc = !file_exists(k->dosya) ? DOSYA_YENI
+              : file_equal(k->dosya, k->gecici) ? DOSYA_AYNI : DOSYA_DEGISTI;
     // An old .BAK is no backup but a leftover, and it may be a link to the
     // file itself: it goes as a name, and the new content never passes
     // through it.
-    if (!tamam) {
-        file_remove(k->gecici);
-        return;
-    }
     file_remove(k->bak);
     if (file_rename(k->gecici, k->bak) != 0) {
         // Something that cannot be removed stands under the .BAK name. A
         // file that is not there yet has nothing to lose: the new content
         // takes its name at once. Else the old file stays.
-        if (file_exists(k->dosya) || file_rename(k->gecici, k->dosya) != 0)
+        if (file_exists(k->dosya) || file_rename(k->gecici, k->dosya) != 0) {
             file_remove(k->gecici);
+            sonuc = DOSYA_SILINEMEDI;
+        }
+        adim(ADIM_DOSYA, sonuc, k->dosya);
         return;
     }
     // Judged by what is on the disk, not by the call's answer: while the old
@@ -82,6 +96,7 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
         file_remove(k->dosya);
         if (file_exists(k->dosya)) {
             file_remove(k->bak);
+            adim(ADIM_DOSYA, DOSYA_SILINEMEDI, k->dosya);
             return;
         }
     }
@@ -91,4 +106,9 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     // content must not stay under the .BAK name alone.
     if (!file_exists(k->dosya))
         file_rename(k->bak, k->dosya);
+    else if (file_exists(k->bak)) {
+        file_remove(k->bak);     // the old file kept its place after all
+        sonuc = DOSYA_SILINEMEDI;
+    }
+    adim(ADIM_DOSYA, sonuc, k->dosya);
 }

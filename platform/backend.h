@@ -29,5 +29,8 @@ int raw_close(int h);
 // teletype does for a child program, keeping each cell's attribute. The
 // host's built-in command interpreter prints through it.
 void tty_teletype(const char *text);
+// Set for a run without the screen: the console then draws nothing and
+// leaves the cursor where it is.
+extern char tty_off;
 
 #endif

@@ -55,7 +55,9 @@ struct dos_find {
 };
 
 // Find-first: pattern ("C:\*.*", "net\*.*") and search attribute (0: ordinary
-// files only; 0x10: directories too). Returns 0 when an entry was found.
+// files only; 0x10: directories too). Returns 0 when an entry was found,
+// else the DOS error code: 18 (no more files) or 2 when there is none, 3
+// when the directory is not there, others when the search itself failed.
 int dos_findfirst(const char *pattern, int attr, dos_find *f);
 // Find-next on the same record; 0 when another entry was found.
 int dos_findnext(dos_find *f);
@@ -67,6 +69,19 @@ int dos_findnext(dos_find *f);
 // "wx" (create a new file, write; fails where any entry of the name stands).
 struct TFILE;
 
+// The size of a stream's buffer, and the block in which the writers take a
+// file's text: small in the DOS program's one segment, large on the host so
+// that each block's fixed costs vanish.
+// A build may choose another (the fuzzers take tiny blocks, so that short
+// inputs meet every block boundary and line longer than a block).
+#if defined(LOMSAP_TF_BLOCK)
+enum { TF_BLOCK = LOMSAP_TF_BLOCK };
+#elif defined(LOMSAP_DOS)
+enum { TF_BLOCK = 512 };
+#else
+enum { TF_BLOCK = 32768 };
+#endif
+
 // NULL when the file cannot be opened; tf_lasterror() then tells why.
 TFILE *tf_open(const char *path, const char *mode);
 // The next character (0..255), or TF_EOF at the end of the text or on a read
@@ -74,21 +89,27 @@ TFILE *tf_open(const char *path, const char *mode);
 // data; a read error sets the error state instead.
 enum { TF_EOF = -1 };
 int tf_getc(TFILE *f);
-// Reads up to n characters of text into buf, with the rules of tf_getc, and
-// returns how many. 0 means the end of the text (the end-of-file state is
-// then set, and only then) or a read error (the error state is set).
-int tf_read(TFILE *f, char *buf, int n);
+// Reads up to n characters (n at least 2) of text into buf, with the rules
+// of tf_getc, but in the form in which text is written back: every line end
+// as CR LF (a LF gets the CR it lacks, any CR not followed by a LF is
+// dropped), so text that is written on unchanged needs no conversion either
+// way. Returns how many; 0 means the end of the text (the end-of-file state
+// is then set, and only then) or a read error (the error state is set).
+int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
 // Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
 int tf_write(TFILE *f, const char *data, int n);
+// Writes n bytes as they stand (text in CR LF form); 0, or -1 as tf_write.
+int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
 // or the close itself failed. The stream is released in every case.
 int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 80 file exists).
-enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5, DOSERR_EXISTS = 80 };
+enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5,
+       DOSERR_NO_MORE_FILES = 18, DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
@@ -98,5 +119,51 @@ int file_rename(const char *from, const char *to);
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.
 int file_same(const char *a, const char *b);
+// Non-zero when both files exist and hold the same bytes.
+int file_equal(const char *a, const char *b);
+
+// ---- Runs without the screen ---------------------------------------------------
+// What the command line asks for instead of the screen: an install, or the
+// names written into an installed client's settings file, with the values
+// it gives. The DOS build reads its switches (/KUR, /AD:, /GRUP:, /KLASOR:,
+// /DENE), the host build its options (--install, --computer-name, ...).
+struct Istek {
+    int kur;             // install as Enter on the install item does
+    int deneme;          // dry run: nothing is changed on any disk
+    const char *ad;      // computer name, or 0 when not given
+    const char *grup;    // workgroup, or 0
+    const char *klasor;  // network folder, or 0
+};
+// The request, or 0 when the program runs on the screen.
+const Istek *istek();
+
+// What each step of such a run did; the platform prints one line for each
+// in its own words. yol names the file (or directory) of the step.
+enum {
+    ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
+    ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
+    ADIM_KAYNAK,         // net\ holds no file to copy (yol "net\")
+    ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
+};
+// A copy: new in C:\NET, replacing another content, leaving the same bytes
+// (or the source is the installed file itself), or failed.
+enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA };
+enum {
+    DOSYA_DEGISTI,       // edited, its content changed
+    DOSYA_AYNI,          // rewritten with the content it had
+    DOSYA_YENI,          // made anew where there was none
+    DOSYA_OKUNAMADI,     // kept as it was: the old file could not be read to its end
+    DOSYA_YAZILAMADI,    // kept as it was: the new content could not be written
+    DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
+    DOSYA_YOK            // not written: there is no such file to edit
+};
+// A refused value: the rule it breaks plus 4 times which value it is
+// (0 computer name, 1 workgroup, 2 network folder).
+enum { DEGER_UZUN, DEGER_KARAKTER };
+void rapor(int adim, int sonuc, const char *yol);
+
+// At the end of a dry run: shows what would change on drive C (each file of
+// the install against what is there now).
+void deneme_goster();
 
 #endif

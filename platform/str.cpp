@@ -1,5 +1,11 @@
 #include "str.h"
 
+// The host has the C library's versions of the block functions, which take
+// many bytes at a step; the DOS program has none and loops.
+#ifndef LOMSAP_DOS
+#include <string.h>
+#endif
+
 int str_len(const char *s)
 {
     int n = 0;
@@ -49,19 +55,6 @@ void str_upper(char *s)
         *s = (char)chr_upper((unsigned char)*s);
 }
 
-const char *str_find(const char *hay, const char *needle)
-{
-    int n = str_len(needle);
-    for (; *hay; hay++) {
-        int i = 0;
-        while (i < n && hay[i] == needle[i])
-            i++;
-        if (i == n)
-            return hay;
-    }
-    return n == 0 ? hay : 0;
-}
-
 int str_format(char *dst, int size, const char *fmt, const char *arg)
 {
     int n = 0;
@@ -86,3 +79,79 @@ void mem_fill(void *dst, int c, int n)
     while (n-- > 0)
         *p++ = (unsigned char)c;
 }
+
+#ifndef LOMSAP_DOS
+
+void mem_copy(void *dst, const void *src, int n)
+{
+    if (n > 0)
+        memcpy(dst, src, (size_t)n);
+}
+
+void mem_move(void *dst, const void *src, int n)
+{
+    if (n > 0)
+        memmove(dst, src, (size_t)n);
+}
+
+const char *mem_chr(const char *p, int c, int n)
+{
+    return n > 0 ? (const char *)memchr(p, c, (size_t)n) : 0;
+}
+
+const char *mem_rchr(const char *p, int c, int n)
+{
+    return n > 0 ? (const char *)memrchr(p, c, (size_t)n) : 0;
+}
+
+const char *mem_find(const char *hay, int n, const char *needle, int m)
+{
+    if (n <= 0 || m > n)
+        return m == 0 ? hay : 0;
+    return (const char *)memmem(hay, (size_t)n, needle, (size_t)m);
+}
+
+#else
+
+void mem_copy(void *dst, const void *src, int n)
+{
+    char *d = (char *)dst;
+    const char *s = (const char *)src;
+    while (n-- > 0)
+        *d++ = *s++;
+}
+
+void mem_move(void *dst, const void *src, int n)
+{
+    mem_copy(dst, src, n);       // front to back: right for a lower place
+}
+
+const char *mem_chr(const char *p, int c, int n)
+{
+    for (; n > 0; n--, p++)
+        if (*p == (char)c)
+            return p;
+    return 0;
+}
+
+const char *mem_rchr(const char *p, int c, int n)
+{
+    while (n-- > 0)
+        if (p[n] == (char)c)
+            return p + n;
+    return 0;
+}
+
+const char *mem_find(const char *hay, int n, const char *needle, int m)
+{
+    for (int i = 0; i + m <= n; i++) {
+        int k = 0;
+        while (k < m && hay[i + k] == needle[k])
+            k++;
+        if (k == m)
+            return hay + i;
+    }
+    return 0;
+}
+
+#endif

@@ -13,13 +13,19 @@ int str_cmp(const char *a, const char *b);
 // Upper-cases a to z in place; every other byte stays.
 void str_upper(char *s);
 int chr_upper(int c);
-// Pointer to the first occurrence of needle in hay, or 0.
-const char *str_find(const char *hay, const char *needle);
 // Formats fmt into dst (size bytes with the terminator), putting arg where
 // "%s" stands; any other character, "%" included, is copied as it is.
 // The result is cut to fit. Returns the length written.
 int str_format(char *dst, int size, const char *fmt, const char *arg);
 // Sets n bytes to c.
 void mem_fill(void *dst, int c, int n);
+void mem_copy(void *dst, const void *src, int n);
+// A copy to a place at or below the source; the two may overlap.
+void mem_move(void *dst, const void *src, int n);
+// The first (mem_chr) or last (mem_rchr) byte c in p[0..n), or 0.
+const char *mem_chr(const char *p, int c, int n);
+const char *mem_rchr(const char *p, int c, int n);
+// The first occurrence of needle[0..m) in hay[0..n), or 0.
+const char *mem_find(const char *hay, int n, const char *needle, int m);
 
 #endif

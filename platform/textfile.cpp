@@ -1,9 +1,13 @@
 // DOS text streams over the backend's raw file I/O. A small fixed pool of
 // buffered streams: the core never has more than two files open at once.
+//
+// Each read of the file is searched once for a Ctrl-Z, which cuts the
+// buffer there: past that, nothing of the file is text.
 #include "platform.h"
 #include "backend.h"
+#include "str.h"
 
-enum { NSTREAMS = 4, BUFSIZE = 512 };
+enum { NSTREAMS = 4, BUFSIZE = TF_BLOCK };
 
 struct TFILE {
     int used;
@@ -11,6 +15,8 @@ struct TFILE {
     int writing;
     int eof;       // set by the read that found no more data (or a Ctrl-Z)
     int err;       // a read or write failed
+    int ctrlz;     // the buffer ends at a Ctrl-Z: no more text after it
+    int cr;        // tf_read_crlf: a CR held back, its LF not yet seen
     int pos, len;  // read: next byte and bytes in buf; write: bytes in buf
     char buf[BUFSIZE];
 };
@@ -49,7 +55,7 @@ TFILE *tf_open(const char *path, const char *mode)
     f->used = 1;
     f->h = h;
     f->writing = how != RAW_READ;
-    f->eof = f->err = 0;
+    f->eof = f->err = f->ctrlz = f->cr = 0;
     f->pos = f->len = 0;
     return f;
 }
@@ -59,6 +65,41 @@ int tf_lasterror()
     return last_error;
 }
 
+// Makes sure the buffer holds unread text, reading the file when it is used
+// up. 0 at the end of the text or on a read error (which set eof or err).
+static int fill(TFILE *f)
+{
+    if (f->eof || f->err)
+        return 0;
+    if (f->pos < f->len)
+        return 1;
+    if (f->ctrlz) {
+        f->eof = 1;
+        return 0;
+    }
+    int n = raw_read(f->h, f->buf, BUFSIZE);
+    if (n < 0) {
+        f->err = 1;
+        return 0;
+    }
+    if (n == 0) {
+        f->eof = 1;
+        return 0;
+    }
+    const char *z = mem_chr(f->buf, 26, n);
+    if (z) {
+        n = (int)(z - f->buf);
+        f->ctrlz = 1;
+    }
+    f->pos = 0;
+    f->len = n;
+    if (n == 0) {
+        f->eof = 1;
+        return 0;
+    }
+    return 1;
+}
+
 int tf_getc(TFILE *f)
 {
     if (f->writing) {
@@ -66,77 +107,81 @@ int tf_getc(TFILE *f)
         return TF_EOF;
     }
     for (;;) {
-        if (f->eof || f->err)
+        if (!fill(f))
             return TF_EOF;
-        if (f->pos == f->len) {
-            int n = raw_read(f->h, f->buf, BUFSIZE);
-            if (n < 0) {
-                f->err = 1;
-                return TF_EOF;
-            }
-            if (n == 0) {
-                f->eof = 1;
-                return TF_EOF;
-            }
-            f->pos = 0;
-            f->len = n;
-        }
         unsigned char c = (unsigned char)f->buf[f->pos++];
-        if (c == '\r')
-            continue;
-        if (c == 26) {
-            f->eof = 1;
-            return TF_EOF;
-        }
-        return c;
+        if (c != '\r')
+            return c;
     }
 }
 
-int tf_read(TFILE *f, char *buf, int n)
+// Whether the text of p[0..n) is, byte for byte, what it is in CR LF form:
+// every CR followed by a LF and every LF preceded by a CR, the first byte
+// no LF (the byte before it was no CR) and the last no CR. One comparison
+// of each byte with its successor, without branches; the inner loop of a
+// fixed count is one the compiler can turn into a few instructions for
+// many bytes.
+static int crlf_clean(const char *p, int n)
+{
+    const unsigned char *u = (const unsigned char *)p;
+    unsigned char bad = (u[0] == '\n') | (u[n - 1] == '\r');
+    int i = 0;
+    for (; i + 33 <= n; i += 32)
+        for (int k = 0; k < 32; k++)
+            bad |= (unsigned char)((u[i + k] == '\r') ^ (u[i + k + 1] == '\n'));
+    for (; i + 1 < n; i++)
+        bad |= (unsigned char)((u[i] == '\r') ^ (u[i + 1] == '\n'));
+    return bad == 0;
+}
+
+int tf_read_crlf(TFILE *f, char *buf, int n)
 {
     if (f->writing) {
         f->err = 1;
         return 0;
     }
     int got = 0;
-    while (got < n && !f->eof && !f->err) {
-        if (f->pos == f->len) {
-            // Characters in hand go out first: the read that finds the end
-            // (or the error) is one that delivers nothing.
-            if (got > 0)
-                break;
-            int r = raw_read(f->h, f->buf, BUFSIZE);
-            if (r < 0) {
-                f->err = 1;
-                break;
-            }
-            if (r == 0) {
-                f->eof = 1;
-                break;
-            }
-            f->pos = 0;
-            f->len = r;
-        }
-        // The run up to the next CR or Ctrl-Z goes over whole.
+    while (got + 1 < n) {
+        // Characters in hand go out first: the read that finds the end
+        // (or the error) is one that delivers nothing.
+        if (f->pos == f->len && got > 0)
+            break;
+        if (!fill(f))
+            break;
         const char *p = f->buf + f->pos;
         int lim = f->len - f->pos;
         if (lim > n - got)
             lim = n - got;
-        char *to = buf + got;
-        int r = 0;
-        for (char c; r < lim && (c = p[r]) != '\r' && c != 26; r++)
-            to[r] = c;
-        got += r;
-        f->pos += r;
-        if (r == lim)
-            continue;
-        if (p[r] == '\r') {
-            f->pos++;                    // dropped
+        // Text as most files hold it (CR LF line ends and no other CR)
+        // is its own CR LF form and goes over whole.
+        if (!f->cr && crlf_clean(p, lim)) {
+            mem_copy(buf + got, p, lim);
+            got += lim;
+            f->pos += lim;
             continue;
         }
-        if (got == 0)
-            f->eof = 1;                  // the Ctrl-Z ends the text; with
-        break;                           // characters in hand, the next read
+        // Otherwise byte by byte: a CR waits for the next byte (in this
+        // buffer or the next), a LF gets its CR.
+        int k = 0;
+        while (k < lim && got + 1 < n) {
+            char c = p[k++];
+            if (f->cr) {
+                f->cr = 0;
+                if (c == '\n') {
+                    buf[got++] = '\r';
+                    buf[got++] = '\n';
+                    continue;
+                }
+            }
+            if (c == '\r') {
+                f->cr = 1;
+                continue;
+            }
+            if (c == '\n')
+                buf[got++] = '\r';
+            buf[got++] = c;
+        }
+        f->pos += k;
     }
     return got;
 }
@@ -189,6 +234,26 @@ int tf_write(TFILE *f, const char *data, int n)
             f->buf[f->len++] = '\n';
             i++;
         }
+    }
+    return f->err ? -1 : 0;
+}
+
+int tf_put(TFILE *f, const char *data, int n)
+{
+    if (!f->writing)
+        f->err = 1;
+    while (n > 0 && !f->err) {
+        if (f->len == BUFSIZE) {
+            flush(f);
+            continue;
+        }
+        int r = BUFSIZE - f->len;
+        if (r > n)
+            r = n;
+        mem_copy(f->buf + f->len, data, r);
+        f->len += r;
+        data += r;
+        n -= r;
     }
     return f->err ? -1 : 0;
 }

@@ -9,6 +9,7 @@
 enum { COLS = 80, ROWS = 25 };
 
 static int tty_col, tty_row;         // cursor, from 0
+char tty_off;
 static unsigned char tty_fg = 7, tty_bg = 0;
 
 static unsigned short blank_cell()
@@ -66,6 +67,8 @@ void con_textbackground(int color)
 
 void con_clrscr()
 {
+    if (tty_off)
+        return;
     unsigned short b = blank_cell();
     for (int r = 0; r < ROWS; r++)
         for (int c = 0; c < COLS; c++)
@@ -76,6 +79,8 @@ void con_clrscr()
 
 void con_gotoxy(int x, int y)
 {
+    if (tty_off)
+        return;
     if (x < 1 || x > COLS || y < 1 || y > ROWS)
         return;
     tty_col = x - 1;
@@ -85,6 +90,8 @@ void con_gotoxy(int x, int y)
 
 void con_writen(const char *text, int n)
 {
+    if (tty_off)
+        return;
     for (int i = 0; i < n; i++)
         put_one((unsigned char)text[i]);
     vid_cursor_pos(tty_col, tty_row);
@@ -100,12 +107,16 @@ void con_write(const char *text)
 
 void con_putch(int c)
 {
+    if (tty_off)
+        return;
     put_one((unsigned char)c);
     vid_cursor_pos(tty_col, tty_row);
 }
 
 void tty_teletype(const char *text)
 {
+    if (tty_off)
+        return;
     for (; *text; text++) {
         unsigned char c = (unsigned char)*text;
         if (c == '\n') {

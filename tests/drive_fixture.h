@@ -6,6 +6,7 @@
 #define LOMSAP_DRIVE_FIXTURE_H
 
 #include "app/lomsap.h"
+#include "install/install.h"
 #include "platform/platform.h"
 #include "platform/host/headless.h"
 
@@ -55,6 +56,7 @@ struct State {
         std::memcpy(grupname, grupname_, sizeof grupname_);
         std::memcpy(lomsapyolu, lomsapyolu_, sizeof lomsapyolu_);
         std::memcpy(path, path_, sizeof path_);
+        adlar_okunamadi = 0;
     }
 };
 

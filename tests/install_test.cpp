@@ -556,12 +556,76 @@ TEST_F(Install, WithoutNetDirectoryTheWritersStillRun)
 
 TEST_F(Install, KnownClientDirectoryIsNotMadeAgain)
 {
-    // netvar says C:\NET exists although it does not: md is not run, so the
-    // copies land in a file named NET, as DOS's copy does.
+    // netvar says C:\NET exists although it does not: md is not run, and
+    // no copy is made into a file named NET (each over the last, as DOS's
+    // copy to a missing directory would do).
     netvar = 1;
     lomsap(0);
-    EXPECT_TRUE(fs::is_regular_file(c / "NET"));
-    EXPECT_EQ(demo("net/UMB.COM"), *onc("NET"));
+    EXPECT_FALSE(fs::exists(c / "NET"));
+    EXPECT_EQ(std::string(80, ' '), row24());
+    EXPECT_EQ(260u, onc("TCP.BAT")->size());
+}
+
+} // namespace
+
+namespace {
+
+// Started in the root of C: with the client already in C:\NET, net\ is
+// C:\NET itself: no file is copied onto itself (DOS's copy would empty it),
+// every file is still reported, and the settings file is patched in place.
+TEST_F(Install, StartedInTheRootOfDriveCCopiesNothingOntoItself)
+{
+    fs::copy(start / "net", c / "NET");
+    fs::current_path(c);
+    netvar = 1;
+    std::strcpy(computername, "KENDISI");
+    lomsap(0);
+    for (auto &e : fs::directory_iterator(start / "net")) {
+        std::string n = e.path().filename().string();
+        if (n != "SYSTEM.INI")
+            EXPECT_EQ(demo("net/" + n), onc("NET/" + n).value_or("<none>")) << n;
+    }
+    EXPECT_NE(std::string::npos, onc("NET/SYSTEM.INI")->find("istasyon_adi=KENDISI\r\n"));
+    EXPECT_EQ("UMB.COM kopyalandi", row24().substr(0, 18));
+}
+
+// Names DOS takes for devices, with any extension, are not copied: the
+// copy would read the keyboard or a port, or never end.
+TEST_F(Install, DeviceNamesAreNotCopied)
+{
+    const char *const DEVICES[] = {"CON", "PRN.TXT", "AUX", "NUL.DAT", "CLOCK$", "COM1", "COM4.X",
+                                   "LPT1", "LPT3.BIN"};
+    for (const char *d : DEVICES)
+        putnet(d, "device");
+    putnet("CONFIG.DAT", "an ordinary file");   // only starts like one
+    putnet("COM5", "an ordinary file");
+    lomsap(0);
+    for (const char *d : DEVICES)
+        EXPECT_FALSE(fs::exists(c / "NET" / d)) << d;
+    EXPECT_EQ("an ordinary file", onc("NET/CONFIG.DAT").value_or("<none>"));
+    EXPECT_EQ("an ordinary file", onc("NET/COM5").value_or("<none>"));
+}
+
+// The names the user has in the installed settings file survive an install
+// in which they could not be read: a failed read, or a client directory the
+// search could not list, leaves the file as it is.
+TEST_F(Install, NamesThatCouldNotBeReadAreNotWrittenOver)
+{
+    lomsap(0);
+    std::strcpy(computername, "KULLANICI");
+    isimyaz();
+    std::string ini = *onc("NET/SYSTEM.INI");
+    for (host::Fault f : {host::FAULT_READ, host::FAULT_OPEN}) {
+        std::strcpy(computername, "ORMI");
+        host::fault_fail(f, 1);
+        dosya_oku();
+        EXPECT_EQ(1, adlar_okunamadi);
+        lomsap(0);
+        EXPECT_EQ(ini, *onc("NET/SYSTEM.INI")) << f;
+        host::fault_reset();
+        dosya_oku();
+        EXPECT_STREQ("KULLANICI", computername);
+    }
 }
 
 } // namespace

@@ -57,7 +57,7 @@ TEST_F(Options, ActionsAndErrors)
         {{"--drive-c="}, host::Options::fail, "option --drive-c needs a value"},
         {{"--drive-c", c, "--screen-dump"}, host::Options::fail, "option --screen-dump needs a value"},
         {{"--drive-c", none}, host::Options::fail, "drive C directory not found: " + none},
-        {{"--drive-c", plain}, host::Options::fail, "drive C directory not found"},
+        {{"--drive-c", plain}, host::Options::fail, "drive C is not a directory"},
         {{"--drive-c", c, "--bogus"}, host::Options::fail, "unknown option: --bogus"},
         {{"--drive-cx", c}, host::Options::fail, "unknown option: --drive-cx"},
         {{"--bogus", "--help"}, host::Options::fail, "unknown option: --bogus"},

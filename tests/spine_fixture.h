@@ -5,6 +5,7 @@
 #define LOMSAP_SPINE_FIXTURE_H
 
 #include "app/lomsap.h"
+#include "install/install.h"
 #include "platform/platform.h"
 #include "platform/host/headless.h"
 
@@ -26,6 +27,7 @@ inline void reset_state()
     cikis = 0;
     std::memset(names, 0, sizeof names);
     netvar = 0;
+    adlar_okunamadi = 0;
     std::memset(computername, 0, sizeof computername);
     std::strcpy(computername, "ORMI");
     std::memset(grupname, 0, sizeof grupname);

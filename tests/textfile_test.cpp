@@ -37,8 +37,9 @@ TEST_F(Streams, ReadingDropsCrAndEndsAtCtrlZ)
         {"ab\x1a" "cd\r\n", "ab|"},
         {"\x1a", "|"},
         {std::string("\xff\0\xff", 3), std::string("\xff\0\xff|", 4)},
-        // Across the stream's buffer: a CR LF split by a 512-byte boundary.
-        {std::string(511, 'k') + "\r\n" + std::string(600, 'm'), std::string(511, 'k') + "\n" + std::string(600, 'm') + "|"},
+        // Across the stream's buffer: a CR LF split by its boundary.
+        {std::string(TF_BLOCK - 1, 'k') + "\r\n" + std::string(600, 'm'),
+         std::string(TF_BLOCK - 1, 'k') + "\n" + std::string(600, 'm') + "|"},
     };
     for (const auto &k : cases) {
         putc("IN.TXT", k.first);
@@ -48,6 +49,57 @@ TEST_F(Streams, ReadingDropsCrAndEndsAtCtrlZ)
         EXPECT_EQ(0, tf_error(f));
         EXPECT_EQ(0, tf_close(f));
     }
+}
+
+// The CR LF form of text: what tf_write makes of what tf_read gives.
+std::string crlf_form(const std::string &raw)
+{
+    std::string out;
+    for (char c : raw) {
+        if (c == '\x1a')
+            break;
+        if (c == '\n')
+            out += "\r\n";
+        else if (c != '\r')
+            out += c;
+    }
+    return out;
+}
+
+TEST_F(Streams, CrLfFormInBlocksOfAnySize)
+{
+    const std::string edge(TF_BLOCK - 1, 'k');
+    const std::vector<std::string> cases = {
+        "a\r\nb", "", "\r\r\r", "x\ry\r", "\n\n", "a\nb\r\n", "\r\r\n\r", "ab\x1a" "cd\r\n",
+        "\r\x1a\n", std::string("\xff\0\r\n\xff", 5),
+        // At the stream buffer's end: a CR whose LF is in the next read, a
+        // CR without one, a bare LF first in the next read.
+        edge + "\r\n" + "mm\r\n", edge + "\rm\n", edge + "m\nm\r\n", edge + "\r", edge + "\r\x1a\n",
+        std::string(3 * TF_BLOCK + 7, '\n'), std::string(3 * TF_BLOCK + 7, '\r'),
+    };
+    for (const std::string &raw : cases)
+        for (int n : {2, 3, 7, (int)TF_BLOCK, 4 * (int)TF_BLOCK}) {
+            putc("IN.TXT", raw);
+            TFILE *f = tf_open("c:\\in.txt", "rt");
+            ASSERT_NE(nullptr, f);
+            std::string got, block(n, '\0');
+            int k;
+            while ((k = tf_read_crlf(f, &block[0], n)) > 0) {
+                ASSERT_LE(k, n);
+                got.append(block, 0, k);
+            }
+            EXPECT_EQ(show(crlf_form(raw)), show(got)) << "input: " << show(raw) << ", blocks of " << n;
+            EXPECT_NE(0, tf_eof(f));
+            EXPECT_EQ(0, tf_close(f));
+        }
+
+    // tf_put writes as it stands.
+    TFILE *f = tf_open("c:\\out.txt", "wt");
+    std::string big(3 * TF_BLOCK + 1, '\n');
+    EXPECT_EQ(0, tf_put(f, "a\nb\r", 4));
+    EXPECT_EQ(0, tf_put(f, big.data(), (int)big.size()));
+    EXPECT_EQ(0, tf_close(f));
+    EXPECT_EQ(show("a\nb\r" + big), show(*onc("OUT.TXT")));
 }
 
 TEST_F(Streams, EndOfFileOnlyAfterTheReadThatFindsNoMore)
@@ -128,7 +180,7 @@ TEST_F(Streams, FailuresAreReportedNotTakenForTheEnd)
     f = tf_open("c:\\out.txt", "wt");
     EXPECT_EQ(0, tf_write(f, "x", 1));
     EXPECT_NE(0, tf_close(f));
-    std::string big(2000, 'y');
+    std::string big(4 * TF_BLOCK, 'y');
     host::fault_fail(host::FAULT_WRITE, 1);
     f = tf_open("c:\\out.txt", "wt");
     EXPECT_NE(0, tf_write(f, big.data(), (int)big.size()));

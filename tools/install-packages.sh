@@ -55,12 +55,14 @@ apt() {
   if grep -qi -e 'could not get lock' -e 'unable to lock' -e 'unable to acquire' "$log"; then
     local holder
     holder=$(grep -o 'held by process [0-9]* *([^)]*)' "$log" | head -n 1 || true)
-    fail "apt is busy: another program${holder:+ ($holder)} has held its lock for over $lock_wait s. Wait until it is done (an update or install running in another window or in the background), then run this again"
+    holder=${holder#held by }
+    fail "apt is busy: ${holder:-another program} has held its lock for over $lock_wait s. Wait until it is done (an update or install running in another window or in the background), then run this again"
   fi
   cat "$log" >&2
   fail "apt-get $* failed (status $status)"
 }
 say "installing ${#missing[@]} missing package(s): ${missing[*]}"
+say "  (apt-get waits up to $lock_wait s for apt when another program is using it)"
 say "  updating the package lists (apt-get update) ..."
 apt update -q
 say "  apt-get install ${missing[*]} ..."

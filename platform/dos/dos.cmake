@@ -18,6 +18,10 @@ set(DOS_CXX_FLAGS
   -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all -fno-lto
   -Wall -Wextra)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
+# The dry run (deneme.cpp) stands between the core and these file calls.
+set(DOS_WRAPPED _Z8raw_openPKci _Z8raw_readiPci _Z9raw_writeiPKci _Z9raw_closei
+  _Z11file_removePKc _Z11file_renamePKcS0_ _Z11file_existsPKc _Z11dos_commandPKc)
+list(TRANSFORM DOS_WRAPPED PREPEND --wrap=)
 
 function(lomsap_dos_program name output)
   add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
@@ -28,7 +32,7 @@ function(lomsap_dos_program name output)
   # later on the command line and win.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${output}
-    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib
+    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib ${DOS_WRAPPED}
             -Map=${CMAKE_BINARY_DIR}/${output}.map
             -o ${CMAKE_BINARY_DIR}/${output} $<TARGET_OBJECTS:${name}_obj>
     DEPENDS ${name}_obj $<TARGET_OBJECTS:${name}_obj> ${DOS_LINKER_SCRIPT}

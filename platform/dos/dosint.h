@@ -294,6 +294,35 @@ static inline int exec(const char *program, void *block)
     __builtin_unreachable();
 }
 
+// ---- Standard handles and memory (int 21h) ----------------------------------
+
+// int 21h AH=45h: a second handle (AX) for handle BX.
+static inline int handle_dup(int h)
+{
+    int a = 0x4500;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
+}
+
+// int 21h AH=46h: make handle CX refer to what handle BX refers to.
+static inline int handle_force(int h, int to)
+{
+    int a = 0x4600;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h), "c"(to) : "memory");
+    return cf ? -1 : 0;
+}
+
+// int 21h AH=4Ah: resize the memory block ES (our PSP) to BX paragraphs.
+static inline int mem_resize(int paras)
+{
+    int a = 0x4A00;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf), "+b"(paras) : : "memory");
+    return cf ? -1 : 0;
+}
+
 } // namespace dosint
 
 #endif

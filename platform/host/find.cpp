@@ -106,6 +106,11 @@ int deliver(dos_find *f)
         Kind k = kind_of(s.dir, n);
         if (k != K_FILE && k != K_DIR)
             continue;
+        // An entry whose status cannot be had (a failing disk) fails the
+        // search: a listing without it, or with a guessed attribute, would
+        // be a wrong answer.
+        if (n.attr < 0 && !stat_node(s.dir, n))
+            return DOSERR_ACCESS;
         unsigned char a = attributes(s.dir, n, k);
         // DOS finds hidden, system and directory entries only when asked for.
         if ((a & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIR)) & ~s.attr)

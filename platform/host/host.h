@@ -38,9 +38,10 @@ extern std::deque<unsigned char> keyq;   // DOS bytes not yet read
 struct KeysExhausted {};
 
 // Terminal mode (term.cpp): bring the terminal up to date with the cells,
-// then move decoded keys into keyq, waiting at most wait_ms for the first.
+// then move decoded keys into keyq, sleeping until there is input or a
+// resize or another signal to report.
 void term_refresh();
-void term_poll_keys(int wait_ms);
+void term_poll_keys();
 // File mode: standard input is used up. Writes the screen dump if asked,
 // says so on standard error and exits with status 3.
 [[noreturn]] void input_ended();

@@ -15,9 +15,6 @@ std::deque<unsigned char> keyq;
 
 using namespace host;
 
-// How long a key-waiting test that finds no key waits for one on a terminal.
-static const int idle_wait_ms = 10;
-
 // Standard input as a file: one byte at a time, blocking, so that waiting
 // costs nothing.
 static bool fill_from_file()
@@ -51,9 +48,10 @@ int kbd_waiting()
         return 1;
     case KeySource::terminal:
         term_refresh();
-        // A short wait for input keeps the polling loops from holding a
-        // core; a key ends the wait at once, so it costs no key any time.
-        term_poll_keys(idle_wait_ms);
+        // Sleeps until there is input or a resize or signal to report, so
+        // the polling loops cost nothing while no key comes; still 0 when
+        // what woke it brought no key.
+        term_poll_keys();
         return !keyq.empty();
     }
     return 0;

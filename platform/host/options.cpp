@@ -10,6 +10,39 @@ namespace fs = std::filesystem;
 
 namespace host {
 
+// The runs without the screen, and how to set up a room of PCs with them.
+#define UNATTENDED_USAGE \
+    "\n" \
+    "Without the screen:\n" \
+    "  lomsap --drive-c DIR --install [--computer-name NAME] [--workgroup NAME]\n" \
+    "         [--network-folder PATH] [--dry-run]\n" \
+    "  lomsap --drive-c DIR [--computer-name NAME] [--workgroup NAME] [--dry-run]\n" \
+    "\n" \
+    "  --install              install from net/ as Enter on KUR does, after\n" \
+    "                         reading the installed client's settings\n" \
+    "  --computer-name NAME   computer name (at most 15 of A-Z a-z 0-9 and blank)\n" \
+    "  --workgroup NAME       workgroup (the same rule); without --install the\n" \
+    "                         names go into the installed client's settings file\n" \
+    "  --network-folder PATH  folder TCP.BAT connects as G: (at most 79 of\n" \
+    "                         A-Z a-z 0-9, blank, : and \\); needs --install\n" \
+    "  --dry-run              change nothing; print the steps, a unified diff of\n" \
+    "                         CONFIG.SYS, AUTOEXEC.BAT, C:\\NET\\SYSTEM.INI and\n" \
+    "                         TCP.BAT, and the files that would be copied\n" \
+    "\n" \
+    "  One line per step goes to standard output. Exit status: 0 every step did\n" \
+    "  its work, 1 a step could not (a file kept as it was, a failed copy, no\n" \
+    "  net/), 2 a usage error or a value the dialog would not take (nothing is\n" \
+    "  changed), 4 drive C is in use.\n" \
+    "\n" \
+    "Setting up many PCs:\n" \
+    "  for d in /mnt/pc01 /mnt/pc02 /mnt/pc03; do\n" \
+    "      n=$(basename \"$d\" | tr a-z A-Z)\n" \
+    "      (cd /srv/setup && lomsap --drive-c \"$d\" --install --computer-name \"$n\" \\\n" \
+    "          --workgroup MUHASEBE --network-folder '\\\\SUNUCU\\ORTAK') || echo \"$d failed\"\n" \
+    "  done\n" \
+    "  On DOS, KUR.BAT on the setup floppy (KUR PC07):\n" \
+    "      LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK\n"
+
 const char usage_text[] =
     "usage: lomsap --drive-c DIR [--screen-dump FILE]\n"
     "       lomsap --help | --version\n"
@@ -23,6 +56,10 @@ const char usage_text[] =
     "                      write the screen to FILE before ending (status 3)\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
+    "\n"
+    "Exit status: 0 after Esc, 1 when the terminal cannot be used, 2 for a\n"
+    "usage error, 3 when key input from a file ran out, 4 when drive C is in\n"
+    "use by another run of lomsap (nothing is changed then).\n"
     // The keys and the screens' words. The screens are in Turkish and name
     // only Enter and Esc, so this is where a user finds the rest.
     "\n"
@@ -50,7 +87,8 @@ const char usage_text[] =
     "  Calisma Grubu Adi   workgroup name\n"
     "  Baglanti Yolu, YOL  network folder, path; C:\\TCP.BAT connects the\n"
     "                      folder as G:, and a changed folder reaches it\n"
-    "                      with the next install\n";
+    "                      with the next install\n"
+    UNATTENDED_USAGE;
 
 const char version_text[] = "lomsap 1.0\n";
 
@@ -90,8 +128,15 @@ Options parse_options(int argc, char **argv)
             want_help = true;
         } else if (a == "--version") {
             want_version = true;
+        } else if (a == "--install") {
+            o.install = true;
+        } else if (a == "--dry-run") {
+            o.dry_run = true;
         } else if (take_value(argc, argv, i, "--drive-c", o.drive_c, missing) ||
-                   take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing)) {
+                   take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing) ||
+                   (take_value(argc, argv, i, "--computer-name", o.name, missing) && (o.has_name = true)) ||
+                   (take_value(argc, argv, i, "--workgroup", o.group, missing) && (o.has_group = true)) ||
+                   (take_value(argc, argv, i, "--network-folder", o.folder, missing) && (o.has_folder = true))) {
             if (missing) {
                 o.action = Options::fail;
                 o.error = "option " + a.substr(0, a.find('=')) + " needs a value";
@@ -111,6 +156,16 @@ Options parse_options(int argc, char **argv)
         o.action = Options::version;
         return o;
     }
+    if (o.has_folder && !o.install) {
+        o.action = Options::fail;
+        o.error = "--network-folder is written only by an install: give --install too";
+        return o;
+    }
+    if (o.dry_run && !o.unattended()) {
+        o.action = Options::fail;
+        o.error = "--dry-run needs --install, --computer-name or --workgroup";
+        return o;
+    }
     if (o.drive_c.empty()) {
         o.action = Options::fail;
         o.error = "--drive-c DIR is required: lomsap works only on a directory named for drive C";
@@ -118,9 +173,14 @@ Options parse_options(int argc, char **argv)
     }
     std::error_code ec;
     fs::path dir = fs::canonical(o.drive_c, ec);
-    if (ec || !fs::is_directory(dir, ec)) {
+    if (ec) {
         o.action = Options::fail;
         o.error = "drive C directory not found: " + o.drive_c;
+        return o;
+    }
+    if (!fs::is_directory(dir, ec)) {
+        o.action = Options::fail;
+        o.error = "drive C is not a directory: " + o.drive_c;
         return o;
     }
     o.drive_c = dir.string();

@@ -3,16 +3,38 @@
 #include "host.h"
 #include "options.h"
 #include "term.h"
+#include "unattended.h"
 #include "../platform.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 std::string screen_dump_file;
+
+// One run per drive at a time: two runs' commit steps on the same files
+// would interleave and could lose one. The lock is taken on drive C's
+// directory and held until the program ends (the kernel drops it then,
+// however it ends). False when another run holds it; a file system that
+// has no locks at all is run on unlocked.
+bool lock_drive(const std::string &dir)
+{
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return true;                 // fd stays open for the whole run
+    bool busy = errno == EWOULDBLOCK;
+    close(fd);
+    return !busy;
+}
+
 // A relative directory that a search found missing or without files, with
 // the host directory it stood for; empty: none.
 std::string empty_source, empty_source_host;
@@ -84,6 +106,19 @@ void platform_start(int argc, char **argv)
     }
     host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
+    if (!lock_drive(o.drive_c)) {
+        std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());
+        std::exit(4);
+    }
+    // A write past a file size limit, or to a closed pipe, fails with an
+    // error instead of ending the program, so the commit step keeps the old
+    // file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+    if (o.unattended()) {
+        host::unattended_start(o);
+        return;
+    }
     // Keys typed at a terminal, or a key script on a file or pipe; in the
     // second case nothing is drawn anywhere.
     if (isatty(0)) {
@@ -97,6 +132,7 @@ void platform_start(int argc, char **argv)
 int platform_stop()
 {
     host::settle_removal();
+    host::unattended_stop();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     host::tell_empty_source();

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -167,9 +168,20 @@ void restore_raw()
         tcsetattr(0, TCSANOW, &saved_modes);
 }
 
-// The signals that end the program: asked to (SIGTERM, SIGHUP, SIGINT,
-// SIGQUIT) or by a crash.
-const int end_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Every signal whose default action ends the program and that can be
+// caught: asked to (SIGTERM, SIGHUP, SIGINT, SIGQUIT), by a crash, or by a
+// signal nobody meant for us. SIGPIPE and SIGXFSZ are ignored instead
+// (platform_start), so that the write fails and the old file is kept.
+const int end_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                           SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS, SIGTRAP,
+                           SIGIO,
+#ifdef SIGPWR
+                           SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                           SIGSTKFLT,
+#endif
+};
 
 void on_signal(int sig)
 {
@@ -325,11 +337,18 @@ void term_start()
     wtimeout(stdscr, 0);
     if (has_colors() && start_color() == OK)
         colours = COLORS >= 16 ? 16 : COLORS >= 8 ? 8 : 0;
+    // Pair 0 in the terminal's own colours lets ncurses clear the screen
+    // with the terminal's clear instead of a screenful of blanks in white
+    // on black, which the first screen then paints over once more. Every
+    // cell of the program's screens has a pair of its own.
+    if (colours)
+        use_default_colors();
     std::memset(pair_of, 0, sizeof pair_of);
     next_pair = 1;
     shown_cursor = -1;
+    // The first paint is the program's own first screen, made by the first
+    // refresh: the cell store is still empty here.
     check_size();
-    term_refresh();
 }
 
 void term_stop()
@@ -388,18 +407,28 @@ void term_refresh()
     set_cursor(cursor_shown ? 1 : 0);
 }
 
-void term_poll_keys(int wait_ms)
+void term_poll_keys()
 {
     if (!active)
         return;
-    // Waits in poll() for the first byte, at most wait_ms, so an idle wait
-    // costs no processor time and a key ends it at once. ncurses keeps no
-    // bytes of its own between calls (each call below reads until it has
-    // none left), so the terminal's input is the only place a key can wait.
-    // A signal (a resize) ends the wait too, and ncurses then reports it.
-    struct pollfd p = {0, POLLIN, 0};
-    if (poll(&p, 1, wait_ms) == 0)
-        return;
+    // Sleeps in ppoll() until there is something to report: a byte of
+    // input, or a signal (a resize, which ncurses then reports as a key).
+    // ncurses keeps no bytes of its own between calls (each call below reads
+    // until it has none left), so the terminal's input is the only place a
+    // key can wait. SIGWINCH is held back from the size check until the
+    // sleep begins: one that came before is seen by the check, one that
+    // comes after ends the sleep.
+    sigset_t winch, old;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &old);
+    struct winsize ws;
+    bool resized = ioctl(out_fd, TIOCGWINSZ, &ws) == 0 && (ws.ws_row != LINES || ws.ws_col != COLS);
+    if (!resized) {
+        struct pollfd p = {0, POLLIN, 0};
+        ppoll(&p, 1, nullptr, &old);
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
     wtimeout(stdscr, 0);
     wint_t c;
     int kind;

@@ -85,7 +85,7 @@ INSTALLED="$all" run "packages.txt, tmux missing" 0 "" "apt-get .*install -y -q 
 INSTALLED="$all tmux" run "packages.txt, all there" 0 "" ""
 
 # apt busy: a plain message naming the holder, not apt's raw error.
-APT=locked INSTALLED="" run "apt locked" 1 "apt is busy: another program \(held by process 4242 \(apt-get\)\)" \
+APT=locked INSTALLED="" run "apt locked" 1 "apt is busy: process 4242 \(apt-get\) has held its lock" \
   "apt-get" make
 # Any other failure of apt-get shows apt-get's own output.
 APT=broken INSTALLED="" run "apt fails" 1 "E: Unable to locate package" "apt-get" make

@@ -1,0 +1,80 @@
+// Runs without the screen. The values are held to the rules of the entry
+// dialogs (their characters and lengths) before anything is read or
+// written; then the installed client's settings are read as the main
+// screen reads them, the values take the place of what the dialogs would
+// have set, and the install (or the names' write) runs as on the screen.
+#include "kipsiz.h"
+#include "lomsap.h"
+#include "../console/console.h"
+#include "../install/install.h"
+#include "../platform/platform.h"
+#include "../platform/str.h"
+
+static char acik;       // steps are reported
+static char hatali;     // a step could not do its work
+
+int adim_acik()
+{
+    return acik;
+}
+
+void adim(int tur, int sonuc, const char *yol)
+{
+    if (!acik)
+        return;
+    if (tur == ADIM_KAYNAK ||
+        (tur == ADIM_KOPYA && sonuc == KOPYA_HATA) ||
+        (tur == ADIM_DOSYA && sonuc >= DOSYA_OKUNAMADI))
+        hatali = 1;
+    rapor(tur, sonuc, yol);
+}
+
+// 0 when the dialog of value number alan would take the value (or none is
+// given); else reports the rule it breaks.
+static int gecersiz(const char *deger, int alan)
+{
+    if (!deger)
+        return 0;
+    const char *legal = alan == 2 ? yol_kumesi : isim_kumesi;
+    int kural = -1;
+    if (str_len(deger) > (alan == 2 ? YOL_UZUNLUK : ISIM_UZUNLUK))
+        kural = DEGER_UZUN;
+    for (const char *p = deger; *p && kural < 0; p++) {
+        const char *l = legal;
+        while (*l && *l != *p)
+            l++;
+        if (!*l)
+            kural = DEGER_KARAKTER;
+    }
+    if (kural < 0)
+        return 0;
+    rapor(ADIM_DEGER, kural + 4 * alan, deger);
+    return 1;
+}
+
+int kipsiz(const Istek *istek)
+{
+    if (gecersiz(istek->ad, 0) | gecersiz(istek->grup, 1) | gecersiz(istek->klasor, 2))
+        return 2;
+    acik = 1;
+    dosya_oku();
+    if (istek->ad)
+        str_ncopy(computername, istek->ad, ISIM_UZUNLUK);
+    if (istek->grup)
+        str_ncopy(grupname, istek->grup, ISIM_UZUNLUK);
+    if (istek->klasor)
+        str_ncopy(path, istek->klasor, YOL_UZUNLUK);
+    if (istek->kur) {
+        dos_find f;
+        if (dos_findfirst("net\\*.*", 0, &f) != 0)
+            adim(ADIM_KAYNAK, 0, "net\\");
+        lomsap(0);
+    } else if (!netvar) {
+        adim(ADIM_DOSYA, DOSYA_YOK, "c:\\net\\system.ini");
+    } else {
+        isimyaz();
+    }
+    if (istek->deneme)
+        deneme_goster();
+    return hatali;
+}

@@ -1,0 +1,22 @@
+// Runs without the screen: what the command line asked for (see Istek in
+// platform.h), carried out by the same writers as on the screen, with a
+// report of each step.
+#ifndef LOMSAP_KIPSIZ_H
+#define LOMSAP_KIPSIZ_H
+
+struct Istek;
+
+// Checks the values, then installs or writes the names; returns the exit
+// status: 0 every step did its work, 1 a step could not, 2 a value was
+// refused (and nothing was changed).
+int kipsiz(const Istek *istek);
+
+// The install's writers tell each step here (ADIM_ and its result, see
+// platform.h). On the screen this does nothing; without it the step is
+// reported, and a failed one makes the run end with status 1.
+void adim(int tur, int sonuc, const char *yol);
+// Non-zero while steps are reported, so a writer spends nothing on telling
+// a changed file from an unchanged one on the screen.
+int adim_acik();
+
+#endif

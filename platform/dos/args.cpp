@@ -1,0 +1,171 @@
+// The DOS program's switches and the report of a run without the screen.
+// The switches come from the command tail in the PSP (80h: its length,
+// 81h: the text): /KUR, /AD:NAME, /GRUP:NAME, /KLASOR:PATH, /DENE and /?,
+// in either case; a value with blanks stands in double quotes. The report
+// goes to standard output, so it can be redirected to a file.
+#include "../backend.h"
+#include "../platform.h"
+#include "../str.h"
+#include "dosint.h"
+
+namespace {
+
+const char kullanim[] =
+    "LOMSAP                        ag kurulumu, ekranla\r\n"
+    "LOMSAP /KUR [/AD:ISIM] [/GRUP:ISIM] [/KLASOR:YOL] [/DENE]\r\n"
+    "LOMSAP [/AD:ISIM] [/GRUP:ISIM] [/DENE]\r\n"
+    "\r\n"
+    "  /KUR      ekransiz kurar: net\\ dizininden C:\\NET'e kopyalar, dosyalari yazar\r\n"
+    "  /AD:      bilgisayar adi: en fazla 15 karakter, A-Z a-z 0-9 ve bosluk\r\n"
+    "  /GRUP:    calisma grubu adi, ayni kural; /KUR olmadan adlar kurulu\r\n"
+    "            istemcinin ayar dosyasina yazilir\r\n"
+    "  /KLASOR:  G: olarak baglanacak klasor: en fazla 79 karakter, ayrica : \\\r\n"
+    "  /DENE     hicbir seyi degistirmez, degisecek satirlari gosterir\r\n"
+    "Bosluklu deger tirnak icinde: /AD:\"OFIS PC1\". Her adim bir satir.\r\n"
+    "Cikis kodu: 0 tamam, 1 bir adim yapilamadi, 2 hatali komut veya deger.\r\n"
+    "Cok PC icin KUR.BAT: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE\r\n";
+
+char kuyruk[128];
+Istek istenen;
+int okundu;
+
+void yaz(const char *s)
+{
+    dosint::file_write(1, s, str_len(s));
+}
+
+[[noreturn]] void hatali(const char *neden)
+{
+    yaz("LOMSAP: ");
+    yaz(neden);
+    yaz("\r\n\r\n");
+    yaz(kullanim);
+    dosint::terminate(2);
+}
+
+// Whether the switch at p (upper-cased) is name; p then moves past it.
+int anahtar(char *&p, const char *ad)
+{
+    int n = 0;
+    while (ad[n] && chr_upper(p[n]) == ad[n])
+        n++;
+    if (ad[n])
+        return 0;
+    p += n;
+    return 1;
+}
+
+// The value after a switch that takes one: ":" and the text up to a blank
+// or the end, or in double quotes; terminated in place.
+const char *deger(char *&p)
+{
+    if (*p++ != ':')
+        hatali("deger eksik");
+    char son = ' ';
+    if (*p == '"') {
+        son = '"';
+        p++;
+    }
+    const char *bas = p;
+    while (*p && *p != son)
+        p++;
+    if (son == '"' && !*p)
+        hatali("tirnak kapanmadi");
+    if (p == bas)
+        hatali("deger eksik");
+    if (*p)
+        *p++ = 0;
+    return bas;
+}
+
+} // namespace
+
+const Istek *istek()
+{
+    if (okundu)
+        return istenen.kur || istenen.ad || istenen.grup ? &istenen : 0;
+    okundu = 1;
+    u16 psp = dosint::own_segment();
+    int n = dosint::peekb(psp, 0x80);
+    if (n > 126)
+        n = 126;
+    for (int i = 0; i < n; i++)
+        kuyruk[i] = (char)dosint::peekb(psp, (u16)(0x81 + i));
+    kuyruk[n] = 0;
+    char *p = kuyruk;
+    int herhangi = 0;
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (!*p)
+            break;
+        if (*p++ != '/')
+            hatali("anahtar / ile baslar");
+        herhangi = 1;
+        if (*p == '?') {
+            yaz(kullanim);
+            dosint::terminate(0);
+        }
+        if (anahtar(p, "AD"))
+            istenen.ad = deger(p);
+        else if (anahtar(p, "GRUP"))
+            istenen.grup = deger(p);
+        else if (anahtar(p, "KLASOR"))
+            istenen.klasor = deger(p);
+        else {
+            if (anahtar(p, "KUR"))
+                istenen.kur = 1;
+            else if (anahtar(p, "DENE"))
+                istenen.deneme = 1;
+            else
+                p = kuyruk;
+            // A switch without a value ends at a blank, the next switch or
+            // the end of the line.
+            if (p == kuyruk || (*p && *p != ' ' && *p != '\t' && *p != '/'))
+                hatali("bilinmeyen anahtar");
+        }
+    }
+    if (istenen.klasor && !istenen.kur)
+        hatali("/KLASOR yalniz /KUR ile");
+    if (istenen.deneme && !istenen.kur && !istenen.ad && !istenen.grup)
+        hatali("/DENE yalniz /KUR veya adlarla");
+    if (herhangi)
+        tty_off = 1;
+    return istek();
+}
+
+void rapor(int adim, int sonuc, const char *yol)
+{
+    static const char *const kopya[] = {
+        "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
+        "kopyalanamadi"};
+    static const char *const dosya[] = {
+        "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
+        "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};
+    static const char *const secenek[] = {"/AD", "/GRUP", "/KLASOR"};
+    char ad[80];
+    const char *metin;
+    if (adim == ADIM_DEGER) {
+        yaz("LOMSAP: ");
+        yaz(secenek[sonuc >> 2]);
+        yaz(sonuc & 3 ? ": yalniz A-Z a-z 0-9 ve bosluk (/KLASOR: ayrica : \\): "
+                      : ": en fazla 15 karakter (/KLASOR: 79): ");
+        yaz(yol);
+        yaz("\r\n");
+        return;
+    }
+    str_format(ad, sizeof ad, adim == ADIM_KOPYA ? "C:\\NET\\%s: " : "%s: ", yol);
+    str_upper(ad);
+    yaz(ad);
+    if (adim == ADIM_KAYNAK)
+        metin = "kopyalanacak dosya yok";
+    else if (adim == ADIM_KOPYA)
+        metin = kopya[sonuc];
+    else {
+        if (sonuc >= DOSYA_OKUNAMADI && sonuc < DOSYA_YOK)
+            yaz("eski haliyle kaldi: ");
+        metin = dosya[sonuc];
+    }
+    yaz(metin);
+    yaz("\r\n");
+}

@@ -1,0 +1,443 @@
+// build/lomsap without the screen: --install and the names with their
+// values, the report and the exit status, the dry run, and the drive C they
+// leave against the interactive install with the same values typed.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef LOMSAP_PROGRAM
+#error "LOMSAP_PROGRAM (the path of build/lomsap) comes from tests/term.cmake"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path &p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// A tree by relative path: a file's bytes, "<dir>" for a directory.
+using Tree = std::map<std::string, std::string>;
+
+Tree tree(const fs::path &root)
+{
+    Tree t;
+    for (auto &e : fs::recursive_directory_iterator(root)) {
+        std::string rel = fs::relative(e.path(), root).string();
+        t[rel] = e.is_directory() ? "<dir>" : slurp(e.path());
+    }
+    return t;
+}
+
+std::string tree_diff(const Tree &a, const Tree &b)
+{
+    std::string out;
+    for (auto &[k, v] : a)
+        if (!b.count(k))
+            out += "  only before: " + k + "\n";
+        else if (b.at(k) != v)
+            out += "  differs: " + k + "\n";
+    for (auto &[k, v] : b)
+        if (!a.count(k))
+            out += "  only after: " + k + "\n";
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        out.push_back(l);
+    return out;
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+struct Unattended : ::testing::Test {
+    fs::path dir;
+
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "lomsap-unattended-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+        dir = tmpl;
+        fs::create_directories(dir / "tmp");
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // A PC of the demo: drive C with its start-up files, the setup
+    // directory with our client template in net\.
+    fs::path pc(const std::string &name)
+    {
+        fs::path demo = fs::path(__FILE__).parent_path().parent_path() / "demo";
+        fs::path p = dir / name;
+        fs::create_directories(p / "c");
+        fs::create_directories(p / "start" / "net");
+        for (auto &e : fs::directory_iterator(demo / "c"))
+            fs::copy_file(e.path(), p / "c" / e.path().filename());
+        for (auto &e : fs::directory_iterator(demo / "net"))
+            fs::copy_file(e.path(), p / "start" / "net" / e.path().filename());
+        return p;
+    }
+
+    // Runs lomsap on the PC with the arguments after --drive-c, keys on
+    // standard input (a file), scratch files in dir/tmp.
+    Outcome run(const fs::path &p, const std::vector<std::string> &args, const std::string &keys = "")
+    {
+        fs::path in = dir / "keys", out = dir / "stdout", err = dir / "stderr";
+        std::ofstream(in, std::ios::binary) << keys;
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir((p / "start").c_str()) != 0)
+                _exit(120);
+            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+            int fi = open(in.c_str(), O_RDONLY);
+            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fi, 0);
+            dup2(fo, 1);
+            dup2(fe, 2);
+            std::vector<std::string> all = {LOMSAP_PROGRAM, "--drive-c", (p / "c").string()};
+            all.insert(all.end(), args.begin(), args.end());
+            std::vector<char *> argv;
+            for (auto &a : all)
+                argv.push_back((char *)a.c_str());
+            argv.push_back(nullptr);
+            execv(LOMSAP_PROGRAM, argv.data());
+            _exit(121);
+        }
+        Outcome r;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+};
+
+const std::string BS8 = std::string(8, '\b'), BS20 = std::string(20, '\b');
+
+// The same values typed into the dialogs: names pane, each line, install.
+std::string typed(const std::string &name, const std::string &group, const std::string &folder)
+{
+    // An entry ends by itself at its longest.
+    auto enter = [](const std::string &v, size_t longest) { return v.size() < longest ? "\r" : ""; };
+    return "\t\r" + BS20 + name + enter(name, 15) + std::string("\0\x50", 2) + "\r" + BS20 + group +
+           enter(group, 15) + std::string("\0\x50", 2) + "\r" + BS20 + BS20 + folder +
+           enter(folder, 79) + "\t\r\x1b";
+}
+
+TEST_F(Unattended, InstallGivesTheDriveOfTheInteractiveInstall)
+{
+    const struct {
+        const char *name, *group, *folder;
+        bool installed_first;     // a client with other names is installed already
+    } cases[] = {
+        {"PC07", "MUHASEBE", "\\\\SUNUCU\\ORTAK", false},
+        {"OFIS PC1", "muhasebe", "C:\\YEREL", true},
+        {"ABCDEFGHIJKLMNO", "W", "\\\\S\\P", false},
+    };
+    for (const auto &k : cases) {
+        std::string what = std::string(k.name) + " / " + k.group + " / " + k.folder;
+        fs::remove_all(dir / "a");
+        fs::remove_all(dir / "b");
+        fs::path a = pc("a"), b = pc("b");
+        if (k.installed_first) {
+            ASSERT_EQ(0, run(a, {"--install", "--computer-name", "ESKI"}).status);
+            ASSERT_EQ(0, run(b, {}, "\t\r" + BS20 + "ESKI\r\t\r\x1b").status);
+            ASSERT_EQ(tree(a / "c"), tree(b / "c")) << what;
+        }
+        Outcome r = run(a, {"--install", "--computer-name", k.name, "--workgroup", k.group,
+                            "--network-folder", k.folder});
+        EXPECT_EQ(0, r.status) << what << "\n" << r.out << r.err;
+        Outcome t = run(b, {}, typed(k.name, k.group, k.folder));
+        ASSERT_EQ(0, t.status) << t.err;
+        Tree ta = tree(a / "c"), tb = tree(b / "c");
+        EXPECT_EQ(ta, tb) << what << "\n" << tree_diff(ta, tb);
+        EXPECT_NE(std::string::npos, ta["TCP.BAT"].find(std::string("net use g: \"") + k.folder + "\""))
+            << what;
+        // One line for each file of net\ but the settings file, and one for
+        // each of the four files the install writes.
+        EXPECT_EQ(9u + 4u, lines_of(r.out).size()) << r.out;
+        EXPECT_EQ("", r.err) << what;
+    }
+}
+
+TEST_F(Unattended, ReportTellsEachStep)
+{
+    fs::path p = pc("p");
+    Outcome r = run(p, {"--install"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("C:\\NET\\DELAY.EXE: copied from net\\ (new)", lines_of(r.out)[0]);
+    std::string tail = r.out.substr(r.out.find("C:\\NET\\SYSTEM.INI"));
+    EXPECT_EQ("C:\\NET\\SYSTEM.INI: written (new)\nC:\\CONFIG.SYS: changed\n"
+              "C:\\AUTOEXEC.BAT: changed\nC:\\TCP.BAT: written (new)\n", tail);
+
+    // Again, with one client file changed in net\ and the names given.
+    std::ofstream(p / "start" / "net" / "UMB.COM", std::ios::binary) << "another";
+    r = run(p, {"--install", "--computer-name", "PC07"});
+    ASSERT_EQ(0, r.status) << r.err;
+    for (const char *want : {"C:\\NET\\DELAY.EXE: unchanged (the same as in net\\)",
+                             "C:\\NET\\UMB.COM: copied from net\\ (replaced)",
+                             "C:\\NET\\SYSTEM.INI: changed", "C:\\TCP.BAT: unchanged"})
+        EXPECT_NE(std::string::npos, r.out.find(std::string(want) + "\n")) << want << "\n" << r.out;
+
+    // The names alone go into the installed settings file.
+    r = run(p, {"--workgroup", "OFIS"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("C:\\NET\\SYSTEM.INI: changed\n", r.out);
+    EXPECT_NE(std::string::npos, slurp(p / "c" / "NET" / "SYSTEM.INI").find("calisgrup=OFIS\r\n"));
+    EXPECT_NE(std::string::npos, slurp(p / "c" / "NET" / "SYSTEM.INI").find("istasyon_adi=PC07\r\n"));
+}
+
+TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
+{
+    // No client installed: the names have nowhere to go.
+    fs::path p = pc("p");
+    Tree before = tree(p / "c");
+    Outcome r = run(p, {"--computer-name", "PC07"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("C:\\NET\\SYSTEM.INI: not written: there is no such file\n", r.out);
+    EXPECT_EQ(before, tree(p / "c"));
+
+    // No net\: the rest of the install runs as on the screen.
+    fs::remove_all(p / "start" / "net");
+    r = run(p, {"--install"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(0u, r.out.find("net\\: no file to copy")) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("C:\\CONFIG.SYS: changed")) << r.out;
+
+    // A read-only CONFIG.SYS stays as it was; the other files are written.
+    fs::path q = pc("q");
+    fs::permissions(q / "c" / "CONFIG.SYS", fs::perms::owner_read | fs::perms::group_read);
+    std::string config = slurp(q / "c" / "CONFIG.SYS");
+    r = run(q, {"--install"});
+    EXPECT_EQ(1, r.status);
+    EXPECT_NE(std::string::npos,
+              r.out.find("C:\\CONFIG.SYS: kept as it was: it could not be replaced (read-only?)\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("C:\\AUTOEXEC.BAT: changed\n")) << r.out;
+    EXPECT_EQ(config, slurp(q / "c" / "CONFIG.SYS"));
+}
+
+TEST_F(Unattended, RefusedValuesAndUsageErrorsChangeNothing)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char *err;
+    } cases[] = {
+        {{"--install", "--computer-name", "PC-07"}, "--computer-name: only A-Z, a-z, 0-9 and blank: PC-07"},
+        {{"--install", "--computer-name", "ABCDEFGHIJKLMNOP"}, "--computer-name: at most 15 characters"},
+        {{"--workgroup", "is_gucu"}, "--workgroup: only A-Z, a-z, 0-9 and blank"},
+        {{"--install", "--workgroup", "T\xc3\xbcrk"}, "--workgroup: only"},
+        {{"--install", "--network-folder", "//SUNUCU/ORTAK"}, "--network-folder: only A-Z, a-z, 0-9, blank, : and \\"},
+        {{"--install", "--network-folder", std::string(80, 'A')}, "--network-folder: at most 79 characters"},
+        {{"--install", "--computer-name", "PC07", "--workgroup", "A-B", "--dry-run"}, "--workgroup: only"},
+        {{"--network-folder", "C:\\X"}, "--network-folder is written only by an install"},
+        {{"--dry-run"}, "--dry-run needs --install, --computer-name or --workgroup"},
+        {{"--install", "--computer-name="}, "option --computer-name needs a value"},
+        {{"--install", "--workgroup"}, "option --workgroup needs a value"},
+    };
+    fs::path p = pc("p");
+    ASSERT_EQ(0, run(p, {"--install"}).status);
+    Tree before = tree(p / "c");
+    for (const auto &k : cases) {
+        std::string line;
+        for (auto &a : k.args)
+            line += a + " ";
+        Outcome r = run(p, k.args);
+        EXPECT_EQ(2, r.status) << line;
+        EXPECT_NE(std::string::npos, r.err.find(k.err)) << line << "\n" << r.err;
+        EXPECT_EQ("", r.out) << line;
+        EXPECT_EQ(before, tree(p / "c")) << line;
+    }
+    // The longest values the dialogs take are taken.
+    Outcome r = run(p, {"--install", "--computer-name", std::string(15, 'z'), "--network-folder",
+                        std::string(79, ':')});
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+// Applies the unified diffs of a dry run's output to the files before,
+// returning each file after (absent: removed).
+std::map<std::string, std::string> apply(const std::string &out, std::map<std::string, std::string> files,
+                                         std::string &problems)
+{
+    std::vector<std::string> l;
+    for (size_t i = 0; i < out.size();) {
+        size_t j = out.find('\n', i);
+        j = j == std::string::npos ? out.size() : j + 1;
+        l.push_back(out.substr(i, j - i));
+        i = j;
+    }
+    size_t k = 0;
+    while (k < l.size() && l[k].rfind("--- ", 0) != 0)
+        k++;
+    while (k < l.size()) {
+        if (l[k].rfind("--- ", 0) != 0 || k + 1 >= l.size() || l[k + 1].rfind("+++ ", 0) != 0) {
+            problems += "not a diff header: " + l[k];
+            return files;
+        }
+        std::string from = l[k].substr(4, l[k].size() - 5), to = l[k + 1].substr(4, l[k + 1].size() - 5);
+        std::string name = to == "/dev/null" ? from : to;
+        std::vector<std::string> old;
+        const std::string &text = files[name];
+        for (size_t i = 0; i < text.size();) {
+            size_t j = text.find('\n', i);
+            j = j == std::string::npos ? text.size() : j + 1;
+            old.push_back(text.substr(i, j - i));
+            i = j;
+        }
+        std::vector<std::string> neu;
+        size_t pos = 0;
+        k += 2;
+        while (k < l.size() && l[k].rfind("@@ ", 0) == 0) {
+            unsigned a, b, c, d;
+            if (std::sscanf(l[k].c_str(), "@@ -%u,%u +%u,%u @@", &a, &b, &c, &d) != 4) {
+                problems += "bad hunk: " + l[k];
+                return files;
+            }
+            size_t at = b == 0 ? a : a - 1;
+            while (pos < at && pos < old.size())
+                neu.push_back(old[pos++]);
+            k++;
+            char last = 0;
+            // The hunk's lines by its counts, and a "\ No newline" after the last.
+            for (unsigned ob = 0, nb = 0; k < l.size() && (ob < b || nb < d || l[k][0] == '\\'); k++) {
+                std::string body = l[k].substr(1);
+                ob += l[k][0] == ' ' || l[k][0] == '-';
+                nb += l[k][0] == ' ' || l[k][0] == '+';
+                if (l[k][0] == '\\') {
+                    if (last != '-' && !neu.empty() && !neu.back().empty() && neu.back().back() == '\n')
+                        neu.back().pop_back();
+                    continue;
+                }
+                last = l[k][0];
+                if (last == '+') {
+                    neu.push_back(body);
+                    continue;
+                }
+                if (pos >= old.size()) {
+                    problems += name + ": the diff reads past the old file: " + body;
+                    return files;
+                }
+                std::string want = old[pos];
+                if (want.back() != '\n')
+                    want += '\n';
+                if (want != body)
+                    problems += name + ": the diff's old line does not match: " + body;
+                if (last == ' ')
+                    neu.push_back(old[pos]);
+                pos++;
+            }
+        }
+        while (pos < old.size())
+            neu.push_back(old[pos++]);
+        std::string after;
+        for (auto &s : neu)
+            after += s;
+        if (to == "/dev/null")
+            files.erase(name);
+        else
+            files[name] = after;
+    }
+    return files;
+}
+
+TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
+{
+    const struct {
+        const char *what;
+        std::vector<std::string> before;   // runs first, for real
+        std::vector<std::string> args;
+    } cases[] = {
+        {"fresh install", {}, {"--install", "--computer-name", "PC07", "--network-folder", "\\\\S\\P"}},
+        {"install again", {"--install"}, {"--install", "--workgroup", "MUHASEBE"}},
+        {"names only", {"--install"}, {"--computer-name", "YENI AD", "--workgroup", "G"}},
+        {"names without a client", {}, {"--computer-name", "PC07"}},
+        {"read-only CONFIG.SYS", {"chmod"}, {"--install"}},
+        {"no net", {"rm-net"}, {"--install"}},
+    };
+    static const char *const files[] = {"C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT", "C:\\NET\\SYSTEM.INI",
+                                        "C:\\TCP.BAT"};
+    static const char *const host[] = {"CONFIG.SYS", "AUTOEXEC.BAT", "NET/SYSTEM.INI", "TCP.BAT"};
+    for (const auto &k : cases) {
+        fs::remove_all(dir / "p");
+        fs::path p = pc("p");
+        if (!k.before.empty() && k.before[0] == "chmod")
+            fs::permissions(p / "c" / "CONFIG.SYS", fs::perms::owner_read);
+        else if (!k.before.empty() && k.before[0] == "rm-net")
+            fs::remove_all(p / "start" / "net");
+        else if (!k.before.empty())
+            ASSERT_EQ(0, run(p, k.before).status) << k.what;
+        Tree before = tree(p / "c");
+        std::vector<std::string> dry_args = k.args;
+        dry_args.push_back("--dry-run");
+        Outcome dry = run(p, dry_args);
+        EXPECT_EQ(before, tree(p / "c")) << k.what << ": the dry run changed drive C\n"
+                                         << tree_diff(before, tree(p / "c"));
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << k.what << ": scratch left behind";
+
+        Outcome real = run(p, k.args);
+        Tree after = tree(p / "c");
+        EXPECT_EQ(real.status, dry.status) << k.what;
+        // The dry run's report is the real run's, under its first line.
+        std::vector<std::string> dl = lines_of(dry.out);
+        ASSERT_FALSE(dl.empty()) << k.what;
+        EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[0]);
+        std::string steps;
+        for (size_t i = 1; i < dl.size() && dl[i].rfind("--- ", 0) != 0; i++)
+            steps += dl[i] + "\n";
+        EXPECT_EQ(real.out, steps) << k.what;
+        // Its diffs, applied to the files before, give the files after.
+        std::map<std::string, std::string> was;
+        for (int i = 0; i < 4; i++)
+            if (before.count(host[i]))
+                was[files[i]] = before[host[i]];
+        std::string problems;
+        auto predicted = apply(dry.out, was, problems);
+        EXPECT_EQ("", problems) << k.what;
+        for (int i = 0; i < 4; i++) {
+            bool exists = after.count(host[i]) > 0;
+            EXPECT_EQ(exists, predicted.count(files[i]) > 0) << k.what << ": " << files[i];
+            if (exists && predicted.count(files[i]))
+                EXPECT_EQ(after[host[i]], predicted[files[i]]) << k.what << ": " << files[i];
+        }
+        // And what it said would be copied was copied.
+        for (auto &line : dl) {
+            size_t c = line.find(": copied from net\\");
+            if (c == std::string::npos)
+                continue;
+            std::string name = line.substr(7, c - 7);   // after "C:\NET\"
+            EXPECT_EQ(slurp(p / "start" / "net" / name), after["NET/" + name]) << k.what << ": " << name;
+        }
+    }
+}
+
+} // namespace
