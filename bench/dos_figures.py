@@ -39,7 +39,9 @@ def build_probe(work):
         objs.append(obj)
     out = os.path.join(work, "MEMPROBE.COM")
     subprocess.run(["ld", "-m", "elf_i386", "-T", os.path.join(ROOT, "platform/dos/lomsap.ld"),
-                    "--gc-sections", "-o", out] + objs, check=True)
+                    "--gc-sections", "--no-warn-rwx-segments", "-o", out + ".elf"] + objs,
+                   check=True)
+    subprocess.run(["objcopy", "-O", "binary", out + ".elf", out], check=True)
     return out
 
 

@@ -14,8 +14,8 @@
 // NUL byte is an ordinary character of a line.
 #include "install.h"
 #include "ortak.h"
-#include "../app/kipsiz.h"
-#include "../app/lomsap.h"
+#include "adim.h"
+#include "../app/durum.h"
 #include "../platform/str.h"
 
 namespace {

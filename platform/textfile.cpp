@@ -1,5 +1,7 @@
-// DOS text streams over the backend's raw file I/O. A small fixed pool of
-// buffered streams: the core never has more than two files open at once.
+// DOS text streams over the backend's raw file I/O. A fixed pool of two
+// buffered streams: the core never has more than two files open at once
+// (an old file and its new content), and on DOS every buffer is memory
+// that the command interpreter does not get.
 //
 // Each read of the file is searched once for a Ctrl-Z, which cuts the
 // buffer there: past that, nothing of the file is text.
@@ -7,7 +9,7 @@
 #include "backend.h"
 #include "str.h"
 
-enum { NSTREAMS = 4, BUFSIZE = TF_BLOCK };
+enum { NSTREAMS = 2, BUFSIZE = TF_BLOCK };
 
 struct TFILE {
     int used;

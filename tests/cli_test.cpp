@@ -131,19 +131,22 @@ TEST_F(Cli, HelpListsEveryKeyAndTheScreensWords)
 TEST_F(Cli, AnInstallWithoutTheClientsFilesIsToldOnStandardError)
 {
     // The screens show an install as done whether or not net\ had files;
-    // standard error says what was missing, on each way of ending.
+    // standard error says what was missing, on each way of ending. A run
+    // without the screen reports it as one of its steps instead.
     const struct {
         const char *what;
         bool make_net, file_in_net;
         const char *keys;
         int status;
         const char *err;     // "" : standard error stays empty
+        const char *option;  // one more option, or ""
     } cases[] = {
-        {"no net", false, false, "\r\x1b", 0, "there is no net directory in "},
-        {"empty net", true, false, "\r\x1b", 0, "net in "},
-        {"no net, input ends", false, false, "\r", 3, "there is no net directory in "},
-        {"net with a file", true, true, "\r\x1b", 0, ""},
-        {"no net, no install", false, false, "\x1b", 0, ""},
+        {"no net", false, false, "\r\x1b", 0, "there is no net directory in ", ""},
+        {"empty net", true, false, "\r\x1b", 0, "net in ", ""},
+        {"no net, input ends", false, false, "\r", 3, "there is no net directory in ", ""},
+        {"net with a file", true, true, "\r\x1b", 0, "", ""},
+        {"no net, no install", false, false, "\x1b", 0, "", ""},
+        {"no net, --install", false, false, "", 1, "", "--install"},
     };
     for (const auto &k : cases) {
         fs::remove_all(dir / "c");
@@ -153,7 +156,10 @@ TEST_F(Cli, AnInstallWithoutTheClientsFilesIsToldOnStandardError)
             fs::create_directories(dir / "start" / "net");
         if (k.file_in_net)
             std::ofstream(dir / "start" / "net" / "NET.EXE") << "x";
-        Outcome r = run({"--drive-c", c()}, k.keys);
+        std::vector<std::string> args = {"--drive-c", c()};
+        if (*k.option)
+            args.push_back(k.option);
+        Outcome r = run(args, k.keys);
         EXPECT_EQ(k.status, r.status) << k.what << "\nstderr: " << r.err;
         if (*k.err == 0) {
             EXPECT_EQ("", r.err) << k.what;

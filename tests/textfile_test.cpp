@@ -195,19 +195,19 @@ TEST_F(Streams, FailuresAreReportedNotTakenForTheEnd)
     EXPECT_EQ(nullptr, tf_open("c:\\in.txt", "rt"));
 }
 
-TEST_F(Streams, PoolOfFourStreams)
+TEST_F(Streams, PoolOfTwoStreams)
 {
     putc("IN.TXT", "abc");
     std::vector<TFILE *> open;
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 2; i++)
         open.push_back(tf_open("c:\\in.txt", "rt"));
     for (TFILE *f : open)
         ASSERT_NE(nullptr, f);
     EXPECT_EQ(nullptr, tf_open("c:\\in.txt", "rt"));
     EXPECT_EQ(4, tf_lasterror());
-    tf_close(open[2]);
-    open[2] = tf_open("c:\\in.txt", "rt");
-    EXPECT_NE(nullptr, open[2]);
+    tf_close(open[1]);
+    open[1] = tf_open("c:\\in.txt", "rt");
+    EXPECT_NE(nullptr, open[1]);
     for (TFILE *f : open)
         tf_close(f);
 }

@@ -20,7 +20,8 @@ set(DOS_CXX_FLAGS
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
 # The dry run (deneme.cpp) stands between the core and these file calls.
 set(DOS_WRAPPED _Z8raw_openPKci _Z8raw_readiPci _Z9raw_writeiPKci _Z9raw_closei
-  _Z11file_removePKc _Z11file_renamePKcS0_ _Z11file_existsPKc _Z11dos_commandPKc)
+  _Z11file_removePKc _Z11file_renamePKcS0_ _Z11file_existsPKc _Z11dos_commandPKc
+  _Z13dos_findfirstPKciP8dos_find)
 list(TRANSFORM DOS_WRAPPED PREPEND --wrap=)
 
 function(lomsap_dos_program name output)
@@ -30,11 +31,15 @@ function(lomsap_dos_program name output)
   target_include_directories(${name}_obj PRIVATE ${CMAKE_SOURCE_DIR})
   # The build type's flags (-O2 -g) are the host's; the DOS flags above come
   # later on the command line and win.
+  # Linked to ELF so that --gc-sections drops every unused function, then
+  # the loaded bytes are written out as the flat image.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${output}
-    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib ${DOS_WRAPPED}
+    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib --no-warn-rwx-segments
+            ${DOS_WRAPPED}
             -Map=${CMAKE_BINARY_DIR}/${output}.map
-            -o ${CMAKE_BINARY_DIR}/${output} $<TARGET_OBJECTS:${name}_obj>
+            -o ${CMAKE_BINARY_DIR}/${output}.elf $<TARGET_OBJECTS:${name}_obj>
+    COMMAND objcopy -O binary ${CMAKE_BINARY_DIR}/${output}.elf ${CMAKE_BINARY_DIR}/${output}
     DEPENDS ${name}_obj $<TARGET_OBJECTS:${name}_obj> ${DOS_LINKER_SCRIPT}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking ${output}")

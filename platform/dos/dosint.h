@@ -14,6 +14,10 @@ typedef unsigned short u16;
 // The program's stack pointer while EXEC runs (exec.cpp).
 extern "C" unsigned long lomsap_exec_esp;
 
+// The volume label bit of a directory entry's attribute byte; the others
+// are platform.h's DOS_ATTR_*.
+enum { DOS_ATTR_VOLUME = 0x08 };
+
 namespace dosint {
 
 // ---- Segments and far memory ----------------------------------------------
@@ -183,6 +187,16 @@ static inline int device_info(int h)
     return cf ? -1 : (d & 0xFFFF);
 }
 
+// int 21h AX=4406h: input status of handle BX: AL = FFh while a file has
+// bytes left to read (or a device a character ready), 00h at the end.
+static inline int input_ready(int h)
+{
+    int a = 0x4406;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
+    return !cf && (a & 0xFF) != 0;
+}
+
 // int 21h AH=60h: the canonical full name (drive, directory, 8.3 name in
 // upper case) of the path DS:SI, to the 128 bytes at ES:DI. 0 on success.
 static inline int file_truename(const char *path, char *out)
@@ -256,6 +270,31 @@ static inline void set_vector(int vector, void (*handler)())
 {
     asm volatile("int $0x21"
                  : : "a"(0x2500 | (vector & 0xFF)), "d"(handler) : "memory", "cc");
+}
+
+// int 21h AH=35h: interrupt vector AL as segment << 16 | offset (ES:BX;
+// ES is put back).
+static inline unsigned long get_vector(int vector)
+{
+    u16 seg, off;
+    asm volatile("pushw %%es\n\t"
+                 "int $0x21\n\t"
+                 "movw %%es, %0\n\t"
+                 "popw %%es"
+                 : "=r"(seg), "=b"(off) : "a"(0x3500 | (vector & 0xFF)) : "memory", "cc");
+    return (unsigned long)seg << 16 | off;
+}
+
+// int 21h AH=25h: interrupt vector AL to the far address seg << 16 | offset
+// (DS:DX; DS is put back).
+static inline void set_far_vector(int vector, unsigned long far)
+{
+    asm volatile("pushw %%ds\n\t"
+                 "movw %w1, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 : : "a"(0x2500 | (vector & 0xFF)), "r"((u16)(far >> 16)), "d"((u16)far)
+                 : "memory", "cc");
 }
 
 // ---- Processes (int 21h) -------------------------------------------------------

@@ -1,12 +1,24 @@
 // The command interpreter: the program named by COMSPEC in our environment
-// runs "/C" and the command line (int 21h 4Bh), and we wait for it. The
-// child inherits the screen, so whatever it prints appears at the cursor.
+// runs "/C" and the command line (int 21h 4Bh), and we wait for it.
+//
+// The command must neither move the screen nor stop or ask: its standard
+// output and error are NUL (handles.cpp), so that what it prints (a real
+// COPY reports every file, and a line break at the bottom row scrolls the
+// whole screen) stays off the screen; its standard input is NUL, so that a
+// question gets the end of input; and while it runs, int 21h passes through
+// lomsap_int21, which keeps the interpreter from putting its own Ctrl-C and
+// critical-error handlers in place of ours: Ctrl-Break does not break off a
+// copy, and a failing disk makes the command's call fail instead of asking
+// "Abort, Retry, Ignore, Fail?".
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
+#include "handles.h"
 #include "video.h"
 
-extern "C" unsigned long lomsap_exec_esp;
+extern "C" void lomsap_int21();
+extern "C" unsigned long lomsap_dos_vector;
+
 unsigned long lomsap_exec_esp;
 
 namespace {
@@ -83,5 +95,11 @@ int dos_command(const char *line)
     block.fcb2_off = 0x6C;
     block.fcb2_seg = seg;
     video_sync_cursor();
-    return dosint::exec(program, &block) != 0;
+    lomsap_dos_vector = dosint::get_vector(0x21);
+    dosint::set_vector(0x21, lomsap_int21);
+    handles_child_input(1);
+    int rc = dosint::exec(program, &block);
+    handles_child_input(0);
+    dosint::set_far_vector(0x21, lomsap_dos_vector);
+    return rc != 0;
 }

@@ -44,8 +44,13 @@ int raw_close(int h)
     return dosint::file_close(h);
 }
 
+// A read-only file is kept: DOS itself refuses to remove one, but not every
+// DOS (an emulator's may not), so the attribute is asked first.
 int file_remove(const char *path)
 {
+    int attr = dosint::file_attributes(path);
+    if (attr >= 0 && (attr & DOS_ATTR_READONLY))
+        return -1;
     return dosint::file_delete(path) < 0 ? -1 : 0;
 }
 
@@ -59,7 +64,7 @@ int file_rename(const char *from, const char *to)
 int file_exists(const char *path)
 {
     int attr = dosint::file_attributes(path);
-    return attr >= 0 && !(attr & (DOS_ATTR_DIR | 0x08));
+    return attr >= 0 && !(attr & (DOS_ATTR_DIR | DOS_ATTR_VOLUME));
 }
 
 // By their canonical names: two paths that DOS resolves to the same drive,

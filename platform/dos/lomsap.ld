@@ -1,12 +1,16 @@
 /* LOMSAP.COM: a flat tiny-model image. DOS loads a .COM right after the
    256-byte PSP, so everything is linked at offset 0x100 of one segment
    (CS = DS = ES = SS). The entry code comes first, the BSS and the stack
-   follow the image and are not part of the file. */
-OUTPUT_FORMAT(binary)
+   follow the image and are not part of the file. The link gives an ELF
+   file, so that --gc-sections can drop what nothing uses; objcopy -O binary
+   then writes the loaded bytes from offset 0x100 on as the .COM image. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 0x1000;
+/* The deepest call chain (the install with its writers) takes about 1.3 KiB;
+   the rest is room for interrupt handlers that run on the program's stack. */
+STACK_SIZE = 0x800;
 
 SECTIONS
 {
@@ -37,4 +41,7 @@ SECTIONS
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.* .dtors .ctors) }
 }
 
+/* The image is kept small on purpose: it and the memory it holds while a
+   command runs come out of what the command interpreter gets. */
+ASSERT(__image_end - 0x100 <= 28672, "LOMSAP.COM: the image has grown past 28 KiB")
 ASSERT(__stack_top <= 0xFFF0, "LOMSAP.COM: image, data and stack do not fit one 64 KiB segment")

@@ -58,7 +58,8 @@ void note_empty_source(const std::string &dos_dir, bool dir_exists)
 
 void tell_empty_source()
 {
-    if (empty_source.empty())
+    // A run without the screen reports the step itself.
+    if (empty_source.empty() || key_source == KeySource::script)
         return;
     if (empty_source_exists)
         std::fprintf(stderr, "lomsap: %s in %s holds no files, so the install copied none of the "
