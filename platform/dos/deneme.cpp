@@ -399,13 +399,8 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
         if (dosint::file_attributes(a) < 0)
             ad_koy(r->dizin, a);
     } else if (str_cmp(s, "COPY/Y") == 0) {
-        if (!__real__Z11file_existsPKc(a))
-            return 0;
+        // The copies run before any file of C:\NET is written or removed.
         str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);
-        char hedef[YOL + 13];
-        str_copy(hedef, CNET);
-        str_ncopy(hedef + 7, a + d, 12);
-        unut(hedef, 1);
         for (char *k : r->kopya)
             if (!*k || ayni(k, a + d)) {
                 str_ncopy(k, a + d, 12);

@@ -13,6 +13,8 @@ On the demo drive (tools/make-demo.sh), in this order:
   3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
      changed. The names alone on an installed client, in small letters and
      in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
+  4. The install of 1 with drive C on a FAT hard-disk image and the setup
+     files on a floppy image (made with mtools), against --install.
 
 Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
 """
@@ -169,6 +171,32 @@ def main():
                  for p in dostest.compare_trees(dc, hc)]
     if "istasyon_adi=OFIS PC1\r\n" not in dostest.tree(dc).get(os.path.join("net", "system.ini"), b"").decode("latin-1"):
         problems.append("/AD:\"OFIS PC1\" did not reach C:\\NET\\SYSTEM.INI")
+
+    # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
+    # setup files a floppy, as on a real PC.
+    if shutil.which("mformat"):
+        fc, fs_ = demo(work, "fat")
+        shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
+        hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
+        out_file = os.path.join(work, "fat", "OUT.TXT")
+
+        def read_rc():
+            try:
+                return dostest.mtools("mtype", "-i", fl, "::RC.TXT").decode()
+            except RuntimeError:
+                return None
+        ok, rc = dostest.run_dosbox(work, None, None, "LOMSAP " + " ".join(KUR) + " > OUT.TXT",
+                                    read_rc=read_rc, mounts=[
+            'imgmount c "%s" -t hdd -fs fat' % hd, 'imgmount a "%s" -t floppy' % fl, "a:"])
+        if not ok or rc != "0":
+            problems.append("on FAT images: %s" % rc)
+        got = os.path.join(work, "fat", "c-out")
+        shutil.rmtree(got, ignore_errors=True)
+        os.makedirs(got)
+        dostest.mtools("mcopy", "-s", "-n", "-i", hd + dostest.HD_PART, "::/*", got)
+        h2c, h2s = demo(work, "host2")
+        host(args, h2c, h2s, HOST_KUR)
+        problems += ["on FAT images against --install: " + p for p in dostest.compare_trees(got, h2c)]
 
     if problems:
         for p in problems:
