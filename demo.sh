@@ -3,10 +3,12 @@
 # program is built with (cmake, g++, make, libncurses-dev), and only what is
 # missing; builds the program alone, without the tests, in build-demo/; makes
 # the demo drive in build-demo/demo/ and starts lomsap on it.
+#
+# usage: demo.sh [BUILD-DIR]       (default build-demo)
 set -euo pipefail
 cd "$(dirname "$0")"
 say() { printf 'demo: %s\n' "$*"; }
-build=build-demo
+build=${1:-build-demo}
 demo=$build/demo
 
 say "checking the build packages (cmake g++ make libncurses-dev) ..."
@@ -21,6 +23,7 @@ if ! cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OF
   exit 1
 fi
 cmake --build "$build" --target lomsap -j"$(nproc)"
+prog=$(cd "$build" && pwd)/lomsap
 
 say "making a fresh demo drive: $demo/c is drive C; lomsap starts in"
 say "$demo/start, whose net/ holds the client's files"
@@ -29,9 +32,9 @@ tools/make-demo.sh "$demo"
 
 say "starting lomsap. Enter on KUR installs; Tab goes to the names pane,"
 say "where Up, Down and Enter choose and edit the names; Esc leaves."
-say "All keys: ./$build/lomsap --help"
+say "All keys: $build/lomsap --help"
 status=0
-(cd "$demo/start" && ../../lomsap --drive-c ../c) || status=$?
+(cd "$demo/start" && "$prog" --drive-c ../c) || status=$?
 say "lomsap ended (status $status). Drive C is in $demo/c: look at CONFIG.SYS,"
 say "AUTOEXEC.BAT, TCP.BAT and NET/ there, or run ./demo.sh again for a fresh one."
 exit $status

@@ -1,15 +1,10 @@
 // The main loop, the main screen and the key loops of its two panes.
 #include "lomsap.h"
+#include "durum.h"
 #include "../console/console.h"
 #include "../install/install.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
-
-static void yaz(int x, int y, const char *s)
-{
-    con_gotoxy(x, y);
-    con_write(s);
-}
 
 static void renk(int yazi, int zemin)
 {
@@ -32,25 +27,6 @@ void calis()
     con_textbackground(SIYAH);
     con_textcolor(ACIKGRI);
     con_clrscr();
-}
-
-void baslik()
-{
-    char cizgi[39];
-    mem_fill(cizgi, 0xCD, 38);
-    cizgi[38] = 0;
-    con_textcolor(BEYAZ);
-    yaz(1, 2, "Ormi Software Network Kurulumu Ver 1.0");
-    yaz(1, 3, cizgi);
-}
-
-// 79 characters, so that the cell in column 80 of the last row is never
-// written (writing it would scroll the screen).
-void statusbar()
-{
-    renk(SIYAH, ACIKGRI);
-    yaz(1, 25, "ENTER:DEVAM          ESC:\x80" "IKIS"
-               "                                                 ");
 }
 
 void ana_menu()

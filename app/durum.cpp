@@ -1,5 +1,5 @@
 // The setup state with its built-in defaults, in declaration order.
-#include "lomsap.h"
+#include "durum.h"
 
 char ethernetname[30] = "";
 short TAB = 0;

@@ -4,30 +4,12 @@
 // screen reads them, the values take the place of what the dialogs would
 // have set, and the install (or the names' write) runs as on the screen.
 #include "kipsiz.h"
-#include "lomsap.h"
+#include "durum.h"
 #include "../console/console.h"
+#include "../install/adim.h"
 #include "../install/install.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
-
-static char acik;       // steps are reported
-static char hatali;     // a step could not do its work
-
-int adim_acik()
-{
-    return acik;
-}
-
-void adim(int tur, int sonuc, const char *yol)
-{
-    if (!acik)
-        return;
-    if (tur == ADIM_KAYNAK ||
-        (tur == ADIM_KOPYA && sonuc == KOPYA_HATA) ||
-        (tur == ADIM_DOSYA && sonuc >= DOSYA_OKUNAMADI))
-        hatali = 1;
-    rapor(tur, sonuc, yol);
-}
 
 // 0 when the dialog of value number alan would take the value (or none is
 // given); else reports the rule it breaks.
@@ -56,7 +38,7 @@ int kipsiz(const Istek *istek)
 {
     if (gecersiz(istek->ad, 0) | gecersiz(istek->grup, 1) | gecersiz(istek->klasor, 2))
         return 2;
-    acik = 1;
+    adim_ac();
     dosya_oku();
     if (istek->ad)
         str_ncopy(computername, istek->ad, ISIM_UZUNLUK);
@@ -76,5 +58,5 @@ int kipsiz(const Istek *istek)
     }
     if (istek->deneme)
         deneme_goster();
-    return hatali;
+    return adim_hatali();
 }

@@ -11,12 +11,4 @@ struct Istek;
 // refused (and nothing was changed).
 int kipsiz(const Istek *istek);
 
-// The install's writers tell each step here (ADIM_ and its result, see
-// platform.h). On the screen this does nothing; without it the step is
-// reported, and a failed one makes the run end with status 1.
-void adim(int tur, int sonuc, const char *yol);
-// Non-zero while steps are reported, so a writer spends nothing on telling
-// a changed file from an unchanged one on the screen.
-int adim_acik();
-
 #endif

@@ -3,6 +3,7 @@
 //   lomsap_bench autoexec DRIVE_C        the AUTOEXEC.BAT editor
 //   lomsap_bench isimyaz DRIVE_C         the patch of C:\NET\SYSTEM.INI
 //   lomsap_bench install DRIVE_C START   the whole install, started in START
+#include "app/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/host/headless.h"

@@ -20,6 +20,11 @@ void incecerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
 int kbhits();
 char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen);
 short isimgir(short secim);
+// The title line (rows 2 and 3) and the status line (row 25) of every
+// screen, and text written at (x, y) in the current colours.
+void baslik();
+void statusbar();
+void yaz(int x, int y, const char *s);
 
 // What the entry dialogs take: the characters of a name and of a path, and
 // the longest name and path.

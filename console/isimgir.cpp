@@ -2,7 +2,7 @@
 // prompt and an input field edited by stringal; the result replaces the
 // setting (after Esc it is the value from before, so nothing changes).
 #include "console.h"
-#include "../app/lomsap.h"
+#include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
@@ -13,12 +13,6 @@ const char yol_kumesi[] =
 
 static const char yasak_satiri[] =
     "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
-
-static void yaz(int x, int y, const char *s)
-{
-    con_gotoxy(x, y);
-    con_write(s);
-}
 
 // The blank field at (32, 12) in light grey, the edit of the setting that
 // gelen names, and the result copied into it.
@@ -32,6 +26,45 @@ static void alan(const char *bos, int uzunluk, const char *legal, int gelen, cha
 static const char isim_alani[] = "              ";                  // 14 blanks
 static const char yol_alani[] = "                             ";    // 29 blanks
 
+// One dialog: its help text (lines at column 10 of the given rows, 0 where
+// the text ends), its prompt on row 12, and the field with its setting.
+struct Diyalog {
+    short secim;                 // the selector that opens it
+    struct { int satir; const char *metin; } yardim[5];
+    const char *istem;
+    const char *bos;             // the blank field
+    int uzunluk;
+    const char *legal;
+    int gelen;                   // stringal's selector of the setting
+    char *ayar;
+};
+
+static const Diyalog diyaloglar[] = {
+    {0,
+     {{5, "Bilgisayar ismi agdaki hangi bilgisayar oldugunuzu"},
+      {6, "tanimlar. Agda ayni isimle baska bir bilgisayar olmamalidir."},
+      {8, "En fazla 15 karakter olabilir ve bilgisayar isminde "},
+      {9, "asagidaki karakterler kullanilmamalidir."},
+      {10, yasak_satiri}},
+     "BILGISAYAR ISMI : ", isim_alani, ISIM_UZUNLUK, isim_kumesi, 1, computername},
+    {1,
+     {{5, "Calisma Grubu ismi agda baglanmak istediginiz "},
+      {8, "calisma grubunun ismidir. En fazla 15 karakter olabilir ve "},
+      {9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir."},
+      {10, yasak_satiri},
+      {0, 0}},
+     "CALISMA GRUBU ISMI : ", isim_alani, ISIM_UZUNLUK, isim_kumesi, 2, grupname},
+    // The line feed and carriage return put the example row at column 1.
+    {2,
+     {{10, "Baglanacaginiz klasorun yolunu girin.\n\r"
+           " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)"},
+      {0, 0}},
+     "YOL                : ", yol_alani, YOL_UZUNLUK, yol_kumesi, 9, path},
+    {8,
+     {{10, "Lomsap Dosyalarinin oldugu dizin yolunu girin"}, {0, 0}},
+     "YOL                : ", yol_alani, YOL_UZUNLUK, yol_kumesi, 8, lomsapyolu},
+};
+
 short isimgir(short secim)
 {
     con_textbackground(MAVI);
@@ -43,39 +76,15 @@ short isimgir(short secim)
     con_textbackground(MAVI);
     con_textcolor(ACIKGRI);
 
-    switch (secim) {
-    case 0:
-        yaz(10, 5, "Bilgisayar ismi agdaki hangi bilgisayar oldugunuzu");
-        yaz(10, 6, "tanimlar. Agda ayni isimle baska bir bilgisayar olmamalidir.");
-        yaz(10, 8, "En fazla 15 karakter olabilir ve bilgisayar isminde ");
-        yaz(10, 9, "asagidaki karakterler kullanilmamalidir.");
-        yaz(10, 10, yasak_satiri);
-        yaz(10, 12, "BILGISAYAR ISMI : ");
-        alan(isim_alani, ISIM_UZUNLUK, isim_kumesi, 1, computername);
-        break;
-    case 1:
-        yaz(10, 5, "Calisma Grubu ismi agda baglanmak istediginiz ");
-        yaz(10, 8, "calisma grubunun ismidir. En fazla 15 karakter olabilir ve ");
-        yaz(10, 9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir.");
-        yaz(10, 10, yasak_satiri);
-        yaz(10, 12, "CALISMA GRUBU ISMI : ");
-        alan(isim_alani, ISIM_UZUNLUK, isim_kumesi, 2, grupname);
-        break;
-    case 2:
-        // The line feed and carriage return put the example row at column 1.
-        yaz(10, 10, "Baglanacaginiz klasorun yolunu girin.\n\r"
-                    " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)");
-        yaz(10, 12, "YOL                : ");
-        alan(yol_alani, YOL_UZUNLUK, yol_kumesi, 9, path);
-        break;
-    case 8:
-        yaz(10, 10, "Lomsap Dosyalarinin oldugu dizin yolunu girin");
-        yaz(10, 12, "YOL                : ");
-        alan(yol_alani, YOL_UZUNLUK, yol_kumesi, 8, lomsapyolu);
-        break;
-    default:
-        // No dialog answers to other selectors (F9 passes 9): the caller
-        // draws the main screen again.
+    // No dialog answers to other selectors (F9 passes 9): the caller draws
+    // the main screen again.
+    for (const Diyalog &d : diyaloglar) {
+        if (d.secim != secim)
+            continue;
+        for (int i = 0; i < 5 && d.yardim[i].metin; i++)
+            yaz(10, d.yardim[i].satir, d.yardim[i].metin);
+        yaz(10, 12, d.istem);
+        alan(d.bos, d.uzunluk, d.legal, d.gelen, d.ayar);
         break;
     }
     return 0;

@@ -8,8 +8,8 @@
 // drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
-#include "../app/kipsiz.h"
-#include "../app/lomsap.h"
+#include "adim.h"
+#include "../app/durum.h"
 #include "../platform/str.h"
 
 namespace {

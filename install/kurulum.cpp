@@ -2,8 +2,8 @@
 // file of net\ is copied into it with one copy command each, reported on
 // row 24, and then the four writers run in their order.
 #include "install.h"
-#include "../app/kipsiz.h"
-#include "../app/lomsap.h"
+#include "adim.h"
+#include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

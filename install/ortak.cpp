@@ -1,5 +1,5 @@
 #include "ortak.h"
-#include "../app/kipsiz.h"
+#include "adim.h"
 
 void ara_basla(Arayici *a, const char *aranan)
 {

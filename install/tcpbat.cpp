@@ -3,7 +3,7 @@
 // shares C:\KELVODA.
 #include "install.h"
 #include "ortak.h"
-#include "../app/lomsap.h"
+#include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

@@ -35,14 +35,18 @@ static void next_row()
     }
 }
 
-static void put_one(unsigned char c)
+// One byte at the cursor. The console writes in its own colours; the
+// teletype of a child program keeps each cell's attribute.
+static void put_one(unsigned char c, int keep_attr)
 {
     if (c == '\n') {
         next_row();
     } else if (c == '\r') {
         tty_col = 0;
     } else {
-        vid_put(tty_col, tty_row, (unsigned short)(c | ((tty_bg << 4 | tty_fg) << 8)));
+        unsigned short attr = keep_attr ? (unsigned short)(vid_get(tty_col, tty_row) & 0xFF00)
+                                        : (unsigned short)((tty_bg << 4 | tty_fg) << 8);
+        vid_put(tty_col, tty_row, (unsigned short)(c | attr));
         if (++tty_col == COLS) {
             tty_col = 0;
             next_row();
@@ -93,7 +97,7 @@ void con_writen(const char *text, int n)
     if (tty_off)
         return;
     for (int i = 0; i < n; i++)
-        put_one((unsigned char)text[i]);
+        put_one((unsigned char)text[i], 0);
     vid_cursor_pos(tty_col, tty_row);
 }
 
@@ -109,7 +113,7 @@ void con_putch(int c)
 {
     if (tty_off)
         return;
-    put_one((unsigned char)c);
+    put_one((unsigned char)c, 0);
     vid_cursor_pos(tty_col, tty_row);
 }
 
@@ -117,20 +121,7 @@ void tty_teletype(const char *text)
 {
     if (tty_off)
         return;
-    for (; *text; text++) {
-        unsigned char c = (unsigned char)*text;
-        if (c == '\n') {
-            next_row();
-        } else if (c == '\r') {
-            tty_col = 0;
-        } else {
-            unsigned short old = vid_get(tty_col, tty_row);
-            vid_put(tty_col, tty_row, (unsigned short)(c | (old & 0xFF00)));
-            if (++tty_col == COLS) {
-                tty_col = 0;
-                next_row();
-            }
-        }
-    }
+    for (; *text; text++)
+        put_one((unsigned char)*text, 1);
     vid_cursor_pos(tty_col, tty_row);
 }

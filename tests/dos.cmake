@@ -33,3 +33,13 @@ if(Python3_Interpreter_FOUND)
     set_tests_properties(dos.images.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
   endforeach()
 endif()
+# The DOS program without the screen (/KUR, /DENE, the names) against the
+# host's options and the typed install.
+if(Python3_Interpreter_FOUND)
+  add_test(NAME dos.unattended
+    COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/dos/unattended.py
+      --com ${CMAKE_BINARY_DIR}/LOMSAP.COM
+      --host $<TARGET_FILE:lomsap>
+      --work ${CMAKE_BINARY_DIR}/dos-tests)
+  set_tests_properties(dos.unattended PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+endif()

@@ -5,6 +5,7 @@
 #ifndef LOMSAP_DRIVE_FIXTURE_H
 #define LOMSAP_DRIVE_FIXTURE_H
 
+#include "app/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/platform.h"

@@ -3,11 +3,13 @@
 // gives for the same key.
 #define NCURSES_NOMACROS
 #include "platform/host/keytable.h"
+#include "platform/host/term.h"
 
 #include <curses.h>
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,3 +103,45 @@ TEST(KeyTable, AltWithLetterOrDigitGivesItsScanCode)
 }
 
 } // namespace
+
+// What ncurses leaves undecoded, as the bytes a terminal sends: Esc alone,
+// Alt with a key, and escape sequences ncurses did not know, which are
+// dropped whole instead of arriving as typed characters.
+TEST(TermDecode, EscAltAndUnknownSequences)
+{
+    struct Case {
+        const char *name;
+        std::string in, want;
+    } const cases[] = {
+        {"Esc alone", "\x1b", "\x1b"},
+        {"Esc twice", "\x1b\x1b", "\x1b\x1b"},
+        {"Esc then Enter", "\x1b\r", "\x1b\r"},
+        {"Esc then a blank", "\x1b ", "\x1b "},
+        {"Alt-x", "\x1bx", host::dos_alt_bytes('x')},
+        {"Alt-5 then a", "\x1b" "5a", host::dos_alt_bytes('5') + "a"},
+        {"unknown CSI", "\x1b[1;5Z", ""},
+        {"unknown CSI between keys", "a\x1b[200~b", "ab"},
+        {"unknown SS3", "\x1bOz" "c", "c"},
+        {"CSI cut short", "\x1b[12", ""},
+        {"SS3 cut short", "\x1bO", ""},
+        {"plain text", "KUR\t", "KUR\t"},
+        // Sequences the terminal's description may lack.
+        {"keypad Enter (screen, tmux)", "\x1bOM", "\r"},
+        {"keypad digits and signs", "\x1bOq\x1bOk\x1bOn", "1+."},
+        {"Up without application cursor keys", "\x1b[A", ext(72)},
+        {"Down, Right, Left", "\x1b[B\x1b[C\x1b[D", ext(80) + ext(77) + ext(75)},
+        {"Up in application mode", "\x1bOA", ext(72)},
+        {"Home and End", "\x1b[H\x1bOF", ext(71) + ext(79)},
+        {"F1 and F4", "\x1bOP\x1bOS", ext(59) + ext(62)},
+        {"Up with a modifier: unknown", "\x1b[1;5A", ""},
+    };
+    for (const Case &c : cases) {
+        std::vector<host::TermEvent> ev;
+        for (unsigned char b : c.in)
+            ev.push_back({false, b});
+        EXPECT_EQ(hex(c.want), hex(host::term_decode(ev.data(), ev.size()))) << c.name;
+    }
+    // Keys ncurses decoded pass through the key table; a resize gives nothing.
+    const host::TermEvent keys[] = {{true, KEY_RESIZE}, {true, KEY_F(8)}, {false, 27}, {true, KEY_UP}};
+    EXPECT_EQ(hex(ext(66) + "\x1b" + ext(72)), hex(host::term_decode(keys, 4)));
+}

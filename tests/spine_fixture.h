@@ -4,6 +4,7 @@
 #ifndef LOMSAP_SPINE_FIXTURE_H
 #define LOMSAP_SPINE_FIXTURE_H
 
+#include "app/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/platform.h"

@@ -13,3 +13,8 @@ add_test(NAME tools_screen_pictures
   COMMAND ${TOOLS_TEST_PYTHON3} ${CMAKE_SOURCE_DIR}/tools/screens.py $<TARGET_FILE:lomsap>
     --check ${CMAKE_SOURCE_DIR}/doc/screens)
 set_tests_properties(tools_dump2svg tools_screen_pictures PROPERTIES TIMEOUT 60)
+
+# ./demo.sh end to end, into a build directory of its own.
+add_test(NAME tools_demo
+  COMMAND ${TOOLS_TEST_BASH} ${CMAKE_SOURCE_DIR}/tests/tools/demo_test.sh ${CMAKE_SOURCE_DIR})
+set_tests_properties(tools_demo PROPERTIES TIMEOUT 300)

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -247,6 +249,64 @@ TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
     EXPECT_EQ(config, slurp(q / "c" / "CONFIG.SYS"));
 }
 
+// Faults made by the kernel, on one file each (strace -P): the report names
+// the file kept and why, the status is 1, and the file is as it was.
+TEST_F(Unattended, FaultsOfTheSystemCallsAreReported)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed (tools/packages.txt lists it)";
+    const struct {
+        const char *file, *call, *error, *line;
+    } cases[] = {
+        {"CONFIG.$$$", "write", "ENOSPC", "C:\\CONFIG.SYS: kept as it was: the new content could not be written"},
+        {"AUTOEXEC.BAT", "read", "EIO", "C:\\AUTOEXEC.BAT: kept as it was: it could not be read to its end"},
+        {"TCP.$$$", "close", "EIO", "C:\\TCP.BAT: kept as it was: the new content could not be written"},
+        {"../start/net/UMB.COM", "read,copy_file_range,sendfile", "EIO",
+         "C:\\NET\\UMB.COM: could not be copied from net\\"},
+    };
+    for (const auto &k : cases) {
+        fs::remove_all(dir / "p");
+        fs::path p = pc("p");
+        std::ofstream(p / "c" / "TCP.BAT") << "old batch\r\n";
+        Tree before = tree(p / "c");
+        std::string cmd = "cd " + (p / "start").string() + " && strace -f -qq -o /dev/null -P '" +
+                          (p / "c" / k.file).string() + "' -e trace=" + k.call + " -e inject=" + k.call +
+                          ":error=" + k.error + " " + LOMSAP_PROGRAM + " --drive-c " + (p / "c").string() +
+                          " --install >" + (dir / "out").string() + " 2>&1";
+        int st = std::system(cmd.c_str());
+        std::string out = slurp(dir / "out");
+        EXPECT_EQ(1, WEXITSTATUS(st)) << k.file << "\n" << out;
+        EXPECT_NE(std::string::npos, out.find(std::string(k.line) + "\n")) << k.file << "\n" << out;
+        Tree after = tree(p / "c");
+        std::string kept = std::string(k.file).find('$') != std::string::npos
+                               ? std::string(k.file).substr(0, std::string(k.file).find('.')) +
+                                     (std::string(k.file)[0] == 'C' ? ".SYS" : ".BAT")
+                               : std::string(k.file);
+        if (before.count(kept))
+            EXPECT_EQ(before[kept], after[kept]) << k.file;
+        for (auto &[name, bytes] : after)
+            EXPECT_EQ(std::string::npos, name.find('$')) << k.file << ": left " << name;
+    }
+}
+
+TEST_F(Unattended, ADriveInUseIsLeftAlone)
+{
+    fs::path p = pc("p");
+    Tree before = tree(p / "c");
+    // Another run holds drive C.
+    int fd = open((p / "c").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(0, flock(fd, LOCK_EX));
+    for (auto args : {std::vector<std::string>{"--install", "--computer-name", "PC07"},
+                      std::vector<std::string>{"--install", "--dry-run"}}) {
+        Outcome r = run(p, args);
+        EXPECT_EQ(4, r.status) << args.back();
+        EXPECT_EQ("", r.out);
+        EXPECT_NE(std::string::npos, r.err.find("is in use")) << r.err;
+    }
+    close(fd);
+    EXPECT_EQ(before, tree(p / "c"));
+}
+
 TEST_F(Unattended, RefusedValuesAndUsageErrorsChangeNothing)
 {
     const struct {
@@ -438,6 +498,56 @@ TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
             EXPECT_EQ(slurp(p / "start" / "net" / name), after["NET/" + name]) << k.what << ": " << name;
         }
     }
+}
+
+TEST_F(Unattended, DryRunOfADriveWithALinkLoopEnds)
+{
+    fs::path p = pc("p");
+    ASSERT_EQ(0, run(p, {"--install"}).status);
+    fs::create_directory_symlink("..", p / "c" / "NET" / "LOOP");
+    Tree before;
+    for (auto &e : fs::directory_iterator(p / "c" / "NET"))
+        if (!e.is_symlink())
+            before[e.path().filename().string()] = slurp(e.path());
+    Outcome r = run(p, {"--install", "--computer-name", "PC07", "--dry-run"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("+istasyon_adi=PC07")) << r.out;
+    for (auto &[name, bytes] : before)
+        EXPECT_EQ(bytes, slurp(p / "c" / "NET" / name)) << name;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+TEST_F(Unattended, TheLoopOfTheHelpSetsUpEachPc)
+{
+    // The shell loop of --help, with its directories here and lomsap on the PATH.
+    Outcome help = run(pc("h"), {"--help"});
+    size_t a = help.out.find("  cd /srv/setup\n"), b = help.out.find("  done\n");
+    ASSERT_NE(std::string::npos, a);
+    ASSERT_NE(std::string::npos, b);
+    std::string loop = help.out.substr(a, b + 7 - a);
+    for (std::string from : {"/srv/setup", "/mnt/pc01", "/mnt/pc02", "/mnt/pc03"}) {
+        size_t at = loop.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        std::string to = from == "/srv/setup" ? (dir / "setup").string()
+                                              : (dir / from.substr(5)).string();
+        loop.replace(at, from.size(), to);
+    }
+    fs::create_directories(dir / "setup" / "net");
+    fs::copy(fs::path(__FILE__).parent_path().parent_path() / "demo" / "net", dir / "setup" / "net");
+    for (const char *d : {"pc01", "pc02", "pc03"})
+        fs::create_directories(dir / d);
+    fs::permissions(dir / "pc03", fs::perms::owner_read | fs::perms::owner_exec);   // write-protected
+    std::string script = "PATH=" + fs::path(LOMSAP_PROGRAM).parent_path().string() + ":$PATH\n" + loop;
+    std::ofstream(dir / "loop.sh") << script;
+    int st = std::system(("bash " + (dir / "loop.sh").string() + " >/dev/null 2>" + (dir / "err").string()).c_str());
+    EXPECT_EQ(0, WEXITSTATUS(st));
+    for (const char *d : {"pc01", "pc02"}) {
+        std::string ini = slurp(dir / d / "NET" / "SYSTEM.INI");
+        std::string name = std::string("istasyon_adi=PC") + (d + 2) + "\r\n";
+        EXPECT_NE(std::string::npos, ini.find(name)) << d << ": " << ini;
+        EXPECT_NE(std::string::npos, slurp(dir / d / "TCP.BAT").find("net use g: \"\\\\SUNUCU\\ORTAK\"")) << d;
+    }
+    EXPECT_EQ((dir / "pc03").string() + ": status 1\n", slurp(dir / "err"));
 }
 
 } // namespace

@@ -10,3 +10,5 @@ src=$(cd "$(dirname "$0")/../demo" && pwd)
 mkdir -p "$dir/c" "$dir/start/net"
 cp "$src"/c/* "$dir/c/"
 cp "$src"/net/* "$dir/start/net/"
+# The batch that installs without the screen, for a room of PCs.
+cp "$src"/KUR.BAT "$dir/start/"

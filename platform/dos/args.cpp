@@ -13,19 +13,13 @@
 namespace {
 
 const char kullanim[] =
-    "LOMSAP                        ag kurulumu, ekranla\r\n"
     "LOMSAP /KUR [/AD:ISIM] [/GRUP:ISIM] [/KLASOR:YOL] [/DENE]\r\n"
     "LOMSAP [/AD:ISIM] [/GRUP:ISIM] [/DENE]\r\n"
-    "\r\n"
-    "  /KUR      ekransiz kurar: net\\ dizininden C:\\NET'e kopyalar, dosyalari yazar\r\n"
-    "  /AD:      bilgisayar adi: en fazla 15 karakter, A-Z a-z 0-9 ve bosluk\r\n"
-    "  /GRUP:    calisma grubu adi, ayni kural; /KUR olmadan adlar kurulu\r\n"
-    "            istemcinin ayar dosyasina yazilir\r\n"
-    "  /KLASOR:  G: olarak baglanacak klasor: en fazla 79 karakter, ayrica : \\\r\n"
-    "  /DENE     hicbir seyi degistirmez, degisecek satirlari gosterir\r\n"
-    "Bosluklu deger tirnak icinde: /AD:\"OFIS PC1\". Her adim bir satir.\r\n"
-    "Cikis kodu: 0 tamam, 1 bir adim yapilamadi, 2 hatali komut veya deger.\r\n"
-    "Cok PC icin KUR.BAT: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE\r\n";
+    " /KUR  ekransiz kurar   /DENE  degistirmez, degisecek satirlari gosterir\r\n"
+    " ISIM: en fazla 15 karakter A-Z a-z 0-9 bosluk; YOL: 79, ayrica : \\\r\n"
+    " /KUR olmadan adlar kurulu istemcinin ayar dosyasina yazilir\r\n"
+    " Bosluklu deger tirnakta: /AD:\"OFIS PC1\"\r\n"
+    "Cikis kodu: 0 tamam, 1 bir adim yapilamadi, 2 hatali komut veya deger\r\n";
 
 char kuyruk[128];
 Istek istenen;

@@ -1,13 +1,15 @@
-// The dry run of the DOS program (/DENE), and the commands of a run without
-// the screen.
+// The dry run of the DOS program (/DENE).
 //
 // The dry run changes nothing on any disk. The core's file calls (raw_open
-// to raw_close, file_remove, file_rename, file_exists, dos_command) reach
-// files.cpp and exec.cpp through the linker's --wrap (dos.cmake); while the
-// dry run is on, these wrappers keep the changes in memory instead: the
-// file being written (a .BAK), the files removed, and the files copied into
-// C:\NET (read from their source). When a written file is renamed into its
-// place, its lines that differ from the file there now are printed. The
+// to raw_close, file_remove, file_rename, file_exists, dos_command and
+// dos_findfirst) reach files.cpp, exec.cpp and find.cpp through the
+// linker's --wrap (dos.cmake); while the dry run is on, these wrappers keep
+// the changes in memory instead: the files written (each under the name it
+// has now: a temporary file becomes the .BAK and then the file itself, as
+// the commit step renames it), the files removed, the directory made, and
+// the files copied into C:\NET (read from their source). What the run did
+// not touch is read from the disk. At the end, deneme_goster prints for
+// each file of the install its lines that would be added or changed. The
 // memory is the rest of the program's 64 KiB segment above the stack, taken
 // back from DOS for the dry run only (it runs no command).
 #include "../backend.h"
@@ -28,6 +30,7 @@ int __real__Z11file_removePKc(const char *path);
 int __real__Z11file_renamePKcS0_(const char *from, const char *to);
 int __real__Z11file_existsPKc(const char *path);
 int __real__Z11dos_commandPKc(const char *line);
+int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f);
 }
 
 namespace {
@@ -46,6 +49,7 @@ struct Resim {
     Dosya dosya[DOSYA];
     char silinen[SILINEN][YOL];  // files removed
     char kaynak[YOL];            // the directory the copies come from
+    char dizin[YOL];             // the directory md made ("" none)
     char kopya[KOPYA][13];       // names copied into C:\NET
     char icerik[1];              // the written files' bytes, up to ust
 };
@@ -137,6 +141,7 @@ int sil(const char *path)
     return -1;
 }
 
+// To the program's own standard output: handle 1 is NUL while it runs.
 void yaz(const char *s, int n)
 {
     handles_report(s, n);
@@ -195,8 +200,18 @@ void goster(const char *path, const Dosya *d)
         tf_close(eski);
 }
 
-// A rename in the picture: a written file takes the new name; a file of the
-// disk is read under it from then on, as a copy of itself.
+// Where the last component of a path begins.
+int dizin_sonu(const char *path)
+{
+    int d = str_len(path);
+    while (d > 0 && path[d - 1] != '\\' && path[d - 1] != ':')
+        d--;
+    return d;
+}
+
+// A rename in the picture: a written file takes the new name. A file of the
+// disk is not renamed (the core renames only what it wrote, but for a .BAK
+// left by a run cut short, which the dry run then leaves where it is).
 int tasi(const char *from, const char *to)
 {
     if (!var(from) || var(to))
@@ -347,24 +362,24 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
     return var(path);
 }
 
+// The directory md made is found by its name, as a directory.
+extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
+{
+    if (deneme_mi() && r->dizin[0] && ayni(r->dizin, pattern) && (attr & DOS_ATTR_DIR)) {
+        str_ncopy(f->name, pattern + dizin_sonu(pattern), 12);
+        str_upper(f->name);
+        f->attr = DOS_ATTR_DIR;
+        return 0;
+    }
+    return __real__Z13dos_findfirstPKciP8dos_find(pattern, attr, f);
+}
+
+// The commands of the install, "md c:\net", "copy/y SOURCE c:\net" and
+// "ren PATH NAME", change the picture in a dry run.
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
-    if (!deneme_mi()) {
-        if (!tty_off)
-            return __real__Z11dos_commandPKc(line);
-        int eski = dosint::handle_dup(1);
-        int nul = dosint::file_open("NUL", 1);
-        if (nul >= 0)
-            dosint::handle_force(nul, 1);
-        int sonuc = __real__Z11dos_commandPKc(line);
-        if (eski >= 0) {
-            dosint::handle_force(eski, 1);
-            dosint::file_close(eski);
-        }
-        if (nul >= 0)
-            dosint::file_close(nul);
-        return sonuc;
-    }
+    if (!deneme_mi())
+        return __real__Z11dos_commandPKc(line);
     // The two paths after the command word and its switch.
     char s[128];
     str_ncopy(s, line, sizeof s - 1);
@@ -380,17 +395,13 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
     if (*b)
         *b++ = 0;
     str_upper(s);
-    int d = str_len(a);
-    while (d > 0 && a[d - 1] != '\\')
-        d--;
-    if (str_cmp(s, "COPY/Y") == 0) {
-        if (!__real__Z11file_existsPKc(a))
-            return 0;
+    int d = dizin_sonu(a);
+    if (str_cmp(s, "MD") == 0) {
+        if (dosint::file_attributes(a) < 0)
+            ad_koy(r->dizin, a);
+    } else if (str_cmp(s, "COPY/Y") == 0) {
+        // The copies run before any file of C:\NET is written or removed.
         str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);
-        char hedef[YOL + 13];
-        str_copy(hedef, CNET);
-        str_ncopy(hedef + 7, a + d, 12);
-        unut(hedef, 1);
         for (char *k : r->kopya)
             if (!*k || ayni(k, a + d)) {
                 str_ncopy(k, a + d, 12);

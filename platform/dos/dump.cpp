@@ -6,66 +6,22 @@
 #include "dump.h"
 #include "dosint.h"
 #include "../backend.h"
-#include "../cp437.h"
+#include "../dump.h"
 
-static char out[80 * 3 + 2];
-static int used;
+static int dump_handle;
 
-static void put(unsigned c)
+static void dump_line(const char *line, int n)
 {
-    out[used++] = (char)c;
-}
-
-static void put_utf8(unsigned u)
-{
-    used += utf8_encode(u, out + used);
-}
-
-static void put_number(int n)
-{
-    if (n >= 10)
-        put_number(n / 10);
-    put('0' + n % 10);
-}
-
-static void flush(int h)
-{
-    dosint::file_write(h, out, used);
-    used = 0;
+    dosint::file_write(dump_handle, line, n);
 }
 
 void dump_screen()
 {
-    static const char hex[] = "0123456789abcdef";
-    int h = dosint::file_create("SCREEN.DMP");
-    if (h < 0)
+    dump_handle = dosint::file_create("SCREEN.DMP");
+    if (dump_handle < 0)
         return;
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++)
-            put_utf8(cp437_unicode[vid_get(c, r) & 0xFF]);
-        put('\n');
-        flush(h);
-    }
-    put('\n');
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++) {
-            u8 a = (u8)(vid_get(c, r) >> 8);
-            put(hex[a >> 4]);
-            put(hex[a & 15]);
-        }
-        put('\n');
-        flush(h);
-    }
-    const char *word = "cursor ";
-    while (*word)
-        put(*word++);
-    put_number(dosint::peekb(0x40, 0x50) + 1);
-    put(' ');
-    put_number(dosint::peekb(0x40, 0x51) + 1);
-    word = (dosint::peekb(0x40, 0x61) & 0x20) ? " hidden\n" : " shown\n";
-    while (*word)
-        put(*word++);
-    flush(h);
-    dosint::file_close(h);
+    screen_dump_lines(dump_line, dosint::peekb(0x40, 0x50) + 1, dosint::peekb(0x40, 0x51) + 1,
+                      !(dosint::peekb(0x40, 0x61) & 0x20));
+    dosint::file_close(dump_handle);
 }
 #endif

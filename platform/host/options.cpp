@@ -34,14 +34,17 @@ namespace host {
     "  net/), 2 a usage error or a value the dialog would not take (nothing is\n" \
     "  changed), 4 drive C is in use.\n" \
     "\n" \
-    "Setting up many PCs:\n" \
+    "Setting up many PCs (one computer name each, from the directory of net/):\n" \
+    "  cd /srv/setup\n" \
     "  for d in /mnt/pc01 /mnt/pc02 /mnt/pc03; do\n" \
-    "      n=$(basename \"$d\" | tr a-z A-Z)\n" \
-    "      (cd /srv/setup && lomsap --drive-c \"$d\" --install --computer-name \"$n\" \\\n" \
-    "          --workgroup MUHASEBE --network-folder '\\\\SUNUCU\\ORTAK') || echo \"$d failed\"\n" \
+    "      name=$(basename \"$d\" | tr a-z A-Z)\n" \
+    "      lomsap --drive-c \"$d\" --install --computer-name \"$name\" \\\n" \
+    "          --workgroup MUHASEBE --network-folder '\\\\SUNUCU\\ORTAK' ||\n" \
+    "          echo \"$d: status $?\" >&2\n" \
     "  done\n" \
-    "  On DOS, KUR.BAT on the setup floppy (KUR PC07):\n" \
-    "      LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK\n"
+    "  On DOS, a batch KUR.BAT on the setup floppy installs with the name given\n" \
+    "  to it (KUR PC07); its line: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE\n" \
+    "  /KLASOR:\\\\SUNUCU\\ORTAK (LOMSAP /? shows the switches).\n"
 
 const char usage_text[] =
     "usage: lomsap --drive-c DIR [--screen-dump FILE]\n"

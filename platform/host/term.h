@@ -1,7 +1,11 @@
-// The terminal backend: renderer of the cell store through ncursesw and
-// decoder of its keys (term.cpp), with the pieces that tests reach.
+// The terminal backend, one file per concern: owning the terminal (modes,
+// signals: term.cpp), drawing the cell store (termdraw.cpp) and decoding
+// its keys (termkeys.cpp), with the pieces they share and tests reach.
 #ifndef LOMSAP_TERM_H
 #define LOMSAP_TERM_H
+
+#include <cstddef>
+#include <string>
 
 namespace host {
 
@@ -22,6 +26,26 @@ TermColor term_color(unsigned char attr, int colors);
 void term_start();
 // Shows the last screen and gives the terminal back as it was found.
 void term_stop();
+
+// What the terminal's reader gave: a character, or (function_key) an
+// ncurses KEY_* code.
+struct TermEvent {
+    bool function_key;
+    unsigned code;
+};
+// The DOS bytes for events read in one go: ncurses' keys through the key
+// table, Esc alone as 27, Esc and a key as Alt with it, and the rest of an
+// escape sequence ncurses did not know dropped. KEY_RESIZE gives nothing.
+std::string term_decode(const TermEvent *ev, size_t n);
+
+// Shared by the terminal's files.
+extern bool term_active;       // ncurses owns the terminal
+extern int term_out_fd;        // where the terminal's output goes
+extern bool term_too_small;    // the "too small" message is up: no key acts
+// Checks the terminal's size and shows the message while it is too small.
+void term_check_size();
+// The drawing starts afresh with this many colours (0, 8 or 16).
+void term_draw_start(int colours);
 
 } // namespace host
 

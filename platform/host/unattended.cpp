@@ -47,7 +47,9 @@ std::string upper(std::string s)
 // A copy of the root of drive C as far as the install can see it: every
 // file of the root, every directory of the root (empty, so that a search
 // finds the same names), and NET with all it holds. Permissions go with
-// them, so a read-only file or a write-protected directory stays so.
+// them, so a read-only file or a write-protected directory stays so. A link
+// is copied as what it leads to, and the copy never follows a link into a
+// directory (a loop would never end): that directory stays empty.
 bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
 {
     std::error_code ec;
@@ -61,7 +63,8 @@ bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
             if (!fs::copy_file(e.path(), target, ec))
                 return false;
         } else if (fs::is_directory(st)) {
-            bool into = whole || upper(e.path().filename().string()) == "NET";
+            bool into = (whole || upper(e.path().filename().string()) == "NET") &&
+                        !e.is_symlink(ec);
             if (into ? !copy_tree(e.path(), target, true) : !fs::create_directory(target, ec))
                 return false;
         }
@@ -93,17 +96,27 @@ struct File {
     std::vector<std::string> lines;   // each with its line feed, if it has one
 };
 
+// A file of a drive by its DOS path ("C:\\NET\\SYSTEM.INI"), each name
+// matched without regard to case as the drive layer matches it.
 File read_dos_file(const fs::path &drive, const std::string &dos_path)
 {
-    fs::path keep = host::drive_c;
-    host::drive_c = drive;
-    host::Resolved r = host::resolve(dos_path);
-    host::drive_c = keep;
     File f;
+    fs::path p = drive;
     std::error_code ec;
-    if (!r.ok || !r.exists || !fs::is_regular_file(r.host, ec))
+    std::stringstream parts(dos_path.substr(3));
+    for (std::string part; std::getline(parts, part, '\\');) {
+        fs::path found;
+        for (const fs::directory_entry &e : fs::directory_iterator(p, ec))
+            if (upper(e.path().filename().string()) == part &&
+                (found.empty() || e.path().filename() == part))
+                found = e.path();
+        if (found.empty())
+            return f;
+        p = found;
+    }
+    if (!fs::is_regular_file(p, ec))
         return f;
-    std::ifstream in(r.host, std::ios::binary);
+    std::ifstream in(p, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     std::string text = s.str();
@@ -159,7 +172,7 @@ void unattended_start(const Options &o)
         remove_scratch();
         std::exit(1);
     }
-    drive_c = scratch / "c";
+    set_drive_c(scratch / "c");
 }
 
 void unattended_stop()
@@ -227,7 +240,7 @@ void deneme_goster()
                                         "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
     header();
     for (const char *dos : files) {
-        File a = read_dos_file(real_c, dos), b = read_dos_file(host::drive_c, dos);
+        File a = read_dos_file(real_c, dos), b = read_dos_file(scratch / "c", dos);
         if (a.exists == b.exists && a.lines == b.lines)
             continue;
         std::printf("--- %s\n+++ %s\n", a.exists ? dos : "/dev/null", b.exists ? dos : "/dev/null");

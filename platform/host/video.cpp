@@ -2,33 +2,26 @@
 // (term.cpp) and the screen dump read it.
 #include "host.h"
 #include "../backend.h"
+#include "../dump.h"
 
-#include <cstdio>
 
 namespace host {
 unsigned short cells[25][80];
 int cursor_col, cursor_row;
 bool cursor_shown = true;
 
+static std::string *dump_out;
+
+static void dump_line(const char *line, int n)
+{
+    dump_out->append(line, (size_t)n);
+}
+
 std::string screen_dump()
 {
     std::string out;
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++)
-            append_utf8(out, cp437_to_unicode((unsigned char)(cells[r][c] & 0xFF)));
-        out += '\n';
-    }
-    out += '\n';
-    char hex[4];
-    for (int r = 0; r < 25; r++) {
-        for (int c = 0; c < 80; c++) {
-            std::snprintf(hex, sizeof hex, "%02x", cells[r][c] >> 8);
-            out += hex;
-        }
-        out += '\n';
-    }
-    out += "cursor " + std::to_string(cursor_col + 1) + " " + std::to_string(cursor_row + 1) +
-           (cursor_shown ? " shown\n" : " hidden\n");
+    dump_out = &out;
+    screen_dump_lines(dump_line, cursor_col + 1, cursor_row + 1, cursor_shown);
     return out;
 }
 } // namespace host

@@ -15,7 +15,7 @@ fail() { echo "FAIL: $*"; failed=1; }
 expect_files() {
   local root=$1
   for f in bin/lomsap share/lomsap/LOMSAP.COM share/lomsap/net/SYSTEM.INI \
-           share/lomsap/net/NET.EXE share/man/man1/lomsap.1; do
+           share/lomsap/net/NET.EXE share/man/man1/lomsap.1.gz; do
     [ -f "$root/$f" ] || fail "$root: $f not installed"
   done
   [ -x "$root/bin/lomsap" ] || fail "$root: bin/lomsap not executable"
@@ -44,9 +44,9 @@ run_installed() {
 check_man() {
   local page=$1 text
   local warnings
-  warnings=$(groff -t -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on $page"
+  warnings=$(gzip -dc "$page" | groff -t -man -Tutf8 -ww -z 2>&1) || fail "groff failed on $page"
   [ -z "$warnings" ] || fail "$page: groff warns: $warnings"
-  text=$(groff -t -man -Tutf8 "$page" 2>/dev/null | sed 's/.\x08//g')
+  text=$(gzip -dc "$page" | groff -t -man -Tutf8 2>/dev/null | sed 's/.\x08//g')
   for part in NAME SYNOPSIS OPTIONS KEYS FILES "EXIT STATUS" "THE DOS PROGRAM" EXAMPLES; do
     grep -q "^$part" <<<"$text" || fail "$page: no section $part"
   done
@@ -59,7 +59,7 @@ echo "== cmake --install into a scratch root"
 DESTDIR="$work/destdir" cmake --install "$build" --prefix /usr >/dev/null
 expect_files "$work/destdir/usr"
 run_installed "$work/destdir/usr" destdir
-check_man "$work/destdir/usr/share/man/man1/lomsap.1"
+check_man "$work/destdir/usr/share/man/man1/lomsap.1.gz"
 
 echo "== cpack -G DEB, installed by dpkg into a scratch root"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
@@ -76,7 +76,7 @@ mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 : >"$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --force-not-root --log=/dev/null -i "$deb" >"$work/dpkg.log" 2>&1 ||
   { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
-dpkg --root="$root" -L lomsap | grep -qx /usr/share/man/man1/lomsap.1 || fail "dpkg lists no manual page"
+dpkg --root="$root" -L lomsap | grep -qx /usr/share/man/man1/lomsap.1.gz || fail "dpkg lists no manual page"
 expect_files "$root/usr"
 run_installed "$root/usr" deb
 if [ "$failed" = 0 ]; then echo "install checks passed"; fi

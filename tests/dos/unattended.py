@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The DOS program without the screen, in DOSBox, against the Linux build.
+
+On the demo drive (tools/make-demo.sh), in this order:
+  1. KUR.BAT PC07 (the demo's batch: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE
+     /KLASOR:\\\\SUNUCU\\ORTAK), the host's --install with the same values,
+     and the host's interactive install with those values typed: the three
+     drive C trees must be identical, byte for byte.
+  2. The same switches with /DENE, on a fresh drive: drive C must be left
+     as it was, byte for byte; its report must be the real run's report, and
+     for each file it must print exactly the lines of the real run's result
+     that differ from the file before (line against line), or are new.
+  3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
+     changed. The names alone on an installed client, in small letters and
+     in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
+  4. The install of 1 with drive C on a FAT hard-disk image and the setup
+     files on a floppy image (made with mtools), against --install.
+
+Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+
+import dostest
+
+KUR = ["/KUR", "/AD:PC07", "/GRUP:MUHASEBE", "/KLASOR:\\\\SUNUCU\\ORTAK"]
+HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
+            "--network-folder", "\\\\SUNUCU\\ORTAK"]
+TYPED = ("<Tab><Enter>" + "<BS>" * 16 + "PC07<Enter><Down><Enter>" + "<BS>" * 16 +
+         "MUHASEBE<Enter><Down><Enter>" + "<BS>" * 40 + "\\\\SUNUCU\\ORTAK<Enter><Tab><Enter><Esc>")
+FILES = ["config.sys", "autoexec.bat", os.path.join("net", "system.ini"), "tcp.bat"]
+
+
+def demo(work, side):
+    base = os.path.join(work, side)
+    shutil.rmtree(base, ignore_errors=True)
+    subprocess.run(["bash", os.path.join(dostest.HERE, "..", "..", "tools", "make-demo.sh"), base],
+                   check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(base, "c"), os.path.join(base, "start")
+
+
+def dos(args, work, c, start, command):
+    """Runs command in DOSBox with its output in OUT.TXT; (errorlevel, output)."""
+    shutil.copy(args.com, os.path.join(start, "LOMSAP.COM"))
+    # The errorlevels 0, 1 and 2, which the shared configuration folds.
+    cmd = command + " > OUT.TXT\nif errorlevel 3 goto big\nif errorlevel 2 echo rc2>RC2.TXT\n:big"
+    ok, rc = dostest.run_dosbox(work, c, start, cmd)
+    if not ok:
+        raise RuntimeError(rc)
+    out = open(os.path.join(start, "OUT.TXT"), "rb").read().decode("latin-1")
+    os.remove(os.path.join(start, "OUT.TXT"))
+    # DOSBox makes the file of a redirection before it tests the condition.
+    rc2 = os.path.join(start, "RC2.TXT")
+    if os.path.exists(rc2):
+        if open(rc2).read().strip() == "rc2":
+            rc = "2"
+        os.remove(rc2)
+    return rc, out.replace("\r\n", "\n")
+
+
+def host(args, c, start, argv, keys=b""):
+    p = subprocess.run([args.host, "--drive-c", c] + argv, cwd=start, input=keys,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+def text_lines(data):
+    """The lines of a file as the text streams read it: CRs dropped, up to
+    the first Ctrl-Z."""
+    text = data.split(b"\x1a")[0].replace(b"\r", b"").decode("latin-1")
+    lines = text.split("\n")
+    if lines and lines[-1] == "":
+        lines.pop()
+    return lines
+
+
+def changed_lines(before, after):
+    """The lines of after that differ from before's line at the same place,
+    or that before lacks; the last line also when only its line end differs."""
+    a = text_lines(before) if before is not None else []
+    b = text_lines(after)
+    out = [line for i, line in enumerate(b) if i >= len(a) or a[i] != line]
+    if b and len(a) >= len(b) and a[len(b) - 1] == b[-1] and \
+            (before or b"").rstrip(b"\x1a").endswith(b"\n") != after.endswith(b"\n"):
+        out.append(b[-1])
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--com", required=True)
+    ap.add_argument("--host", required=True)
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+    args.com, args.host = os.path.abspath(args.com), os.path.abspath(args.host)
+    work = os.path.abspath(os.path.join(args.work, "unattended"))
+    os.makedirs(work, exist_ok=True)
+    why = dostest.dosbox_usable(work)
+    if why:
+        print("SKIPPED: " + why)
+        return dostest.SKIP
+    problems = []
+
+    # 1. The batch, the host's options and the typed values.
+    dc, ds = demo(work, "dos")
+    # Through a second interpreter, whose output can be redirected; the batch
+    # tells its own errorlevel.
+    rc, dos_out = dos(args, work, dc, ds, "COMMAND /C KUR.BAT PC07")
+    if "PC07 kuruldu." not in dos_out:
+        problems.append("KUR.BAT PC07 did not end with errorlevel 0:\n%s" % dos_out)
+    hc, hs = demo(work, "host")
+    hrc, host_out, err = host(args, hc, hs, HOST_KUR)
+    if hrc != 0:
+        problems.append("host --install: status %d: %s" % (hrc, err))
+    problems += ["DOS against --install: " + p for p in dostest.compare_trees(dc, hc)]
+    ic, istart = demo(work, "typed")
+    irc, _, err = host(args, ic, istart, [], b"".join(dostest.parse_keys(TYPED)))
+    if irc != 0:
+        problems.append("host, typed: status %d: %s" % (irc, err))
+    problems += ["--install against the typed install: " + p
+                 for p in dostest.compare_trees(hc, ic)]
+    # The report: one line for each step, as the host tells them.
+    steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
+    if len(steps) != len([l for l in host_out.split("\n") if l.startswith("C:\\")]):
+        problems.append("DOS and host report different steps:\n%s\n%s" % (dos_out, host_out))
+
+    # 2. The dry run.
+    nc, ns = demo(work, "dry")
+    before = dostest.tree(nc)
+    rc, dry_out = dos(args, work, nc, ns, "LOMSAP " + " ".join(KUR + ["/DENE"]))
+    if dostest.tree(nc) != before:
+        problems.append("/DENE changed drive C")
+    if rc != "0":
+        problems.append("/DENE: errorlevel %s" % rc)
+    real_steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
+    dry = dry_out.split("\n")
+    dry_steps, shown, current = [], {}, None
+    for line in dry:
+        if line.endswith(":") and line.startswith("C:\\"):
+            current = line[:-1]
+            shown[current] = []
+        elif current is not None and line.startswith("+ "):
+            shown[current].append(line[2:])
+        elif current is None and line.startswith("C:\\"):
+            dry_steps.append(line)
+    if dry_steps != real_steps:
+        problems.append("/DENE's report is not the real run's:\n%s\n---\n%s" %
+                        ("\n".join(dry_steps), "\n".join(real_steps)))
+    after = dostest.tree(dc)
+    for f in FILES:
+        name = "C:\\" + f.replace(os.sep, "\\").upper()
+        want = changed_lines(before.get(f), after[f]) if f in after else []
+        if shown.get(name, []) != want:
+            problems.append("/DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
+                            (name, shown.get(name, []), want))
+
+    # 3. A refused value, and the names alone.
+    before = dostest.tree(dc)
+    rc, out = dos(args, work, dc, ds, "LOMSAP /KUR /AD:PC-07")
+    if rc != "2" or dostest.tree(dc) != before or "/AD" not in out:
+        problems.append("/AD:PC-07: errorlevel %s, %s, output %r" %
+                        (rc, "changed" if dostest.tree(dc) != before else "unchanged", out))
+    rc, out = dos(args, work, dc, ds, 'LOMSAP /grup:OFIS /Ad:"OFIS PC1"')
+    hrc, host_out, err = host(args, hc, hs, ["--workgroup", "OFIS", "--computer-name", "OFIS PC1"])
+    if rc != "0" or hrc != 0:
+        problems.append("/GRUP:OFIS /AD:\"OFIS PC1\": errorlevel %s, host status %d %s" % (rc, hrc, err))
+    problems += ["the names against --workgroup and --computer-name: " + p
+                 for p in dostest.compare_trees(dc, hc)]
+    if "istasyon_adi=OFIS PC1\r\n" not in dostest.tree(dc).get(os.path.join("net", "system.ini"), b"").decode("latin-1"):
+        problems.append("/AD:\"OFIS PC1\" did not reach C:\\NET\\SYSTEM.INI")
+
+    # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
+    # setup files a floppy, as on a real PC.
+    if shutil.which("mformat"):
+        fc, fs_ = demo(work, "fat")
+        shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
+        hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
+        out_file = os.path.join(work, "fat", "OUT.TXT")
+
+        def read_rc():
+            try:
+                return dostest.mtools("mtype", "-i", fl, "::RC.TXT").decode()
+            except RuntimeError:
+                return None
+        ok, rc = dostest.run_dosbox(work, None, None, "LOMSAP " + " ".join(KUR) + " > OUT.TXT",
+                                    read_rc=read_rc, mounts=[
+            'imgmount c "%s" -t hdd -fs fat' % hd, 'imgmount a "%s" -t floppy' % fl, "a:"])
+        if not ok or rc != "0":
+            problems.append("on FAT images: %s" % rc)
+        got = os.path.join(work, "fat", "c-out")
+        shutil.rmtree(got, ignore_errors=True)
+        os.makedirs(got)
+        dostest.mtools("mcopy", "-s", "-n", "-i", hd + dostest.HD_PART, "::/*", got)
+        h2c, h2s = demo(work, "host2")
+        host(args, h2c, h2s, HOST_KUR)
+        problems += ["on FAT images against --install: " + p for p in dostest.compare_trees(got, h2c)]
+
+    if problems:
+        for p in problems:
+            print(p)
+        return 1
+    print("unattended install, dry run and names: DOS, host and typed install agree")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
