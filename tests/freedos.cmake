@@ -5,17 +5,17 @@
 # BIOS (Ctrl-C and Ctrl-Break too), the screen while the install runs, a
 # failing disk, little memory, a full disk. The boot floppy is FreeDOS's
 # (GPL), kept beside the checkout; without it, qemu or mtools they skip.
+# They run in the plain build only: LOMSAP.COM is the same in the sanitizer
+# build, whose host side the other tests cover.
 include(${CMAKE_SOURCE_DIR}/platform/dos/dos.cmake)
 find_package(Python3 COMPONENTS Interpreter)
-if(NOT Python3_Interpreter_FOUND)
+if(NOT Python3_Interpreter_FOUND OR LOMSAP_SANITIZE)
   return()
 endif()
 set(LOMSAP_FREEDOS_IMAGE ${CMAKE_SOURCE_DIR}/../shared/freedos/freedos.img
   CACHE FILEPATH "FreeDOS boot floppy for the FreeDOS tests")
-# Device names cannot stand in a directory that DOS itself writes.
-set(FREEDOS_CASES_SKIPPED devname)
 set(FREEDOS_SPECIAL typed break-install failing-disk low-memory no-memory subdir
-  setup-ro few-files full-disk)
+  setup-ro few-files full-disk unattended)
 
 function(lomsap_freedos_test name)
   add_test(NAME freedos.${name}
@@ -25,7 +25,8 @@ function(lomsap_freedos_test name)
       --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
       --host $<TARGET_FILE:lomsap>
       --work ${CMAKE_BINARY_DIR}/freedos-tests)
-  set_tests_properties(freedos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+  set_tests_properties(freedos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+    LABELS dos)
 endfunction()
 
 file(GLOB FREEDOS_CASES LIST_DIRECTORIES true CONFIGURE_DEPENDS
@@ -33,9 +34,7 @@ file(GLOB FREEDOS_CASES LIST_DIRECTORIES true CONFIGURE_DEPENDS
 foreach(dir ${FREEDOS_CASES})
   if(IS_DIRECTORY ${dir})
     get_filename_component(name ${dir} NAME)
-    if(NOT name IN_LIST FREEDOS_CASES_SKIPPED)
-      lomsap_freedos_test(${name} --case ${name})
-    endif()
+    lomsap_freedos_test(${name} --case ${name})
   endif()
 endforeach()
 foreach(name ${FREEDOS_SPECIAL})

@@ -144,9 +144,44 @@ def disk_free(img):
     return 0
 
 
+DEVICES = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4",
+           "LPT1", "LPT2", "LPT3"}
+
+
+def dir_entry_name(name):
+    """The 11 bytes of a FAT directory entry's name."""
+    base, _, ext = name.upper().partition(".")
+    return (base.ljust(8) + ext.ljust(3)).encode("latin-1")
+
+
+def hide_device_names(src_dir):
+    """mtools will not write a file named like a DOS device (it drops CON,
+    mangles COM2.EXE): such files get stand-in names here, which
+    make_floppy then overwrites in the image's directory entries. Returns
+    [(stand-in entry, real entry)]."""
+    swaps = []
+    for dirpath, _, filenames in os.walk(src_dir):
+        for fn in filenames:
+            if fn.upper().partition(".")[0] in DEVICES:
+                stand_in = "QDEV%04d" % len(swaps)
+                os.rename(os.path.join(dirpath, fn), os.path.join(dirpath, stand_in))
+                swaps.append((dir_entry_name(stand_in), dir_entry_name(fn)))
+    return swaps
+
+
 def make_floppy(path, src_dir, label="SETUP"):
+    swaps = hide_device_names(src_dir)
     run(["mformat", "-C", "-f", "1440", "-v", label, "-i", path, "::"])
     put_tree(path, src_dir)
+    if swaps:
+        data = bytearray(open(path, "rb").read())
+        for stand_in, real in swaps:
+            at = data.find(stand_in)
+            if at < 0 or at % 32 != 0 or data.find(stand_in, at + 1) >= 0:
+                raise RuntimeError("no single directory entry %r on the floppy" % stand_in)
+            data[at:at + 11] = real
+        with open(path, "wb") as f:
+            f.write(bytes(data))
 
 
 RC_LINES = """if errorlevel 4 goto high
@@ -209,6 +244,13 @@ def vram_to_dump(v, bda):
     return text
 
 
+def die_with_parent():
+    """In the child before qemu starts: qemu gets SIGKILL when this script
+    ends, however it ends (a test runner's timeout included)."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, 9)  # PR_SET_PDEATHSIG, SIGKILL
+
+
 class Qemu:
     def __init__(self, work, boot, setup, hd, setup_ro=False, hd_fails=False):
         self.work = work
@@ -233,7 +275,7 @@ class Qemu:
                 "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
         self.log = open(os.path.join(work, "qemu.log"), "wb")
         self.p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self.log,
-                                  stderr=subprocess.STDOUT)
+                                  stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
         self.s = None
         for _ in range(200):
             try:
@@ -388,6 +430,7 @@ def boot(args, work, s, typist=None, timeout=120):
     res["screen_dmp"] = mtype(part if s.from_c else setup_img,
                               "::SCREEN.DMP" if s.from_c else dump_at)
     res["part"] = part
+    res["boot"] = boot_img
     return res
 
 
@@ -642,6 +685,58 @@ def full_disk(args, case, work):
     return problems, None
 
 
+KUR = "/KUR /AD:PC07 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK"
+HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
+            "--network-folder", "\\\\SUNUCU\\ORTAK"]
+
+
+def step_names(out):
+    return sorted(l.split(": ")[0] for l in out.split("\n") if l.startswith("C:\\"))
+
+
+def unattended(args, work):
+    """LOMSAP /KUR with the three values on the demo drive against the host's
+    --install with the same values: drive C byte for byte, the same step
+    lines, errorlevel 0. Then on a disk whose every write fails: errorlevel
+    1, no question, no hang, drive C as it was."""
+    problems = []
+    c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture")
+    out_lines = {}
+    for fails in (False, True):
+        res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
+                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % KUR,
+                         hd_fails=fails))
+        what = "FreeDOS" + (", every write failing" if fails else "")
+        say_run(what, res)
+        want = "1" if fails else "0"
+        if res["hang"]:
+            problems.append("%s hung; its screen:\n%s" % (what, res["hang_screen"]))
+        elif res["rc"] != want:
+            problems.append("%s: errorlevel %s, expected %s" % (what, res["rc"], want))
+        out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
+        out_lines[fails] = out.replace("\r\n", "\n")
+        if fails:
+            problems += ["%s: %s" % (what, p) for p in dostest.compare_trees(res["c_out"], c_dir)]
+        else:
+            hc, hs = dostest.prepare(case_dir("demo"), work, "host")
+            p = subprocess.run([args.host, "--drive-c", hc] + HOST_KUR, cwd=hs,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            if p.returncode != 0:
+                problems.append("host --install: status %d: %s" % (
+                    p.returncode, p.stderr.decode(errors="replace")))
+            problems += ["against --install: " + x
+                         for x in dostest.compare_trees(res["c_out"], hc)]
+            host_out = p.stdout.decode("latin-1").replace("\r\n", "\n")
+            # The DOS program says it in Turkish and in the order of DOS's
+            # directory search: the same steps, for the same files.
+            if step_names(out_lines[fails]) != step_names(host_out):
+                problems.append("the step lines differ:\nFreeDOS:\n%s\nhost:\n%s" % (
+                    out_lines[fails], host_out))
+    if not step_names(out_lines[True]):
+        problems.append("no step lines with every write failing:\n" + out_lines[True])
+    return problems, None
+
+
 def case_dir(name):
     return os.path.join(ROOT, "tests", "dos", "cases", name)
 
@@ -697,9 +792,18 @@ def special(args, name, work):
                           eat_kb=380)
     if name == "no-memory":
         # About 98 KB free: the command interpreter cannot run at all. The
-        # install goes through without it (nothing copied), with no hang.
-        return redirected(args, case_dir("nonet"), work, parse_keys("<Enter><Esc>"),
-                          eat_kb=400)
+        # install goes through without it, as without an interpreter: no
+        # C:\NET, the start-up files written, no hang, no question.
+        case = case_dir("nointerp")
+        c_dir, start = dostest.prepare(case, work, "fixture")
+        res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, b"\r\x1b", eat_kb=400))
+        say_run("FreeDOS", res)
+        problems = []
+        if res["hang"]:
+            problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
+        elif res["rc"] != "0":
+            problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+        return problems + ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])], res
     if name == "subdir":
         case = case_dir("update")
         return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
@@ -713,11 +817,13 @@ def special(args, name, work):
                           config="FILES=8\r\nBUFFERS=2\r\nSHELL=A:\\COMMAND.COM A:\\ /E:256 /P\r\n")
     if name == "full-disk":
         return full_disk(args, case_dir("demo"), work)
+    if name == "unattended":
+        return unattended(args, work)
     raise SystemExit("unknown FreeDOS case %s" % name)
 
 
 SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
-           "setup-ro", "few-files", "full-disk"]
+           "setup-ro", "few-files", "full-disk", "unattended"]
 
 
 def usable(args):
