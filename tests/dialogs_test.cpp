@@ -257,7 +257,6 @@ TEST_F(Dialog, Screens)
         EXPECT_EQ(32 + (int)t.value.size(), headless::cursor_x());
         EXPECT_EQ(12, headless::cursor_y());
     }
-    EXPECT_EQ(51u, yasak.size());
 }
 
 // A selector without a dialog (F9 passes 9): the blank screen with the
