@@ -77,7 +77,7 @@ struct TFILE;
 #if defined(LOMSAP_TF_BLOCK)
 enum { TF_BLOCK = LOMSAP_TF_BLOCK };
 #elif defined(LOMSAP_DOS)
-enum { TF_BLOCK = 512 };
+enum { TF_BLOCK = 256 };
 #else
 enum { TF_BLOCK = 32768 };
 #endif

@@ -249,6 +249,15 @@ int tf_put(TFILE *f, const char *data, int n)
             flush(f);
             continue;
         }
+        if (f->len == 0 && n >= BUFSIZE) {
+            // A whole buffer's worth goes out as it is, without the copy.
+            int r = n - n % BUFSIZE;
+            if (raw_write(f->h, data, r) != r)
+                f->err = 1;
+            data += r;
+            n -= r;
+            continue;
+        }
         int r = BUFSIZE - f->len;
         if (r > n)
             r = n;

@@ -121,10 +121,19 @@ TEST(TermDecode, EscAltAndUnknownSequences)
         {"Alt-5 then a", "\x1b" "5a", host::dos_alt_bytes('5') + "a"},
         {"unknown CSI", "\x1b[1;5Z", ""},
         {"unknown CSI between keys", "a\x1b[200~b", "ab"},
-        {"unknown SS3", "\x1bOq" "c", "c"},
+        {"unknown SS3", "\x1bOz" "c", "c"},
         {"CSI cut short", "\x1b[12", ""},
         {"SS3 cut short", "\x1bO", ""},
         {"plain text", "KUR\t", "KUR\t"},
+        // Sequences the terminal's description may lack.
+        {"keypad Enter (screen, tmux)", "\x1bOM", "\r"},
+        {"keypad digits and signs", "\x1bOq\x1bOk\x1bOn", "1+."},
+        {"Up without application cursor keys", "\x1b[A", ext(72)},
+        {"Down, Right, Left", "\x1b[B\x1b[C\x1b[D", ext(80) + ext(77) + ext(75)},
+        {"Up in application mode", "\x1bOA", ext(72)},
+        {"Home and End", "\x1b[H\x1bOF", ext(71) + ext(79)},
+        {"F1 and F4", "\x1bOP\x1bOS", ext(59) + ext(62)},
+        {"Up with a modifier: unknown", "\x1b[1;5A", ""},
     };
     for (const Case &c : cases) {
         std::vector<host::TermEvent> ev;

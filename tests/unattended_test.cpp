@@ -500,6 +500,23 @@ TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
     }
 }
 
+TEST_F(Unattended, DryRunOfADriveWithALinkLoopEnds)
+{
+    fs::path p = pc("p");
+    ASSERT_EQ(0, run(p, {"--install"}).status);
+    fs::create_directory_symlink("..", p / "c" / "NET" / "LOOP");
+    Tree before;
+    for (auto &e : fs::directory_iterator(p / "c" / "NET"))
+        if (!e.is_symlink())
+            before[e.path().filename().string()] = slurp(e.path());
+    Outcome r = run(p, {"--install", "--computer-name", "PC07", "--dry-run"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("+istasyon_adi=PC07")) << r.out;
+    for (auto &[name, bytes] : before)
+        EXPECT_EQ(bytes, slurp(p / "c" / "NET" / name)) << name;
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
 TEST_F(Unattended, TheLoopOfTheHelpSetsUpEachPc)
 {
     // The shell loop of --help, with its directories here and lomsap on the PATH.

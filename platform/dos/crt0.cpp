@@ -79,8 +79,9 @@ _start:
     addw $4, %si
     jmp 2b
 3:
-    pushl $0
-    pushl $0
+    # main(0, 0): the arguments in EAX and EDX (-mregparm=3).
+    xorl %eax, %eax
+    xorl %edx, %edx
     calll main
     # int 21h AH=4Ch: end the program with AL = main's result.
     movb $0x4C, %ah

@@ -16,7 +16,10 @@ set(DOS_CXX_FLAGS
   -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -nostdlib -nostdinc++ -fcf-protection=none -mpreferred-stack-boundary=2
   -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all -fno-lto
-  -Wall -Wextra)
+  -Wall -Wextra
+  # Arguments in registers: every call is shorter. The entry code (crt0.cpp)
+  # passes main's in EAX and EDX; no other assembly calls C.
+  -mregparm=3)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
 # The dry run (deneme.cpp) stands between the core and these file calls.
 set(DOS_WRAPPED _Z8raw_openPKci _Z8raw_readiPci _Z9raw_writeiPKci _Z9raw_closei

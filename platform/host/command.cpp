@@ -17,6 +17,47 @@
 namespace fs = std::filesystem;
 using namespace host;
 
+bool host::copy_data(int in, int out, off_t size)
+{
+    thread_local char buf[1 << 16];
+    bool in_kernel = true;
+    off_t left = size;
+    while (left > 0) {
+        if (in_kernel) {
+            ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)std::min<off_t>(left, 1 << 30), 0);
+            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
+                          || errno == EBADF)) {
+                in_kernel = false;         // not between these files: plain reads
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                return true;               // the file became shorter meanwhile
+            left -= n;
+            continue;
+        }
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = write(out, buf + done, (size_t)(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+        left -= n;
+    }
+    return true;
+}
+
+
 namespace {
 
 void say(const std::string &line)
@@ -78,47 +119,6 @@ void md(const std::vector<std::string> &args)
     note_added(r.dir, r.name, DT_DIR);
 }
 
-// Moves size bytes from in to out, in the kernel where it can.
-bool copy_data(int in, int out, off_t size)
-{
-    static char buf[1 << 16];
-    bool in_kernel = true;
-    off_t left = size;
-    while (left > 0) {
-        if (in_kernel) {
-            ssize_t n = copy_file_range(in, nullptr, out, nullptr, (size_t)std::min<off_t>(left, 1 << 30), 0);
-            if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP
-                          || errno == EBADF)) {
-                in_kernel = false;         // not between these files: plain reads
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return false;
-            if (n == 0)
-                return true;               // the file became shorter meanwhile
-            left -= n;
-            continue;
-        }
-        ssize_t n = read(in, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n == 0;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, (size_t)(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
-        left -= n;
-    }
-    return true;
-}
-
 // Gives a file made with O_TMPFILE the name name in d; fails when the name
 // is taken.
 bool link_unnamed(int fd, Dir *d, const std::string &name)
@@ -138,53 +138,82 @@ bool link_unnamed(int fd, Dir *d, const std::string &name)
     return linkat(AT_FDCWD, proc, d->fd, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Copies the open regular file in (size bytes) to name in d, replacing an
-// existing regular file of that name when replace is set. The copy never
-// shows half made: a new file is made without a name (O_TMPFILE) and named
-// once it is complete; a file to be replaced is copied to a hidden name
-// beside it (no valid DOS name, so no search lists it), made exclusively,
-// and renamed over it. A copy that fails, or a program killed while
-// copying, leaves the old target whole.
-bool copy_into(int in, off_t size, Dir *d, const std::string &name, bool replace)
+// Gives an unnamed file (O_TMPFILE) the name tmp in d, exclusively; a
+// file of that name left by a run that was cut short (nothing else uses
+// drive C during a run) goes first, whatever it is.
+bool link_fresh(int fd, Dir *d, const std::string &tmp)
 {
-    if (!replace && d->tmpfile != 0) {
-        int out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (out >= 0) {
-            d->tmpfile = 1;
-            bool ok = copy_data(in, out, size) && link_unnamed(out, d, name);
-            if (close(out) != 0)
-                ok = false;              // named already: a close that fails after it has no cause here
-            if (ok)
-                note_added(d, name, DT_REG);
-            return ok;
-        }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return false;
-        d->tmpfile = 0;                  // this file system has no unnamed files
-    }
-    std::string tmp = "." + name + ".lomsap-copy";
-    int out = -1;
-    for (int tries = 0; out < 0 && tries < 2; tries++) {
-        out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        // Left by a run that was cut short (nothing else uses drive C
-        // during a run): whatever it is, it goes.
-        if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
-            note_removed(d, tmp);
-        else if (out < 0)
-            return false;
-    }
-    if (out < 0)
+    if (link_unnamed(fd, d, tmp))
+        return true;
+    if (errno != EEXIST || unlinkat(d->fd, tmp.c_str(), 0) != 0)
         return false;
-    bool ok = copy_data(in, out, size);
-    if (close(out) != 0)
-        ok = false;
-    if (ok) {
-        int rc = renameat2(d->fd, tmp.c_str(), d->fd, name.c_str(), replace ? 0 : RENAME_NOREPLACE);
-        if (rc != 0 && !replace && errno == EINVAL)
-            rc = renameat(d->fd, tmp.c_str(), d->fd, name.c_str());
-        ok = rc == 0;
+    note_removed(d, tmp);
+    return link_unnamed(fd, d, tmp);
+}
+
+// Copies the open regular file in (size bytes) to name in d, or names the
+// complete unnamed copy ready (when it is not -1), replacing an existing
+// regular file of that name when replace is set. The copy never shows half
+// made: a new file is made without a name (O_TMPFILE) and named once it is
+// complete; a file to be replaced is first given a hidden name beside it
+// (no valid DOS name, so no search lists it), exclusively, and renamed over
+// it. Where the file system has no unnamed files, the hidden file is made
+// exclusively and written. A copy that fails, or a program killed while
+// copying, leaves the old target whole.
+bool copy_into(int in, off_t size, int ready, Dir *d, const std::string &name, bool replace)
+{
+    std::string tmp = "." + name + ".lomsap-copy";
+    int out = ready;
+    if (out < 0 && d->tmpfile != 0) {
+        out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (out < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
+            return false;
+        d->tmpfile = out >= 0;           // 0: this file system has no unnamed files
+        if (out >= 0 && !copy_data(in, out, size)) {
+            close(out);
+            return false;
+        }
     }
-    if (!ok) {
+    bool ok;
+    if (out >= 0) {
+        // Complete and unnamed: named at once, or under the hidden name
+        // to be renamed over the old file.
+        ok = link_fresh(out, d, replace ? tmp : name);
+        if (close(out) != 0)
+            ok = false;
+        if (ok && !replace) {
+            note_added(d, name, DT_REG);
+            return true;
+        }
+        if (!ok) {
+            if (replace)
+                unlinkat(d->fd, tmp.c_str(), 0);
+            else if (find_exact(d, name) == nullptr)
+                unlinkat(d->fd, name.c_str(), 0);   // named, then the close failed
+            return false;
+        }
+    } else {
+        for (int tries = 0; out < 0 && tries < 2; tries++) {
+            out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+            if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
+                note_removed(d, tmp);
+            else if (out < 0)
+                return false;
+        }
+        if (out < 0)
+            return false;
+        ok = copy_data(in, out, size);
+        if (close(out) != 0)
+            ok = false;
+        if (!ok) {
+            unlinkat(d->fd, tmp.c_str(), 0);
+            return false;
+        }
+    }
+    int rc = renameat2(d->fd, tmp.c_str(), d->fd, name.c_str(), replace ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && !replace && errno == EINVAL)
+        rc = renameat(d->fd, tmp.c_str(), d->fd, name.c_str());
+    if (rc != 0) {
         unlinkat(d->fd, tmp.c_str(), 0);
         return false;
     }
@@ -192,6 +221,13 @@ bool copy_into(int in, off_t size, Dir *d, const std::string &name, bool replace
         note_removed(d, name);
     note_added(d, name, DT_REG);
     return true;
+}
+
+bool same_status(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 void copy(const std::vector<std::string> &args)
@@ -210,6 +246,7 @@ void copy(const std::vector<std::string> &args)
         return;
     }
     Where target;
+    Dir *into = nullptr;
     if (args.size() == 2) {
         Where dst = locate(args[1]);
         if (!dst.dir && !dst.self) {
@@ -217,22 +254,37 @@ void copy(const std::vector<std::string> &args)
             return;
         }
         // Into a directory: reuse an entry of the same name in any case.
-        Dir *into = as_dir(dst);
+        into = as_dir(dst);
         target = into ? locate_in(into, src.name) : dst;
     } else {
-        target = locate_in(as_dir(locate(".")), src.name);
+        into = as_dir(locate("."));
+        target = locate_in(into, src.name);
     }
     if (!target.dir) {
         failed("Invalid directory");
         return;
     }
-    int in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    // A copy made ahead is used when the source is still what was copied.
     struct stat st;
-    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (in >= 0)
-            close(in);
-        failed("File not found - " + args[0]);
-        return;
+    Ahead a;
+    a.out = -1;
+    if (into && take_ahead(src.dir, src.name, into, a)) {
+        if (src.node->dtype != DT_REG || fstatat(src.dir->fd, src.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
+            || !same_status(st, a.st)) {
+            close(a.out);
+            a.out = -1;
+            drop_ahead();
+        }
+    }
+    int in = -1;
+    if (a.out < 0) {
+        in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+            if (in >= 0)
+                close(in);
+            failed("File not found - " + args[0]);
+            return;
+        }
     }
     bool replace = target.node != nullptr;
     const char *why = nullptr;
@@ -247,14 +299,35 @@ void copy(const std::vector<std::string> &args)
             why = "File creation error";
     }
     // A write-protected disk takes nothing, not even a replacement.
-    if (!why && (target.dir->read_only || !copy_into(in, st.st_size, target.dir, target.name, replace)))
+    if (!why && target.dir->read_only)
         why = "File creation error";
-    close(in);
+    bool used_ahead = a.out >= 0;
+    if (!why && !copy_into(in, st.st_size, a.out, target.dir, target.name, replace)) {
+        // Tried again alone, with the room that copies made ahead took.
+        if (drop_ahead() || used_ahead) {
+            if (in < 0)
+                in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+            else
+                lseek(in, 0, SEEK_SET);
+            struct stat again;
+            Where t = locate_in(target.dir, target.name);
+            if (in < 0 || fstat(in, &again) != 0 || !S_ISREG(again.st_mode)
+                || !copy_into(in, again.st_size, -1, target.dir, target.name, t.node != nullptr))
+                why = "File creation error";
+        } else {
+            why = "File creation error";
+        }
+    }
+    a.out = -1;                     // copy_into closes it
+    if (in >= 0)
+        close(in);
     if (why) {
         failed(why);
         return;
     }
     say("        1 file(s) copied");
+    if (into)
+        copy_ahead(src.dir, src.name, into);
 }
 
 void ren(const std::vector<std::string> &args)
@@ -287,6 +360,9 @@ int dos_command(const char *line)
     std::string cmd;
     std::vector<std::string> args, switches;
     split(line, cmd, args, switches);
+    // Copies made ahead serve a run of copies only.
+    if (cmd != "copy")
+        drop_ahead();
     if (cmd != "ren" && cmd != "rename")
         settle_removal();
     if (cmd.empty())

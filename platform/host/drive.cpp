@@ -11,6 +11,7 @@
 #include "host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -37,7 +38,7 @@ std::vector<std::unique_ptr<Dir>> dirs;   // every directory opened since the la
 Dir *roots[NROOTS];
 std::string root_real[NROOTS];   // the roots' real paths, for links written as absolute paths
 unsigned changes;            // the program's own changes to any listing
-bool by_steps;               // no openat2 (or a test asked for the fallback)
+std::atomic<bool> by_steps;  // no openat2 (or a test asked for the fallback)
 
 std::string upper(std::string s)
 {
@@ -173,53 +174,24 @@ int open_steps(int rootfd, const std::string &real, const std::string &path, int
     return result;
 }
 
-int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
-{
-    const std::string &p = path.empty() ? std::string(".") : path;
-    if (!by_steps) {
-        open_how how;
-        std::memset(&how, 0, sizeof how);
-        how.flags = (unsigned long long)(flags | O_CLOEXEC);
-        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        for (int tries = 0;; tries++) {
-            long fd = syscall(SYS_openat2, rootfd, p.c_str(), &how, sizeof how);
-            if (fd >= 0)
-                return (int)fd;
-            // EAGAIN: a rename elsewhere raced a ".." of the walk.
-            if ((errno == EINTR || errno == EAGAIN) && tries < 8)
-                continue;
-            // EXDEV: the walk would leave the tree, or met a link written
-            // as an absolute path, which may yet lead into it.
-            if (errno == EXDEV)
-                break;
-            if (errno != ENOSYS)
-                return -1;
-            by_steps = true;
-            break;
-        }
-    }
-    return open_steps(rootfd, real, p, flags, mode);
-}
-
 // ---- Directories ----
 
 bool writable(mode_t mode, uid_t uid, gid_t gid)
 {
     if ((mode & 0222) == 0)
         return false;
-    uid_t me = geteuid();
+    // Who the program is does not change while it runs.
+    static const uid_t me = geteuid();
+    static const gid_t my_group = getegid();
+    static gid_t groups[256];
+    static const int ngroups = getgroups(256, groups);
     if (me == 0)
         return true;
     if (uid == me)
         return (mode & 0200) != 0;
-    bool member = gid == getegid();
-    if (!member) {
-        gid_t groups[256];
-        int n = getgroups(256, groups);
-        for (int i = 0; i < n && !member; i++)
-            member = groups[i] == gid;
-    }
+    bool member = gid == my_group;
+    for (int i = 0; i < ngroups && !member; i++)
+        member = groups[i] == gid;
     return (mode & (member ? 0020 : 0002)) != 0;
 }
 
@@ -334,6 +306,7 @@ Dir *root_dir(int root)
 
 void kill_dir(Dir *d)
 {
+    drop_ahead();       // the workers may hold its handle
     if (d->fd >= 0)
         close(d->fd);
     d->fd = -1;
@@ -342,6 +315,58 @@ void kill_dir(Dir *d)
 }
 
 } // namespace
+
+// The upper-case form of s in a buffer of its own, kept until the next
+// call: look-ups in the listings make no copies.
+const std::string &upper_tmp(const std::string &s)
+{
+    static std::string buf;
+    buf.assign(s);
+    for (char &c : buf)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return buf;
+}
+
+int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
+{
+    const std::string &p = path.empty() ? std::string(".") : path;
+    if (!by_steps) {
+        open_how how;
+        std::memset(&how, 0, sizeof how);
+        how.flags = (unsigned long long)(flags | O_CLOEXEC);
+        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+        for (int tries = 0;; tries++) {
+            long fd = syscall(SYS_openat2, rootfd, p.c_str(), &how, sizeof how);
+            if (fd >= 0)
+                return (int)fd;
+            // EAGAIN: a rename elsewhere raced a ".." of the walk.
+            if ((errno == EINTR || errno == EAGAIN) && tries < 8)
+                continue;
+            // EXDEV: the walk would leave the tree, or met a link written
+            // as an absolute path, which may yet lead into it.
+            if (errno == EXDEV)
+                break;
+            if (errno != ENOSYS)
+                return -1;
+            by_steps = true;
+            break;
+        }
+    }
+    return open_steps(rootfd, real, p, flags, mode);
+}
+
+bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel)
+{
+    Dir *r = roots[d->root];
+    if (!r || d->dead)
+        return false;
+    rootfd = r->fd;
+    real = root_real[d->root];
+    rel = d->rel;
+    return true;
+}
 
 void fcb_form(const std::string &n, char out[11])
 {
@@ -418,6 +443,7 @@ Kind kind_of(const Dir *d, const Node &n)
     n.nlink = st.st_nlink;
     n.dev = st.st_dev;
     n.ino = st.st_ino;
+    n.size = st.st_size;
     return n.kind = S_ISREG(st.st_mode) ? K_FILE : S_ISDIR(st.st_mode) ? K_DIR : K_OTHER;
 }
 
@@ -438,6 +464,7 @@ bool stat_node(const Dir *d, const Node &n)
     n.nlink = st.st_nlink;
     n.dev = st.st_dev;
     n.ino = st.st_ino;
+    n.size = st.st_size;
     return true;
 }
 
@@ -462,7 +489,7 @@ const Node &winner(const Dir *d, const Group &g)
 
 const Node *find_exact(const Dir *d, const std::string &name)
 {
-    auto it = d->groups.find(upper(name));
+    auto it = d->groups.find(upper_tmp(name));
     if (it == d->groups.end())
         return nullptr;
     for (const Node &n : it->second.nodes)
@@ -477,7 +504,7 @@ Where locate_in(Dir *dir, const std::string &name)
     if (!dir || dir->dead)
         return w;
     w.dir = dir;
-    auto it = dir->groups.find(upper(name));
+    auto it = dir->groups.find(upper_tmp(name));
     if (it == dir->groups.end()) {
         w.name = upper(name);
         return w;
@@ -528,50 +555,66 @@ Where locate(const std::string &dos_path)
     Dir *d = root_dir(root);
     if (!d)
         return none;
-    std::vector<Dir *> stack = {d};
+    // The directories walked into; a DOS path has at most 40 components.
+    Dir *stack[72];
+    size_t depth = 0;
+    stack[depth++] = d;
     for (const std::string &c : start) {
-        const Node *n = find_exact(stack.back(), c);
+        const Node *n = find_exact(stack[depth - 1], c);
         Where w;
-        w.dir = stack.back();
+        w.dir = stack[depth - 1];
         w.node = n;
         Dir *sub = n ? as_dir(w) : nullptr;
-        if (!sub)
+        if (!sub || depth == 72)
             return none;
-        stack.push_back(sub);
+        stack[depth++] = sub;
     }
-    std::vector<std::string> parts;
-    size_t i = 0;
-    while (i <= p.size()) {
+    // The components, and where the last that names an entry ends: trailing
+    // "." and ".." name a directory.
+    auto dots = [](const std::string &s, size_t i, size_t j) {
+        return (j - i == 1 && s[i] == '.') || (j - i == 2 && s[i] == '.' && s[i + 1] == '.');
+    };
+    size_t last_end = std::string::npos;     // end of the entry component
+    bool trailing = false;                   // dots after it
+    for (size_t i = 0; i <= p.size();) {
         size_t j = p.find('\\', i);
         if (j == std::string::npos)
             j = p.size();
-        if (j > i)
-            parts.push_back(p.substr(i, j - i));
+        if (j > i) {
+            if (dots(p, i, j))
+                trailing = true;
+            else {
+                last_end = j;
+                trailing = false;
+            }
+        }
         i = j + 1;
     }
-    // Trailing "." and ".." name a directory, not an entry.
-    size_t last = parts.size();
-    while (last > 0 && (parts[last - 1] == "." || parts[last - 1] == ".."))
-        last--;
-    for (size_t k = 0; k < parts.size(); k++) {
-        const std::string &part = parts[k];
-        if (part == ".")
+    std::string part;
+    for (size_t i = 0; i <= p.size();) {
+        size_t j = p.find('\\', i);
+        if (j == std::string::npos)
+            j = p.size();
+        size_t from = i;
+        i = j + 1;
+        if (j == from)
             continue;
-        if (part == "..") {
-            if (stack.size() > 1)
-                stack.pop_back();
+        if (dots(p, from, j)) {
+            if (j - from == 2 && depth > 1)
+                depth--;
             continue;
         }
-        Where w = locate_in(stack.back(), part);
-        if (k + 1 == last && k + 1 == parts.size())
+        part.assign(p, from, j - from);
+        Where w = locate_in(stack[depth - 1], part);
+        if (j == last_end && !trailing)
             return w;
         Dir *sub = as_dir(w);
-        if (!sub)
+        if (!sub || depth == 72)
             return none;                   // path not found
-        stack.push_back(sub);
+        stack[depth++] = sub;
     }
     Where w;
-    w.self = stack.back();
+    w.self = stack[depth - 1];
     w.is_root = w.self->rel.empty() && (w.self == roots[ROOT_C] || w.self == roots[ROOT_START]);
     return w;
 }
@@ -617,6 +660,7 @@ void note_removed(Dir *d, const std::string &name)
 void forget_listings()
 {
     settle_removal();
+    drop_ahead();
     for (auto &d : dirs)
         if (d->fd >= 0)
             close(d->fd);

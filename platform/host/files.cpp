@@ -78,6 +78,7 @@ bool removal_held(const Where &w)
 
 bool rename_entry(const Where &from, const Where &to)
 {
+    drop_ahead();
     bool over = removal_held(to);
     if (!over)
         settle_removal();
@@ -247,6 +248,7 @@ static int open_where(const Where &w, int how)
 
 int raw_open(const char *dos_path, int how)
 {
+    drop_ahead();
     settle_removal();
     if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
@@ -314,6 +316,7 @@ int file_remove(const char *dos_path)
 {
     if (fault_hit(FAULT_REMOVE))
         return -1;
+    drop_ahead();
     settle_removal();
     Where w = locate(dos_path);
     if (!w.dir || !w.node || w.dir->read_only)

@@ -129,6 +129,7 @@ int deliver(dos_find *f)
 
 int dos_findfirst(const char *pattern, int attr, dos_find *f)
 {
+    drop_ahead();
     settle_removal();
     std::string p = pattern;
     size_t cut = p.find_last_of("\\:");

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <dirent.h>      // DT_* entry types
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace host {
@@ -87,6 +88,7 @@ struct Node {
     mutable uid_t uid = 0;
     mutable gid_t gid = 0;
     mutable nlink_t nlink = 0;
+    mutable off_t size = 0;
     mutable dev_t dev = 0;
     mutable ino_t ino = 0;
     mutable Dir *sub = nullptr;    // the directory it names, once opened
@@ -169,6 +171,31 @@ void fcb_form(const std::string &n, char out[11]);
 // Tests: resolve beneath a tree one component at a time, as where the
 // kernel has no openat2.
 void resolve_by_steps(bool on);
+
+// Opening beneath a tree by hand (safe from any thread): its root's handle
+// and real path, and the path below it; beneath() gives them for a
+// directory of the cache.
+int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode = 0);
+bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel);
+// The upper-case form of s, in a buffer kept until the next call.
+const std::string &upper_tmp(const std::string &s);
+
+// ---- The copy ----
+// Moves size bytes from in to out, in the kernel where it can (any thread).
+bool copy_data(int in, int out, off_t size);
+// Copies made ahead (ahead.cpp). copy_ahead has the next files of src
+// after the name after copied into dst meanwhile; take_ahead gives the
+// copy made of name, once complete (its unnamed file and the source's
+// status when it was copied), or false; drop_ahead drops every one, and
+// is called before any file operation other than a copy.
+struct Ahead {
+    int out;
+    struct stat st;
+};
+void copy_ahead(Dir *src, const std::string &after, Dir *dst);
+bool take_ahead(const Dir *src, const std::string &name, const Dir *dst, Ahead &a);
+bool drop_ahead();   // true when there was any
+void copies_ahead(bool on);   // tests: none are made while off
 
 // The resolution as host paths, for tests.
 struct Resolved {

@@ -16,6 +16,44 @@
 
 namespace host {
 
+namespace {
+
+// Sequences the terminal's description may not name: the cursor keys in
+// the mode the program did not ask for (a terminal that ignores the switch
+// to application cursor keys sends ESC [ A, one that keeps it ESC O A),
+// Home and End, F1 to F4, and the keypad in application mode (ESC O M is
+// its Enter, which screen and tmux descriptions lack). The ncurses key, or
+// the character, that each stands for; 0 for none.
+struct Seq {
+    char intro, final;
+    int key;           // an ncurses KEY_* code, or 0
+    char ch;           // else the character
+};
+
+const Seq sequences[] = {
+    {'[', 'A', KEY_UP, 0}, {'[', 'B', KEY_DOWN, 0}, {'[', 'C', KEY_RIGHT, 0}, {'[', 'D', KEY_LEFT, 0},
+    {'[', 'H', KEY_HOME, 0}, {'[', 'F', KEY_END, 0},
+    {'O', 'A', KEY_UP, 0}, {'O', 'B', KEY_DOWN, 0}, {'O', 'C', KEY_RIGHT, 0}, {'O', 'D', KEY_LEFT, 0},
+    {'O', 'H', KEY_HOME, 0}, {'O', 'F', KEY_END, 0},
+    {'O', 'P', KEY_F(1), 0}, {'O', 'Q', KEY_F(2), 0}, {'O', 'R', KEY_F(3), 0}, {'O', 'S', KEY_F(4), 0},
+    {'O', 'M', 0, '\r'}, {'O', 'j', 0, '*'}, {'O', 'k', 0, '+'}, {'O', 'm', 0, '-'}, {'O', 'n', 0, '.'},
+    {'O', 'o', 0, '/'}, {'O', 'p', 0, '0'}, {'O', 'q', 0, '1'}, {'O', 'r', 0, '2'}, {'O', 's', 0, '3'},
+    {'O', 't', 0, '4'}, {'O', 'u', 0, '5'}, {'O', 'v', 0, '6'}, {'O', 'w', 0, '7'}, {'O', 'x', 0, '8'},
+    {'O', 'y', 0, '9'},
+};
+
+// The DOS bytes of ESC intro final with nothing between, or "" when it is
+// no key we know.
+std::string known_sequence(unsigned intro, unsigned final)
+{
+    for (const Seq &q : sequences)
+        if ((unsigned)q.intro == intro && (unsigned)(unsigned char)q.final == final)
+            return q.key ? dos_key_bytes(true, (unsigned)q.key) : std::string(1, q.ch);
+    return "";
+}
+
+} // namespace
+
 std::string term_decode(const TermEvent *ev, size_t n)
 {
     std::string out;
@@ -33,12 +71,16 @@ std::string term_decode(const TermEvent *ev, size_t n)
         if (i + 1 < n && !ev[i + 1].function_key) {
             unsigned next = ev[i + 1].code;
             if (next == '[' || next == 'O') {
-                // The rest of a sequence that ncurses did not know: dropped,
-                // so that an unknown key does not arrive as typed characters.
-                i += 2;
+                // A sequence that ncurses did not know: a key of the table
+                // above, else dropped, so that an unknown key does not
+                // arrive as typed characters.
+                size_t first = i + 2;
+                i = first;
                 if (next == '[')
                     while (i < n && !(ev[i].code >= 0x40 && ev[i].code <= 0x7E))
                         i++;
+                if (i == first && i < n && !ev[i].function_key)
+                    out += known_sequence(next, ev[i].code);
                 continue;
             }
             if (next > 0x20 && next < 0x7F) {

@@ -47,7 +47,9 @@ std::string upper(std::string s)
 // A copy of the root of drive C as far as the install can see it: every
 // file of the root, every directory of the root (empty, so that a search
 // finds the same names), and NET with all it holds. Permissions go with
-// them, so a read-only file or a write-protected directory stays so.
+// them, so a read-only file or a write-protected directory stays so. A link
+// is copied as what it leads to, and the copy never follows a link into a
+// directory (a loop would never end): that directory stays empty.
 bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
 {
     std::error_code ec;
@@ -61,7 +63,8 @@ bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
             if (!fs::copy_file(e.path(), target, ec))
                 return false;
         } else if (fs::is_directory(st)) {
-            bool into = whole || upper(e.path().filename().string()) == "NET";
+            bool into = (whole || upper(e.path().filename().string()) == "NET") &&
+                        !e.is_symlink(ec);
             if (into ? !copy_tree(e.path(), target, true) : !fs::create_directory(target, ec))
                 return false;
         }

@@ -274,6 +274,24 @@ def typing():
     check_restored(s, 0)
 
 
+def other_terminals():
+    """Keys the terminal's description does not name: keypad Enter as
+    tmux-256color sends it (ESC O M, no kent), and the cursor keys of a
+    terminal that ignores the switch to application cursor keys (ESC [ B)."""
+    s = start("keypad", "TERM=tmux-256color ")
+    tmux("send-keys", "-t", s, "Tab")
+    time.sleep(0.3)
+    tmux("send-keys", "-t", s, "-l", "\x1b[B")
+    time.sleep(0.1)
+    tmux("send-keys", "-t", s, "-l", "\x1bOM")
+    wait_for("the workgroup dialog from ESC [ B and ESC O M",
+             lambda: "CALISMA GRUBU ISMI :" in "\n".join(screen(s)))
+    tmux("send-keys", "-t", s, "Escape")
+    time.sleep(0.3)
+    tmux("send-keys", "-t", s, "Escape")
+    check_restored(s, 0)
+
+
 def endings():
     for name, sig in (("term", signal.SIGTERM), ("int", signal.SIGINT), ("hup", signal.SIGHUP),
                       ("segv", signal.SIGSEGV), ("abrt", signal.SIGABRT)):
@@ -299,6 +317,7 @@ try:
     main_screen(None)       # 256 colours: bright ones as colours 8-15
     main_screen("screen")   # 8 colours: bright ones in bold
     typing()
+    other_terminals()
     endings()
 finally:
     tmux.kill()

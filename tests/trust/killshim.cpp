@@ -5,6 +5,7 @@
 // left in by a kill is one of these points. With LOMSAP_KILL_LOG=FILE each
 // call is also logged ("op name"), one a line, so the test knows how many
 // points an install has and what stands at each.
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
@@ -20,7 +21,7 @@
 namespace {
 
 long kill_at = -1;
-long count = 0;
+std::atomic<long> count{0};   // the copies made ahead count from their own threads
 int log_fd = -1;
 bool ready = false;
 bool tracked[4096];   // fds opened for writing through open()
@@ -40,8 +41,7 @@ void setup()
 void point(const char *op, const char *what)
 {
     setup();
-    count++;
-    if (count == kill_at)
+    if (++count == kill_at)
         syscall(SYS_kill, syscall(SYS_getpid), SIGKILL);
     if (log_fd >= 0) {
         char line[600];
