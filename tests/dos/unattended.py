@@ -174,7 +174,9 @@ def main():
 
     # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
     # setup files a floppy, as on a real PC.
-    if shutil.which("mformat"):
+    if not shutil.which("mformat"):
+        problems.append("on FAT images: mtools is not installed (tools/packages.txt lists it)")
+    else:
         fc, fs_ = demo(work, "fat")
         shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
         hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
