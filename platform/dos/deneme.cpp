@@ -34,27 +34,25 @@ int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_fi
 
 namespace {
 
-enum { YOL = 32, DOSYA = 8, SILINEN = 8, KOPYA = 64, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+enum { YOL = 32, KAYITLAR = 96, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+enum { BOS, SILINDI, YAZILDI, KOPYA, DIZIN };
 
-// A file the dry run wrote, in memory.
-struct Dosya {
-    char yol[YOL];               // upper case; "" a free entry
-    char *bas;
-    unsigned uzun;
+// One path of drive C as the dry run sees it.
+struct Kayit {
+    char yol[YOL];               // upper case, as the core wrote it
+    char tur;                    // BOS (a free entry), SILINDI, YAZILDI, KOPYA, DIZIN
+    char *bas;                   // YAZILDI: its bytes; KOPYA: the source's path
+    unsigned uzun;               // YAZILDI: how many
 };
 
-// In the memory above the stack.
+// In the memory above the stack: the table, then the bytes written.
 struct Resim {
-    Dosya dosya[DOSYA];
-    char silinen[SILINEN][YOL];  // files removed
-    char kaynak[YOL];            // the directory the copies come from
-    char dizin[YOL];             // the directory md made ("" none)
-    char kopya[KOPYA][13];       // names copied into C:\NET
-    char icerik[1];              // the written files' bytes, up to ust
+    Kayit kayit[KAYITLAR];
+    char icerik[1];              // up to ust
 };
 
 struct Tutamak {
-    Dosya *d;                    // 0: free
+    Kayit *k;                    // 0: free
     unsigned konum;
 };
 
@@ -64,80 +62,40 @@ Resim *r;
 char *ust;
 Tutamak tut[TUTAMAKLAR];
 
-const char CNET[] = "C:\\NET\\";
-
-// Non-zero when path names the same file as ad (upper case).
-int ayni(const char *ad, const char *path)
+// The entry of path, or 0.
+Kayit *bul(const char *path)
 {
     char a[YOL];
     if (str_len(path) >= YOL)
         return 0;
     str_copy(a, path);
     str_upper(a);
-    return str_cmp(ad, a) == 0;
-}
-
-void ad_koy(char *yer, const char *path)
-{
-    str_ncopy(yer, path, YOL - 1);
-    str_upper(yer);
-}
-
-Dosya *bellekte(const char *path)
-{
-    for (Dosya &d : r->dosya)
-        if (d.yol[0] && ayni(d.yol, path))
-            return &d;
+    for (Kayit &k : r->kayit)
+        if (k.tur != BOS && str_cmp(k.yol, a) == 0)
+            return &k;
     return 0;
 }
 
-char *silinen(const char *path)
+// The entry of path, made when there is none (0 when the table is full).
+Kayit *yeni(const char *path)
 {
-    for (char *s : r->silinen)
-        if (*s && ayni(s, path))
-            return s;
-    return 0;
+    Kayit *k = bul(path);
+    for (int i = 0; !k && i < KAYITLAR; i++)
+        if (r->kayit[i].tur == BOS && str_len(path) < YOL) {
+            k = &r->kayit[i];
+            str_copy(k->yol, path);
+            str_upper(k->yol);
+            k->tur = SILINDI;
+        }
+    return k;
 }
 
-// The copy of path, or 0: C:\NET\ and a name copied there.
-char *kopya(const char *path)
-{
-    for (int i = 0; i < 7; i++)
-        if (chr_upper(path[i]) != CNET[i])
-            return 0;
-    for (char *k : r->kopya)
-        if (*k && ayni(k, path + 7))
-            return k;
-    return 0;
-}
-
+// A file as the dry run sees it: written or copied, or on the disk and not
+// removed.
 int var(const char *path)
 {
-    if (bellekte(path))
-        return 1;
-    if (silinen(path))
-        return 0;
-    return kopya(path) || __real__Z11file_existsPKc(path);
-}
-
-// Takes path out of the files removed, or the written ones, or both.
-void unut(const char *path, int yazilan)
-{
-    if (char *s = silinen(path))
-        *s = 0;
-    Dosya *d;
-    if (yazilan && (d = bellekte(path)))
-        d->yol[0] = 0;
-}
-
-int sil(const char *path)
-{
-    for (char *s : r->silinen)
-        if (!*s) {
-            ad_koy(s, path);
-            return 0;
-        }
-    return -1;
+    Kayit *k = bul(path);
+    return k ? k->tur == YAZILDI || k->tur == KOPYA : __real__Z11file_existsPKc(path);
 }
 
 // To the program's own standard output: handle 1 is NUL while it runs.
@@ -149,7 +107,7 @@ void yaz(const char *s, int n)
 // The lines of d that differ from those of path on the disk (or that it has
 // beyond them), line against line; the text streams drop CRs, and so does
 // the comparison on the side in memory.
-void goster(const char *path, const Dosya *d)
+void goster(const char *path, const Kayit *d)
 {
     gercek = 1;
     TFILE *eski = tf_open(path, "rt");
@@ -208,19 +166,23 @@ int dizin_sonu(const char *path)
     return d;
 }
 
-// A rename in the picture: a written file takes the new name. A file of the
-// disk is not renamed (the core renames only what it wrote, but for a .BAK
-// left by a run cut short, which the dry run then leaves where it is).
+// A rename in the picture: what the run wrote or copied takes the new name.
+// A file of the disk is not renamed (the core renames only what it wrote,
+// but for a .BAK left by a run cut short, which the dry run leaves where
+// it is).
 int tasi(const char *from, const char *to)
 {
-    if (!var(from) || var(to))
+    Kayit *a = bul(from);
+    if (!a || !var(from) || var(to))
         return -1;
-    unut(to, 1);
-    if (Dosya *d = bellekte(from)) {
-        ad_koy(d->yol, to);
-        return 0;
-    }
-    return -1;
+    Kayit *b = yeni(to);
+    if (!b)
+        return -1;
+    b->tur = a->tur;
+    b->bas = a->bas;
+    b->uzun = a->uzun;
+    a->tur = SILINDI;
+    return 0;
 }
 
 // The dry run starts at the first file call when the request asks for it.
@@ -250,50 +212,36 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
 {
     if (!deneme_mi())
         return __real__Z8raw_openPKci(path, how);
-    Dosya *d = bellekte(path);
+    Kayit *k = bul(path);
     if (how == RAW_READ) {
-        if (d)
-            ;
-        else if (silinen(path))
-            return -DOSERR_NOT_FOUND;
-        else if (char *k = kopya(path)) {
-            char kaynak[YOL + 13];
-            str_copy(kaynak, r->kaynak);
-            str_copy(kaynak + str_len(kaynak), k);
-            return __real__Z8raw_openPKci(kaynak, how);
-        } else
+        if (!k)
             return __real__Z8raw_openPKci(path, how);
+        if (k->tur == KOPYA)
+            return __real__Z8raw_openPKci(k->bas, how);
+        if (k->tur != YAZILDI)
+            return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
     } else {
         // DOS writes no read-only file and no directory, and a new file
         // only where no entry of that name stands.
-        int attr = var(path) ? dosint::file_attributes(path) : 0;
-        if (attr < 0)
-            attr = 0;
         if (how == RAW_CREATE_NEW && var(path))
             return -DOSERR_EXISTS;
-        if (!d && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR)))
+        int attr = k ? 0 : dosint::file_attributes(path);
+        if ((k && k->tur == DIZIN) || (attr > 0 && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR))))
             return -DOSERR_ACCESS;
-        if (!d) {
-            for (Dosya &e : r->dosya)
-                if (!e.yol[0]) {
-                    d = &e;
-                    break;
-                }
-            if (!d)
-                return -4;
-            ad_koy(d->yol, path);
-            d->uzun = 0;
-        }
         // Appending grows a file only while it is the last one written.
-        if (!(how == RAW_APPEND && d->bas + d->uzun == ust)) {
-            d->bas = ust;
-            d->uzun = 0;
+        int ekle = how == RAW_APPEND && k && k->tur == YAZILDI && k->bas + k->uzun == ust;
+        k = yeni(path);
+        if (!k)
+            return -4;
+        if (!ekle) {
+            k->bas = ust;
+            k->uzun = 0;
         }
-        unut(path, 0);
+        k->tur = YAZILDI;
     }
     for (int i = 0; i < TUTAMAKLAR; i++)
-        if (!tut[i].d) {
-            tut[i].d = d;
+        if (!tut[i].k) {
+            tut[i].k = k;
             tut[i].konum = 0;
             return TUTAMAK + i;
         }
@@ -306,8 +254,8 @@ extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
         return __real__Z8raw_readiPci(h, buf, n);
     Tutamak &t = tut[h - TUTAMAK];
     int i = 0;
-    for (; i < n && t.konum < t.d->uzun; i++)
-        buf[i] = t.d->bas[t.konum++];
+    for (; i < n && t.konum < t.k->uzun; i++)
+        buf[i] = t.k->bas[t.konum++];
     return i;
 }
 
@@ -315,13 +263,13 @@ extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_writeiPKci(h, buf, n);
-    Dosya *d = tut[h - TUTAMAK].d;
+    Kayit *k = tut[h - TUTAMAK].k;
     // Only the file written last can grow; a full memory is a full disk.
-    if (d->bas + d->uzun != ust || (char *)0xFFF0 - ust < n)
+    if (k->bas + k->uzun != ust || (char *)0xFFF0 - ust < n)
         return 0;
     for (int i = 0; i < n; i++)
         *ust++ = buf[i];
-    d->uzun += n;
+    k->uzun += n;
     return n;
 }
 
@@ -329,7 +277,7 @@ extern "C" int __wrap__Z9raw_closei(int h)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_closei(h);
-    tut[h - TUTAMAK].d = 0;
+    tut[h - TUTAMAK].k = 0;
     return 0;
 }
 
@@ -337,14 +285,14 @@ extern "C" int __wrap__Z11file_removePKc(const char *path)
 {
     if (!deneme_mi())
         return __real__Z11file_removePKc(path);
-    if (Dosya *d = bellekte(path)) {
-        d->yol[0] = 0;
-        return __real__Z11file_existsPKc(path) ? sil(path) : 0;
-    }
-    int attr = dosint::file_attributes(path);
-    if (!var(path) || (attr >= 0 && (attr & DOS_ATTR_READONLY)))
+    int attr = bul(path) ? 0 : dosint::file_attributes(path);
+    if (!var(path) || (attr > 0 && (attr & DOS_ATTR_READONLY)))
         return -1;
-    return sil(path);
+    Kayit *k = yeni(path);
+    if (!k)
+        return -1;
+    k->tur = SILINDI;
+    return 0;
 }
 
 extern "C" int __wrap__Z11file_renamePKcS0_(const char *from, const char *to)
@@ -364,9 +312,9 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
 // The directory md made is found by its name, as a directory.
 extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
 {
-    if (deneme_mi() && r->dizin[0] && ayni(r->dizin, pattern) && (attr & DOS_ATTR_DIR)) {
-        str_ncopy(f->name, pattern + dizin_sonu(pattern), 12);
-        str_upper(f->name);
+    Kayit *k;
+    if (deneme_mi() && (attr & DOS_ATTR_DIR) && (k = bul(pattern)) && k->tur == DIZIN) {
+        str_ncopy(f->name, k->yol + dizin_sonu(k->yol), 12);
         f->attr = DOS_ATTR_DIR;
         return 0;
     }
@@ -395,20 +343,24 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
         *b++ = 0;
     str_upper(s);
     int d = dizin_sonu(a);
+    char hedef[80];
     if (str_cmp(s, "MD") == 0) {
-        if (dosint::file_attributes(a) < 0)
-            ad_koy(r->dizin, a);
+        Kayit *k = dosint::file_attributes(a) < 0 ? yeni(a) : 0;
+        if (k)
+            k->tur = DIZIN;
     } else if (str_cmp(s, "COPY/Y") == 0) {
-        // The copies run before any file of C:\NET is written or removed.
-        str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);
-        for (char *k : r->kopya)
-            if (!*k || ayni(k, a + d)) {
-                str_ncopy(k, a + d, 12);
-                str_upper(k);
-                break;
-            }
+        // Into the directory b, under the source's name; reads go to the
+        // source, whose path is kept beside the bytes written.
+        str_format(hedef, sizeof hedef, "%s\\", b);
+        str_format(hedef + str_len(hedef), (int)sizeof hedef - str_len(hedef), "%s", a + d);
+        Kayit *k = yeni(hedef);
+        int n = str_len(a) + 1;
+        if (k && (char *)0xFFF0 - ust >= n) {
+            k->tur = KOPYA;
+            k->bas = str_copy(ust, a);
+            ust += n;
+        }
     } else if (str_cmp(s, "REN") == 0) {
-        char hedef[80];
         str_ncopy(hedef, a, d);
         str_format(hedef + d, (int)sizeof hedef - d, "%s", b);
         tasi(a, hedef);
@@ -423,7 +375,9 @@ void deneme_goster()
                                            "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
     if (!acik)
         return;
-    for (const char *yol : dosyalar)
-        if (Dosya *d = bellekte(yol))
-            goster(yol, d);
+    for (const char *yol : dosyalar) {
+        Kayit *k = bul(yol);
+        if (k && k->tur == YAZILDI)
+            goster(yol, k);
+    }
 }

@@ -6,10 +6,12 @@ On the demo drive (tools/make-demo.sh), in this order:
      /KLASOR:\\\\SUNUCU\\ORTAK), the host's --install with the same values,
      and the host's interactive install with those values typed: the three
      drive C trees must be identical, byte for byte.
-  2. The same switches with /DENE, on a fresh drive: drive C must be left
-     as it was, byte for byte; its report must be the real run's report, and
-     for each file it must print exactly the lines of the real run's result
-     that differ from the file before (line against line), or are new.
+  2. The same switches with /DENE and then without, on a fresh drive (and
+     later on the installed one, again and for the names alone): /DENE must
+     leave drive C as it was, byte for byte; its report must be the real
+     run's report, and for each file it must print exactly the lines of the
+     real run's result that differ from the file before (line against line),
+     or are new.
   3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
      changed. The names alone on an installed client, in small letters and
      in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
@@ -89,6 +91,43 @@ def changed_lines(before, after):
     return out
 
 
+def dry_then_real(args, work, c, start, switches):
+    """The switches with /DENE, then without, on the same drive: the dry run
+    must leave drive C as it was, report the real run's steps, and print for
+    each file the lines of the real result that differ from the file before
+    (line against line) or are new."""
+    problems = []
+    what = " ".join(switches)
+    before = dostest.tree(c)
+    rc, dry_out = dos(args, work, c, start, "LOMSAP " + what + " /DENE")
+    if dostest.tree(c) != before:
+        problems.append("%s /DENE changed drive C" % what)
+    real_rc, real_out = dos(args, work, c, start, "LOMSAP " + what)
+    if rc != real_rc:
+        problems.append("%s: errorlevel %s with /DENE, %s without" % (what, rc, real_rc))
+    real_steps = [l for l in real_out.split("\n") if l.startswith("C:\\")]
+    dry_steps, shown, current = [], {}, None
+    for line in dry_out.split("\n"):
+        if line.endswith(":") and line.startswith("C:\\"):
+            current = line[:-1]
+            shown[current] = []
+        elif current is not None and line.startswith("+ "):
+            shown[current].append(line[2:])
+        elif current is None and line.startswith("C:\\"):
+            dry_steps.append(line)
+    if dry_steps != real_steps:
+        problems.append("%s /DENE's report is not the real run's:\n%s\n---\n%s" %
+                        (what, "\n".join(dry_steps), "\n".join(real_steps)))
+    after = dostest.tree(c)
+    for f in FILES:
+        name = "C:\\" + f.replace(os.sep, "\\").upper()
+        want = changed_lines(before.get(f), after[f]) if f in after else []
+        if shown.get(name, []) != want:
+            problems.append("%s /DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
+                            (what, name, shown.get(name, []), want))
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--com", required=True)
@@ -127,35 +166,9 @@ def main():
     if len(steps) != len([l for l in host_out.split("\n") if l.startswith("C:\\")]):
         problems.append("DOS and host report different steps:\n%s\n%s" % (dos_out, host_out))
 
-    # 2. The dry run.
+    # 2. The dry run, on a fresh drive.
     nc, ns = demo(work, "dry")
-    before = dostest.tree(nc)
-    rc, dry_out = dos(args, work, nc, ns, "LOMSAP " + " ".join(KUR + ["/DENE"]))
-    if dostest.tree(nc) != before:
-        problems.append("/DENE changed drive C")
-    if rc != "0":
-        problems.append("/DENE: errorlevel %s" % rc)
-    real_steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
-    dry = dry_out.split("\n")
-    dry_steps, shown, current = [], {}, None
-    for line in dry:
-        if line.endswith(":") and line.startswith("C:\\"):
-            current = line[:-1]
-            shown[current] = []
-        elif current is not None and line.startswith("+ "):
-            shown[current].append(line[2:])
-        elif current is None and line.startswith("C:\\"):
-            dry_steps.append(line)
-    if dry_steps != real_steps:
-        problems.append("/DENE's report is not the real run's:\n%s\n---\n%s" %
-                        ("\n".join(dry_steps), "\n".join(real_steps)))
-    after = dostest.tree(dc)
-    for f in FILES:
-        name = "C:\\" + f.replace(os.sep, "\\").upper()
-        want = changed_lines(before.get(f), after[f]) if f in after else []
-        if shown.get(name, []) != want:
-            problems.append("/DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
-                            (name, shown.get(name, []), want))
+    problems += dry_then_real(args, work, nc, ns, KUR)
 
     # 3. A refused value, and the names alone.
     before = dostest.tree(dc)
@@ -171,6 +184,9 @@ def main():
                  for p in dostest.compare_trees(dc, hc)]
     if "istasyon_adi=OFIS PC1\r\n" not in dostest.tree(dc).get(os.path.join("net", "system.ini"), b"").decode("latin-1"):
         problems.append("/AD:\"OFIS PC1\" did not reach C:\\NET\\SYSTEM.INI")
+    # The dry run on the installed client: the install again, the names.
+    problems += dry_then_real(args, work, dc, ds, ["/KUR", "/AD:PC08", "/KLASOR:C:\\YEREL"])
+    problems += dry_then_real(args, work, dc, ds, ["/GRUP:YENI"])
 
     # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
     # setup files a floppy, as on a real PC.
