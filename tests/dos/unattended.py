@@ -18,7 +18,7 @@ On the demo drive (tools/make-demo.sh), in this order:
   4. The install of 1 with drive C on a FAT hard-disk image and the setup
      files on a floppy image (made with mtools), against --install.
 
-Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
 import argparse
 import os
@@ -139,8 +139,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     why = dostest.dosbox_usable(work)
     if why:
-        print("SKIPPED: " + why)
-        return dostest.SKIP
+        print(dostest.CANNOT_RUN % why)
+        return 1
     problems = []
 
     # 1. The batch, the host's options and the typed values.
@@ -190,7 +190,9 @@ def main():
 
     # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
     # setup files a floppy, as on a real PC.
-    if shutil.which("mformat"):
+    if not shutil.which("mformat"):
+        problems.append("on FAT images: mtools is not installed (tools/packages.txt lists it)")
+    else:
         fc, fs_ = demo(work, "fat")
         shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
         hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
