@@ -4,14 +4,20 @@
 // to raw_close, file_remove, file_rename, file_exists, dos_command and
 // dos_findfirst) reach files.cpp, exec.cpp and find.cpp through the
 // linker's --wrap (dos.cmake); while the dry run is on, these wrappers keep
-// the changes in memory instead: the files written (each under the name it
-// has now: a temporary file becomes the .BAK and then the file itself, as
-// the commit step renames it), the files removed, the directory made, and
-// the files copied into C:\NET (read from their source). What the run did
-// not touch is read from the disk. At the end, deneme_goster prints for
-// each file of the install its lines that would be added or changed. The
-// memory is the rest of the program's 64 KiB segment above the stack, taken
-// back from DOS for the dry run only (it runs no command).
+// the changes in a picture of drive C in memory instead: one entry for each
+// path the run touched, telling what stands there now: the bytes it wrote,
+// a file of the disk under another name (a copy's source, or a file
+// renamed), a directory it made, or nothing (removed, or renamed away).
+// Every other path is read from the disk. At the end, deneme_goster prints
+// for each file of the install its lines that would be added or changed.
+//
+// The memory is the rest of the program's 64 KiB segment above the stack,
+// taken back from DOS for the dry run only (it runs no command): the bytes
+// written grow up from the stack, the entries grow down from the top. What
+// the picture cannot hold (that memory full, a path longer than an entry's,
+// more files open than it keeps) ends the dry run with a message and
+// errorlevel 1: a prediction made without it would be false.
+#include "deneme.h"
 #include "../backend.h"
 #include "../platform.h"
 #include "../str.h"
@@ -34,21 +40,16 @@ int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_fi
 
 namespace {
 
-enum { YOL = 32, KAYITLAR = 96, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
-enum { BOS, SILINDI, YAZILDI, KOPYA, DIZIN };
+// YOL holds the longest path of the install, "C:\NET\" and an 8.3 name.
+enum { YOL = 20, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+enum { SILINDI, YAZILDI, BASKA, DIZIN };
 
 // One path of drive C as the dry run sees it.
 struct Kayit {
-    char yol[YOL];               // upper case, as the core wrote it
-    char tur;                    // BOS (a free entry), SILINDI, YAZILDI, KOPYA, DIZIN
-    char *bas;                   // YAZILDI: its bytes; KOPYA: the source's path
+    char yol[YOL];               // upper case
+    char tur;                    // SILINDI, YAZILDI, BASKA (a file of the disk), DIZIN
+    char *bas;                   // YAZILDI: its bytes; BASKA: the disk file's path
     unsigned uzun;               // YAZILDI: how many
-};
-
-// In the memory above the stack: the table, then the bytes written.
-struct Resim {
-    Kayit kayit[KAYITLAR];
-    char icerik[1];              // up to ust
 };
 
 struct Tutamak {
@@ -57,10 +58,30 @@ struct Tutamak {
 };
 
 char acik;
-char gercek;                     // the disk itself is read (to show a file)
-Resim *r;
-char *ust;
+char *ust;                       // the end of the bytes kept
+Kayit *alt;                      // the lowest entry; the entries reach up to tepe
+Kayit *const tepe = (Kayit *)0xFFF0;
 Tutamak tut[TUTAMAKLAR];
+
+// To the program's own standard output: handle 1 is NUL while it runs.
+void yaz(const char *s, int n)
+{
+    dosint::file_write(handles_stdout(), s, n);
+}
+
+[[noreturn]] void yetmez()
+{
+    static const char metin[] = "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor\r\n";
+    yaz(metin, sizeof metin - 1);
+    dosint::terminate(1);
+}
+
+// n bytes between the bytes kept and the entries, or the end of the dry run.
+void yer(unsigned n)
+{
+    if ((unsigned)((char *)alt - ust) < n)
+        yetmez();
+}
 
 // The entry of path, or 0.
 Kayit *bul(const char *path)
@@ -70,38 +91,60 @@ Kayit *bul(const char *path)
         return 0;
     str_copy(a, path);
     str_upper(a);
-    for (Kayit &k : r->kayit)
-        if (k.tur != BOS && str_cmp(k.yol, a) == 0)
-            return &k;
+    for (Kayit *k = alt; k < tepe; k++)
+        if (str_cmp(k->yol, a) == 0)
+            return k;
     return 0;
 }
 
-// The entry of path, made when there is none (0 when the table is full).
+// The entry of path, made when there is none (as a removed file).
 Kayit *yeni(const char *path)
 {
     Kayit *k = bul(path);
-    for (int i = 0; !k && i < KAYITLAR; i++)
-        if (r->kayit[i].tur == BOS && str_len(path) < YOL) {
-            k = &r->kayit[i];
-            str_copy(k->yol, path);
-            str_upper(k->yol);
-            k->tur = SILINDI;
-        }
+    if (!k) {
+        if (str_len(path) >= YOL)
+            yetmez();
+        yer(sizeof *k);
+        k = --alt;
+        str_copy(k->yol, path);
+        str_upper(k->yol);
+        k->tur = SILINDI;
+    }
     return k;
 }
 
-// A file as the dry run sees it: written or copied, or on the disk and not
-// removed.
+// A copy of s among the bytes kept.
+char *sakla(const char *s)
+{
+    int n = str_len(s) + 1;
+    yer(n);
+    char *p = ust;
+    ust += n;
+    return str_copy(p, s);
+}
+
+// A file as the dry run sees it.
 int var(const char *path)
 {
     Kayit *k = bul(path);
-    return k ? k->tur == YAZILDI || k->tur == KOPYA : __real__Z11file_existsPKc(path);
+    return k ? k->tur == YAZILDI || k->tur == BASKA : __real__Z11file_existsPKc(path);
 }
 
-// To the program's own standard output: handle 1 is NUL while it runs.
-void yaz(const char *s, int n)
+// Whether any entry, a file or a directory, stands under the name.
+int durur(const char *path)
 {
-    dosint::file_write(handles_stdout(), s, n);
+    Kayit *k = bul(path);
+    return k ? k->tur != SILINDI : dosint::file_attributes(path) >= 0;
+}
+
+// DOS writes and removes no read-only file and no directory.
+int korunur(const char *path)
+{
+    Kayit *k = bul(path);
+    if (k)
+        return k->tur == DIZIN;
+    int attr = dosint::file_attributes(path);
+    return attr > 0 && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR));
 }
 
 // The lines of d that differ from those of path on the disk (or that it has
@@ -109,9 +152,7 @@ void yaz(const char *s, int n)
 // the comparison on the side in memory.
 void goster(const char *path, const Kayit *d)
 {
-    gercek = 1;
     TFILE *eski = tf_open(path, "rt");
-    gercek = 0;
     const char *p = d->bas, *son = d->bas + d->uzun;
     int baslik = 0;
     while (p < son) {
@@ -166,78 +207,79 @@ int dizin_sonu(const char *path)
     return d;
 }
 
-// A rename in the picture: what the run wrote or copied takes the new name.
-// A file of the disk is not renamed (the core renames only what it wrote,
-// but for a .BAK left by a run cut short, which the dry run leaves where
-// it is).
+// A rename in the picture: the entry of the new name takes what stood under
+// the old one (a file of the disk is read under its old path), and the old
+// name is free. DOS renames only onto a free name.
 int tasi(const char *from, const char *to)
 {
-    Kayit *a = bul(from);
-    if (!a || !var(from) || var(to))
+    if (!var(from) || durur(to))
         return -1;
-    Kayit *b = yeni(to);
-    if (!b)
-        return -1;
-    b->tur = a->tur;
-    b->bas = a->bas;
-    b->uzun = a->uzun;
-    a->tur = SILINDI;
+    Kayit *a = bul(from), *b = yeni(to);
+    if (a) {
+        b->tur = a->tur;
+        b->bas = a->bas;
+        b->uzun = a->uzun;
+    } else {
+        b->tur = BASKA;
+        b->bas = sakla(from);
+    }
+    yeni(from)->tur = SILINDI;
     return 0;
 }
 
-// The dry run starts at the first file call when the request asks for it.
-int deneme_mi()
+// The path of dizin's first n characters and then ad, in h (YOL bytes).
+void yol_yap(char *h, const char *dizin, int n, const char *ad)
 {
-    if (gercek)
-        return 0;
-    if (acik)
-        return 1;
-    const Istek *i = istek();
-    if (!i || !i->deneme)
-        return 0;
-    if (dosint::mem_resize(0x1000) != 0) {
-        yaz("LOMSAP: /DENE icin bellek yetmiyor\r\n", 36);
-        dosint::terminate(1);
-    }
-    r = (Resim *)__stack_top;
-    mem_fill(r, 0, (int)sizeof *r);
-    ust = r->icerik;
-    acik = 1;
-    return 1;
+    if (n + str_len(ad) >= YOL)
+        yetmez();
+    mem_copy(h, dizin, n);
+    str_copy(h + n, ad);
 }
 
 } // namespace
 
+void deneme_ac()
+{
+    if (dosint::mem_resize(0x1000) != 0)
+        yetmez();
+    ust = __stack_top;
+    alt = tepe;
+    acik = 1;
+}
+
 extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z8raw_openPKci(path, how);
     Kayit *k = bul(path);
     if (how == RAW_READ) {
-        if (!k)
-            return __real__Z8raw_openPKci(path, how);
-        if (k->tur == KOPYA)
+        if (!k) {
+            // In the directory the run made, a file is only not there.
+            int h = __real__Z8raw_openPKci(path, how), d = dizin_sonu(path) - 1;
+            char dizin[YOL];
+            if (h == -DOSERR_PATH_NOT_FOUND && d > 0 && d < YOL) {
+                yol_yap(dizin, path, d, "");
+                if ((k = bul(dizin)) && k->tur == DIZIN)
+                    h = -DOSERR_NOT_FOUND;
+            }
+            return h;
+        }
+        if (k->tur == BASKA)
             return __real__Z8raw_openPKci(k->bas, how);
         if (k->tur != YAZILDI)
             return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
     } else {
-        // DOS writes no read-only file and no directory, and a new file
-        // only where no entry of that name stands.
-        if (how == RAW_CREATE_NEW && var(path))
+        // The install creates its files and never appends to one.
+        if (how == RAW_APPEND)
+            yetmez();
+        if (how == RAW_CREATE_NEW && durur(path))
             return -DOSERR_EXISTS;
-        int attr = k ? 0 : dosint::file_attributes(path);
-        if ((k && k->tur == DIZIN) || (attr > 0 && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR))))
+        if (korunur(path))
             return -DOSERR_ACCESS;
-        // Appending grows a file only while it is the last one written.
-        int ekle = how == RAW_APPEND && k && k->tur == YAZILDI && k->bas + k->uzun == ust;
         k = yeni(path);
-        if (!k)
-            return -4;
-        if (!ekle) {
-            k->bas = ust;
-            k->uzun = 0;
-        }
         k->tur = YAZILDI;
+        k->bas = ust;
+        k->uzun = 0;
     }
     for (int i = 0; i < TUTAMAKLAR; i++)
         if (!tut[i].k) {
@@ -245,7 +287,7 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
             tut[i].konum = 0;
             return TUTAMAK + i;
         }
-    return -4;
+    yetmez();
 }
 
 extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
@@ -253,10 +295,12 @@ extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
     if (h < TUTAMAK)
         return __real__Z8raw_readiPci(h, buf, n);
     Tutamak &t = tut[h - TUTAMAK];
-    int i = 0;
-    for (; i < n && t.konum < t.k->uzun; i++)
-        buf[i] = t.k->bas[t.konum++];
-    return i;
+    unsigned kalan = t.k->uzun - t.konum;
+    if ((unsigned)n > kalan)
+        n = (int)kalan;
+    mem_copy(buf, t.k->bas + t.konum, n);
+    t.konum += n;
+    return n;
 }
 
 extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
@@ -264,11 +308,13 @@ extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
     if (h < TUTAMAK)
         return __real__Z9raw_writeiPKci(h, buf, n);
     Kayit *k = tut[h - TUTAMAK].k;
-    // Only the file written last can grow; a full memory is a full disk.
-    if (k->bas + k->uzun != ust || (char *)0xFFF0 - ust < n)
-        return 0;
-    for (int i = 0; i < n; i++)
-        *ust++ = buf[i];
+    // The bytes of a file are kept in one piece: only the file opened last
+    // can grow (the install writes one file at a time).
+    if (k->bas + k->uzun != ust)
+        yetmez();
+    yer(n);
+    mem_copy(ust, buf, n);
+    ust += n;
     k->uzun += n;
     return n;
 }
@@ -283,28 +329,24 @@ extern "C" int __wrap__Z9raw_closei(int h)
 
 extern "C" int __wrap__Z11file_removePKc(const char *path)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_removePKc(path);
-    int attr = bul(path) ? 0 : dosint::file_attributes(path);
-    if (!var(path) || (attr > 0 && (attr & DOS_ATTR_READONLY)))
+    if (!var(path) || korunur(path))
         return -1;
-    Kayit *k = yeni(path);
-    if (!k)
-        return -1;
-    k->tur = SILINDI;
+    yeni(path)->tur = SILINDI;
     return 0;
 }
 
 extern "C" int __wrap__Z11file_renamePKcS0_(const char *from, const char *to)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_renamePKcS0_(from, to);
     return tasi(from, to);
 }
 
 extern "C" int __wrap__Z11file_existsPKc(const char *path)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_existsPKc(path);
     return var(path);
 }
@@ -313,8 +355,8 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
 extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
 {
     Kayit *k;
-    if (deneme_mi() && (attr & DOS_ATTR_DIR) && (k = bul(pattern)) && k->tur == DIZIN) {
-        str_ncopy(f->name, k->yol + dizin_sonu(k->yol), 12);
+    if (acik && (attr & DOS_ATTR_DIR) && (k = bul(pattern)) && k->tur == DIZIN) {
+        str_copy(f->name, k->yol + dizin_sonu(k->yol));
         f->attr = DOS_ATTR_DIR;
         return 0;
     }
@@ -322,48 +364,46 @@ extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int a
 }
 
 // The commands of the install, "md c:\net", "copy/y SOURCE c:\net" and
-// "ren PATH NAME", change the picture in a dry run.
+// "ren PATH NAME", told apart by their first letter, change the picture in
+// a dry run as they would change the disk.
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11dos_commandPKc(line);
-    // The two paths after the command word and its switch.
-    char s[128];
+    // The command word, then the paths a and b.
+    char s[80], hedef[YOL];
     str_ncopy(s, line, sizeof s - 1);
     char *a = s;
     while (*a && *a != ' ')
         a++;
-    if (!*a)
-        return 0;
-    *a++ = 0;
+    if (*a)
+        *a++ = 0;
     char *b = a;
     while (*b && *b != ' ')
         b++;
     if (*b)
         *b++ = 0;
-    str_upper(s);
-    int d = dizin_sonu(a);
-    char hedef[80];
-    if (str_cmp(s, "MD") == 0) {
-        Kayit *k = dosint::file_attributes(a) < 0 ? yeni(a) : 0;
-        if (k)
-            k->tur = DIZIN;
-    } else if (str_cmp(s, "COPY/Y") == 0) {
-        // Into the directory b, under the source's name; reads go to the
-        // source, whose path is kept beside the bytes written.
-        str_format(hedef, sizeof hedef, "%s\\", b);
-        str_format(hedef + str_len(hedef), (int)sizeof hedef - str_len(hedef), "%s", a + d);
-        Kayit *k = yeni(hedef);
-        int n = str_len(a) + 1;
-        if (k && (char *)0xFFF0 - ust >= n) {
-            k->tur = KOPYA;
-            k->bas = str_copy(ust, a);
-            ust += n;
+    int d = dizin_sonu(a), n = str_len(b);
+    switch (chr_upper(s[0])) {
+    case 'M':
+        if (!durur(a))
+            yeni(a)->tur = DIZIN;
+        break;
+    case 'C':
+        // Into the directory b under the source's name; reads go to the
+        // source. DOS copies onto no read-only file and no directory.
+        b[n] = '\\';
+        yol_yap(hedef, b, n + 1, a + d);
+        if (!korunur(hedef)) {
+            Kayit *k = yeni(hedef);
+            k->tur = BASKA;
+            k->bas = sakla(a);
         }
-    } else if (str_cmp(s, "REN") == 0) {
-        str_ncopy(hedef, a, d);
-        str_format(hedef + d, (int)sizeof hedef - d, "%s", b);
+        break;
+    case 'R':
+        yol_yap(hedef, a, d, b);
         tasi(a, hedef);
+        break;
     }
     return 0;
 }
@@ -375,6 +415,8 @@ void deneme_goster()
                                            "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
     if (!acik)
         return;
+    // From here on the file calls reach the disk itself.
+    acik = 0;
     for (const char *yol : dosyalar) {
         Kayit *k = bul(yol);
         if (k && k->tur == YAZILDI)
