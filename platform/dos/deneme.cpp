@@ -83,22 +83,26 @@ void yer(unsigned n)
         yetmez();
 }
 
-// The entry of path, or 0.
-Kayit *bul(const char *path)
+// The entry of the first n characters of path, or 0.
+Kayit *bul(const char *path, int n)
 {
-    char a[YOL];
-    if (str_len(path) >= YOL)
-        return 0;
-    str_copy(a, path);
-    str_upper(a);
-    for (Kayit *k = alt; k < tepe; k++)
-        if (str_cmp(k->yol, a) == 0)
+    for (Kayit *k = alt; k < tepe; k++) {
+        int i = 0;
+        while (i < n && k->yol[i] == chr_upper(path[i]))
+            i++;
+        if (i == n && !k->yol[i])
             return k;
+    }
     return 0;
 }
 
-// The entry of path, made when there is none (as a removed file).
-Kayit *yeni(const char *path)
+Kayit *bul(const char *path)
+{
+    return bul(path, str_len(path));
+}
+
+// The entry of path, made when there is none, now of the kind tur.
+Kayit *yeni(const char *path, int tur)
 {
     Kayit *k = bul(path);
     if (!k) {
@@ -108,8 +112,8 @@ Kayit *yeni(const char *path)
         k = --alt;
         str_copy(k->yol, path);
         str_upper(k->yol);
-        k->tur = SILINDI;
     }
+    k->tur = (char)tur;
     return k;
 }
 
@@ -123,76 +127,65 @@ char *sakla(const char *s)
     return str_copy(p, s);
 }
 
-// A file as the dry run sees it.
-int var(const char *path)
+// What stands under path as its DOS attributes (a file the run wrote or
+// copied has none), or below 0 when nothing does.
+int nitelik(const char *path)
 {
     Kayit *k = bul(path);
-    return k ? k->tur == YAZILDI || k->tur == BASKA : __real__Z11file_existsPKc(path);
+    if (!k)
+        return dosint::file_attributes(path);
+    return k->tur == SILINDI ? -1 : k->tur == DIZIN ? DOS_ATTR_DIR : 0;
 }
 
-// Whether any entry, a file or a directory, stands under the name.
-int durur(const char *path)
+// A file, as file_exists tells it.
+int var(const char *path)
 {
-    Kayit *k = bul(path);
-    return k ? k->tur != SILINDI : dosint::file_attributes(path) >= 0;
+    int a = nitelik(path);
+    return a >= 0 && !(a & (DOS_ATTR_DIR | DOS_ATTR_VOLUME));
 }
 
 // DOS writes and removes no read-only file and no directory.
 int korunur(const char *path)
 {
-    Kayit *k = bul(path);
-    if (k)
-        return k->tur == DIZIN;
-    int attr = dosint::file_attributes(path);
-    return attr > 0 && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR));
+    int a = nitelik(path);
+    return a > 0 && (a & (DOS_ATTR_READONLY | DOS_ATTR_DIR));
 }
 
 // The lines of d that differ from those of path on the disk (or that it has
-// beyond them), line against line; the text streams drop CRs, and so does
-// the comparison on the side in memory.
+// beyond them), line against line. The text streams drop CRs and end a line
+// at its LF or at the end of the text, and so does the side in memory.
 void goster(const char *path, const Kayit *d)
 {
     TFILE *eski = tf_open(path, "rt");
-    const char *p = d->bas, *son = d->bas + d->uzun;
+    const char *p = d->bas, *son = p + d->uzun;
     int baslik = 0;
     while (p < son) {
         const char *bas = p;
-        int farkli = 0, ce;
-        for (;;) {
-            int cy = p < son ? (unsigned char)*p : -1;
-            if (cy == '\r') {
-                p++;
+        int farkli = 0, bitti = !eski, cy, ce;
+        do {
+            cy = p < son ? (unsigned char)*p++ : -1;
+            if (cy == '\r')
                 continue;
-            }
-            ce = eski ? tf_getc(eski) : -1;
-            if (cy != ce)
-                farkli = 1;
-            if (cy < 0 || cy == '\n')
-                break;
-            p++;
-            if (ce < 0 || ce == '\n') {
-                while (p < son && *p != '\n')
-                    p++;
-                break;
-            }
-        }
-        while (ce >= 0 && ce != '\n')
+            ce = bitti ? -2 : tf_getc(eski);
+            bitti |= ce < 0 || ce == '\n';
+            farkli |= cy != ce;
+        } while (cy >= 0 && cy != '\n');
+        while (!bitti) {
             ce = tf_getc(eski);
+            bitti = ce < 0 || ce == '\n';
+        }
         if (farkli) {
-            if (!baslik) {
+            if (!baslik++) {
                 yaz(path, str_len(path));
                 yaz(":\r\n", 3);
-                baslik = 1;
             }
             int n = (int)(p - bas);
-            if (n > 0 && bas[n - 1] == '\r')
+            while (n > 0 && (bas[n - 1] == '\n' || bas[n - 1] == '\r'))
                 n--;
             yaz("+ ", 2);
             yaz(bas, n);
             yaz("\r\n", 2);
         }
-        if (p < son)
-            p++;
     }
     if (eski)
         tf_close(eski);
@@ -212,18 +205,17 @@ int dizin_sonu(const char *path)
 // name is free. DOS renames only onto a free name.
 int tasi(const char *from, const char *to)
 {
-    if (!var(from) || durur(to))
+    if (!var(from) || nitelik(to) >= 0)
         return -1;
-    Kayit *a = bul(from), *b = yeni(to);
+    Kayit *a = bul(from), *b = yeni(to, BASKA);
     if (a) {
         b->tur = a->tur;
         b->bas = a->bas;
         b->uzun = a->uzun;
     } else {
-        b->tur = BASKA;
         b->bas = sakla(from);
     }
-    yeni(from)->tur = SILINDI;
+    yeni(from, SILINDI);
     return 0;
 }
 
@@ -234,6 +226,16 @@ void yol_yap(char *h, const char *dizin, int n, const char *ad)
         yetmez();
     mem_copy(h, dizin, n);
     str_copy(h + n, ad);
+}
+
+// Ends the word at p at its blank; the next word.
+char *sonraki(char *p)
+{
+    while (*p && *p != ' ')
+        p++;
+    if (*p)
+        *p++ = 0;
+    return p;
 }
 
 } // namespace
@@ -255,14 +257,9 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
     if (how == RAW_READ) {
         if (!k) {
             // In the directory the run made, a file is only not there.
-            int h = __real__Z8raw_openPKci(path, how), d = dizin_sonu(path) - 1;
-            char dizin[YOL];
-            if (h == -DOSERR_PATH_NOT_FOUND && d > 0 && d < YOL) {
-                yol_yap(dizin, path, d, "");
-                if ((k = bul(dizin)) && k->tur == DIZIN)
-                    h = -DOSERR_NOT_FOUND;
-            }
-            return h;
+            int h = __real__Z8raw_openPKci(path, how);
+            Kayit *d = bul(path, dizin_sonu(path) - 1);
+            return h == -DOSERR_PATH_NOT_FOUND && d && d->tur == DIZIN ? -DOSERR_NOT_FOUND : h;
         }
         if (k->tur == BASKA)
             return __real__Z8raw_openPKci(k->bas, how);
@@ -272,12 +269,11 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
         // The install creates its files and never appends to one.
         if (how == RAW_APPEND)
             yetmez();
-        if (how == RAW_CREATE_NEW && durur(path))
+        if (how == RAW_CREATE_NEW && nitelik(path) >= 0)
             return -DOSERR_EXISTS;
         if (korunur(path))
             return -DOSERR_ACCESS;
-        k = yeni(path);
-        k->tur = YAZILDI;
+        k = yeni(path, YAZILDI);
         k->bas = ust;
         k->uzun = 0;
     }
@@ -333,7 +329,7 @@ extern "C" int __wrap__Z11file_removePKc(const char *path)
         return __real__Z11file_removePKc(path);
     if (!var(path) || korunur(path))
         return -1;
-    yeni(path)->tur = SILINDI;
+    yeni(path, SILINDI);
     return 0;
 }
 
@@ -373,34 +369,22 @@ extern "C" int __wrap__Z11dos_commandPKc(const char *line)
     // The command word, then the paths a and b.
     char s[80], hedef[YOL];
     str_ncopy(s, line, sizeof s - 1);
-    char *a = s;
-    while (*a && *a != ' ')
-        a++;
-    if (*a)
-        *a++ = 0;
-    char *b = a;
-    while (*b && *b != ' ')
-        b++;
-    if (*b)
-        *b++ = 0;
+    char *a = sonraki(s), *b = sonraki(a);
     int d = dizin_sonu(a), n = str_len(b);
-    switch (chr_upper(s[0])) {
-    case 'M':
-        if (!durur(a))
-            yeni(a)->tur = DIZIN;
+    switch (s[0] | 0x20) {
+    case 'm':
+        if (nitelik(a) < 0)
+            yeni(a, DIZIN);
         break;
-    case 'C':
+    case 'c':
         // Into the directory b under the source's name; reads go to the
         // source. DOS copies onto no read-only file and no directory.
         b[n] = '\\';
         yol_yap(hedef, b, n + 1, a + d);
-        if (!korunur(hedef)) {
-            Kayit *k = yeni(hedef);
-            k->tur = BASKA;
-            k->bas = sakla(a);
-        }
+        if (!korunur(hedef))
+            yeni(hedef, BASKA)->bas = sakla(a);
         break;
-    case 'R':
+    case 'r':
         yol_yap(hedef, a, d, b);
         tasi(a, hedef);
         break;

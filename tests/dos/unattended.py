@@ -4,8 +4,8 @@
 On the demo drive (tools/make-demo.sh), in this order:
   1. KUR.BAT PC07 (the demo's batch: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE
      /KLASOR:\\\\SUNUCU\\ORTAK), the host's --install with the same values,
-     and the host's interactive install with those values typed: the three
-     drive C trees must be identical, byte for byte.
+     and the interactive install of either with those values typed: the
+     four drive C trees must be identical, byte for byte.
   2. The same switches with /DENE and then without, on a fresh drive (and
      later on the installed one, again and for the names alone): /DENE must
      leave drive C as it was, byte for byte; its report must be the real
@@ -202,6 +202,16 @@ def main():
         problems.append("host, typed: status %d: %s" % (irc, err))
     problems += ["--install against the typed install: " + p
                  for p in dostest.compare_trees(hc, ic)]
+    # And typed into the DOS program itself.
+    tc, ts = demo(work, "dos-typed")
+    shutil.copy(args.com, os.path.join(ts, "LOMSAP.COM"))
+    with open(os.path.join(ts, "KEYS.IN"), "wb") as f:
+        f.write(b"".join(dostest.parse_keys(TYPED)))
+    ok, rc = dostest.run_dosbox(work, tc, ts, "LOMSAP.COM < KEYS.IN")
+    if not ok or rc != "0":
+        problems.append("DOS, typed: %s" % rc)
+    problems += ["DOS /KUR against the DOS typed install: " + p
+                 for p in dostest.compare_trees(dc, tc)]
     # The report: one line for each step, as the host tells them.
     steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
     if len(steps) != len([l for l in host_out.split("\n") if l.startswith("C:\\")]):
