@@ -24,7 +24,7 @@ On the demo drive (tools/make-demo.sh), in this order:
   6. What the dry run cannot hold in memory (a large AUTOEXEC.BAT, a net\\
      of many files): errorlevel 1 with a message, nothing changed.
 
-Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
 import argparse
 import os
@@ -180,8 +180,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     why = dostest.dosbox_usable(work)
     if why:
-        print("SKIPPED: " + why)
-        return dostest.SKIP
+        print(dostest.CANNOT_RUN % why)
+        return 1
     problems = []
 
     # 1. The batch, the host's options and the typed values.
@@ -241,7 +241,9 @@ def main():
 
     # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
     # setup files a floppy, as on a real PC.
-    if shutil.which("mformat"):
+    if not shutil.which("mformat"):
+        problems.append("on FAT images: mtools is not installed (tools/packages.txt lists it)")
+    else:
         fc, fs_ = demo(work, "fat")
         shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
         hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
