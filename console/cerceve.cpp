@@ -1,6 +1,7 @@
 // The two frame styles and the key reader that every screen is built on.
 #include "console.h"
 #include "../platform/platform.h"
+#include "../platform/str.h"
 
 // The cells of one frame style, in the order corners (top-left, top-right,
 // bottom-left, bottom-right), horizontal edge, vertical edge.
@@ -17,16 +18,27 @@ static void hucre(int x, int y, int c)
     con_putch(c);
 }
 
-// Paints the inside column by column in the background colour, then the
-// border: corners, the top and bottom edges, the left and right edges. The
-// colours stay set for the caller.
+// Paints the inside in the background colour, then the border: corners,
+// the top and bottom edges, the left and right edges. The colours stay set
+// for the caller.
 static void kutu(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor, const cizgi &c)
 {
     con_textcolor(w_fcolor);
     con_textbackground(bcolor);
-    for (int x = x1 + 1; x <= x2 - 1; x++)
-        for (int y = y1 + 1; y <= y2 - 1; y++)
-            hucre(x, y, ' ');
+    if (x1 >= 1 && x2 <= 80 && y1 >= 1 && y2 <= 25) {
+        // On the screen the interior comes out the same a row at a time,
+        // and a row costs one cursor move instead of one for each cell.
+        char bosluk[80];
+        mem_fill(bosluk, ' ', sizeof bosluk);
+        for (int y = y1 + 1; y <= y2 - 1 && x2 - x1 > 1; y++) {
+            con_gotoxy(x1 + 1, y);
+            con_writen(bosluk, x2 - x1 - 1);
+        }
+    } else {
+        for (int x = x1 + 1; x <= x2 - 1; x++)
+            for (int y = y1 + 1; y <= y2 - 1; y++)
+                hucre(x, y, ' ');
+    }
     if (x2 <= x1 || y2 <= y1)
         return;
     hucre(x1, y1, c.sol_ust);

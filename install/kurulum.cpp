@@ -95,12 +95,17 @@ short lomsap(short)
             else
                 kopyala(kaynak, hedef, komut, f.name);
             // The command's own report stands on row 24; 56 blanks cover it.
-            con_gotoxy(1, ILERLEME_SATIRI);
-            con_write("                                                        ");
-            con_gotoxy(1, ILERLEME_SATIRI);
+            // The line goes out in one write, the blanks after its text, and
+            // the cursor stays after the text, where the next command's
+            // report begins.
             char satir[80];
-            str_format(satir, sizeof satir, "%s kopyalandi", f.name);
-            con_write(satir);
+            int n = str_format(satir, sizeof satir, "%s kopyalandi", f.name);
+            int dolu = n;
+            for (; dolu < 56; dolu++)
+                satir[dolu] = ' ';
+            con_gotoxy(1, ILERLEME_SATIRI);
+            con_writen(satir, dolu);
+            con_gotoxy(1 + n, ILERLEME_SATIRI);
         } while (dos_findnext(&f) == 0);
     }
     if (ayar[0])

@@ -96,8 +96,21 @@ void con_writen(const char *text, int n)
 {
     if (tty_off)
         return;
-    for (int i = 0; i < n; i++)
-        put_one((unsigned char)text[i], 0);
+    // The attribute once for the whole text; only LF and CR need the
+    // teletype's rules beyond one cell and one column.
+    unsigned short attr = (unsigned short)((tty_bg << 4 | tty_fg) << 8);
+    for (int i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == '\n' || c == '\r') {
+            put_one(c, 0);
+            continue;
+        }
+        vid_put(tty_col, tty_row, (unsigned short)(c | attr));
+        if (++tty_col == COLS) {
+            tty_col = 0;
+            next_row();
+        }
+    }
     vid_cursor_pos(tty_col, tty_row);
 }
 

@@ -4,7 +4,8 @@
 # FreeDOS cases below add what only a real DOS shows: keys typed through the
 # BIOS (Ctrl-C and Ctrl-Break too), the screen while the install runs, a
 # failing disk, little memory, a full disk. The boot floppy is FreeDOS's
-# (GPL), kept beside the checkout; without it, qemu or mtools they skip.
+# (GPL), kept beside the checkout; without it, qemu or mtools they fail and
+# say so ("ctest -LE dos" leaves them out).
 # They run in the plain build only: LOMSAP.COM is the same in the sanitizer
 # build, whose host side the other tests cover.
 include(${CMAKE_SOURCE_DIR}/platform/dos/dos.cmake)
@@ -25,7 +26,7 @@ function(lomsap_freedos_test name)
       --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
       --host $<TARGET_FILE:lomsap>
       --work ${CMAKE_BINARY_DIR}/freedos-tests)
-  set_tests_properties(freedos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600
+  set_tests_properties(freedos.${name} PROPERTIES TIMEOUT 600
     LABELS dos)
 endfunction()
 

@@ -83,6 +83,9 @@ void big(const fs::path &dir)
     trust::spit(dir / "c/CONFIG.SYS", big_text("DEVICE=C:\\DOS\\DRIVER", 40000) + std::string(3000, 'x'));
     trust::spit(dir / "c/AUTOEXEC.BAT", big_text("SET VAR=", 30000) + "PATH C:\\DOS");
     trust::spit(dir / "start/net/BIGFILE.DAT", std::string(300000, '\xAB'));
+    // Files that the copy after the first one copies ahead, in threads.
+    trust::spit(dir / "start/net/BIG2.DAT", std::string(200000, '\x22'));
+    trust::spit(dir / "start/net/BIG3.DAT", std::string(200000, '\x33'));
 }
 
 // No start-up files at all: both editors write them from nothing.

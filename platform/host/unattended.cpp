@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using host::upper;
 
 namespace {
 
@@ -34,14 +35,6 @@ void header()
     if (dry && !header_shown)
         std::puts("Dry run: nothing is changed. The install would do this:");
     header_shown = true;
-}
-
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
 }
 
 // A copy of the root of drive C as far as the install can see it: every
@@ -168,7 +161,8 @@ void unattended_start(const Options &o)
     }
     scratch = buf.data();
     if (!copy_tree(real_c, scratch / "c", false)) {
-        std::fprintf(stderr, "lomsap: cannot copy drive C for the dry run\n");
+        std::fprintf(stderr, "lomsap: cannot copy drive C (%s) to %s for the dry run\n",
+                     real_c.string().c_str(), (scratch / "c").string().c_str());
         remove_scratch();
         std::exit(1);
     }

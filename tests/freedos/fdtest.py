@@ -20,7 +20,8 @@ The text screen is read through the qemu monitor (pmemsave of B800:0000 and
 of the BIOS data area) in the Linux build's dump format; typed keys go
 through the monitor's sendkey, that is the BIOS keyboard.
 
-Exit status: 0 pass, 1 fail, 77 skip (no qemu, mtools or boot floppy here).
+Exit status: 0 pass, 1 fail (also where qemu, mtools or the boot floppy is
+missing: the message says what to do).
 """
 import argparse
 import os
@@ -33,7 +34,6 @@ import sys
 import threading
 import time
 
-SKIP = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
@@ -827,7 +827,7 @@ SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", 
 
 
 def usable(args):
-    for tool in ("qemu-system-i386", "mformat", "as", "ld"):
+    for tool in ("qemu-system-i386", "mformat", "fsck.fat", "as", "ld"):
         if shutil.which(tool) is None:
             return "%s is not installed (tools/packages.txt lists its package)" % tool
     if not os.path.exists(args.image):
@@ -850,8 +850,8 @@ def main():
         setattr(args, k, os.path.abspath(getattr(args, k)))
     why = usable(args)
     if why:
-        print("SKIPPED: " + why)
-        return SKIP
+        print("FAILED: %s\n(install it, or leave the DOS tests out: ctest -LE dos)" % why)
+        return 1
     name = args.case or args.special
     work = os.path.join(args.work, name)
     shutil.rmtree(work, ignore_errors=True)
