@@ -18,11 +18,15 @@ set(DOS_CXX_FLAGS
   -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all
   -Wall -Wextra
   # Optimised as one program at the link: functions called once go inline,
-  # constants reach the callee, unused arguments go. About 1.5 KiB less.
+  # constants reach the callee, unused arguments go. About 1.1 KiB less.
   -flto -Oz
-  # Arguments in registers: every call is shorter. The entry code (crt0.cpp)
+  # Switches stay compare-and-branch code rather than tables of values, and
+  # small functions are called rather than copied in: both shorter here.
+  -fno-tree-switch-conversion -fno-inline-small-functions
+  # Arguments in registers, and a function with more takes those off the
+  # stack itself (-mrtd): every call is shorter. The entry code (crt0.cpp)
   # passes main's in EAX and EDX; no other assembly calls C.
-  -mregparm=3)
+  -mregparm=3 -mrtd)
 # These stay out of the whole-program step: the entry code and the exec
 # stub are assembly that refers to main and to a variable by name, which
 # that step cannot see; the functions that the dry run wraps must keep
