@@ -333,7 +333,7 @@ TEST_F(Boundary, OfTwoSpellingsTheOneTheSearchShowsIsEdited)
 TEST(BoundarySyscalls, FallbacksOfTheRealProgram)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no strace";
+        FAIL() << "strace is not installed (tools/packages.txt lists it)";
     trust::Scratch s("boundary");
     fs::path pristine = s.dir / "pristine";
     ASSERT_TRUE(trust::make_demo(pristine));

@@ -48,10 +48,13 @@ struct Cli : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // Runs lomsap in dir/start with the key bytes on standard input (a
-    // file, so never a terminal).
-    Outcome run(const std::vector<std::string> &args, const std::string &keys = "")
+    // file, so never a terminal), and standard output on to_file (default:
+    // a file that Outcome::out reads back).
+    Outcome run(const std::vector<std::string> &args, const std::string &keys = "",
+                const fs::path &to_file = {})
     {
-        fs::path in = dir / "keys", out = dir / "stdout", err = dir / "stderr";
+        fs::path in = dir / "keys", out = to_file.empty() ? dir / "stdout" : to_file,
+                 err = dir / "stderr";
         std::ofstream(in, std::ios::binary) << keys;
         pid_t pid = fork();
         if (pid == 0) {
@@ -75,7 +78,7 @@ struct Cli : ::testing::Test {
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        r.out = slurp(out);
+        r.out = to_file.empty() ? slurp(out) : "";
         r.err = slurp(err);
         return r;
     }
@@ -94,14 +97,17 @@ TEST_F(Cli, HelpVersionAndBadCommandLines)
         int status;
         const char *out, *err;   // parts that must appear
     } cases[] = {
-        {{}, 2, "", "usage: lomsap --drive-c DIR"},
+        {{}, 2, "", "--drive-c DIR is required"},
         {{"--help"}, 0, "usage: lomsap --drive-c DIR", ""},
         {{"--version"}, 0, "lomsap 1.0\n", ""},
         {{"--bogus"}, 2, "", "unknown option: --bogus"},
         {{"--drive-c"}, 2, "", "needs a value"},
         {{"--drive-c", "no-such-dir"}, 2, "", "drive C directory not found: no-such-dir"},
         {{"--drive-c", "net/../../c", "stray"}, 2, "", "unexpected argument: stray"},
+        {{"--drive-c", "file"}, 2, "", "drive C is not a directory: file"},
+        {{"--drive-c", "file/c"}, 2, "", "drive C is not a directory: file/c"},
     };
+    std::ofstream(dir / "start" / "file") << "x";
     for (const auto &k : cases) {
         std::string line;
         for (auto &a : k.args)
@@ -110,9 +116,27 @@ TEST_F(Cli, HelpVersionAndBadCommandLines)
         EXPECT_EQ(k.status, r.status) << line << "\nstderr: " << r.err;
         EXPECT_TRUE(has(r.out, k.out)) << line << "\nstdout: " << r.out;
         EXPECT_TRUE(has(r.err, k.err)) << line << "\nstderr: " << r.err;
-        if (k.status == 2)
-            EXPECT_TRUE(has(r.err, "usage:")) << line;
+        // A usage error is one line and the way to the help, not the help.
+        if (k.status == 2) {
+            EXPECT_EQ(0u, r.err.find("lomsap: ")) << line << "\nstderr: " << r.err;
+            EXPECT_EQ("Try 'lomsap --help'\n", r.err.substr(r.err.find('\n') + 1))
+                << line << "\nstderr: " << r.err;
+        }
     }
+}
+
+TEST_F(Cli, HelpAndVersionThatCannotBeWrittenFail)
+{
+    // Standard output on a full disk.
+    for (const char *option : {"--help", "--version"}) {
+        Outcome r = run({option}, "", "/dev/full");
+        EXPECT_EQ(1, r.status) << option << "\nstderr: " << r.err;
+        EXPECT_TRUE(has(r.err, "cannot write the ")) << option << "\nstderr: " << r.err;
+        EXPECT_TRUE(has(r.err, "to standard output: No space left on device")) << r.err;
+    }
+    Outcome r = run({"--version"}, "", "/dev/null");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("", r.err);
 }
 
 TEST_F(Cli, HelpListsEveryKeyAndTheScreensWords)

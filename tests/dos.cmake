@@ -1,7 +1,7 @@
 # DOSBox tests: each case of tests/dos/cases/ runs LOMSAP.COM in DOSBox and
 # the host build on the same fixtures and key script; the resulting drive C
-# trees and the final screens must be identical. They skip (with the reason)
-# only when DOSBox cannot run here.
+# trees and the final screens must be identical. Where DOSBox is missing or
+# cannot run they fail and say so ("ctest -LE dos" leaves them out).
 include(${CMAKE_SOURCE_DIR}/platform/dos/dos.cmake)
 find_package(Python3 COMPONENTS Interpreter)
 if(Python3_Interpreter_FOUND)
@@ -17,7 +17,7 @@ if(Python3_Interpreter_FOUND)
           --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
           --host $<TARGET_FILE:lomsap>
           --work ${CMAKE_BINARY_DIR}/dos-tests)
-      set_tests_properties(dos.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+      set_tests_properties(dos.${name} PROPERTIES TIMEOUT 600 LABELS dos)
     endif()
   endforeach()
   # The same on FAT disk images made with mtools: drive C a partitioned hard
@@ -30,7 +30,7 @@ if(Python3_Interpreter_FOUND)
         --dump-com ${CMAKE_BINARY_DIR}/LOMSAPT.COM
         --host $<TARGET_FILE:lomsap>
         --work ${CMAKE_BINARY_DIR}/dos-tests)
-    set_tests_properties(dos.images.${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+    set_tests_properties(dos.images.${name} PROPERTIES TIMEOUT 600 LABELS dos)
   endforeach()
 endif()
 # The DOS program without the screen (/KUR, /DENE, the names) against the
@@ -41,5 +41,5 @@ if(Python3_Interpreter_FOUND)
       --com ${CMAKE_BINARY_DIR}/LOMSAP.COM
       --host $<TARGET_FILE:lomsap>
       --work ${CMAKE_BINARY_DIR}/dos-tests)
-  set_tests_properties(dos.unattended PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  set_tests_properties(dos.unattended PROPERTIES TIMEOUT 600 LABELS dos)
 endif()

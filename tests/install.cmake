@@ -3,4 +3,4 @@
 find_program(INSTALL_TEST_BASH bash REQUIRED)
 add_test(NAME install_package
   COMMAND ${INSTALL_TEST_BASH} ${CMAKE_SOURCE_DIR}/tests/install/install_test.sh ${CMAKE_BINARY_DIR})
-set_tests_properties(install_package PROPERTIES TIMEOUT 300)
+set_tests_properties(install_package PROPERTIES TIMEOUT 300 LABELS tools)

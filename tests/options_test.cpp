@@ -58,6 +58,7 @@ TEST_F(Options, ActionsAndErrors)
         {{"--drive-c", c, "--screen-dump"}, host::Options::fail, "option --screen-dump needs a value"},
         {{"--drive-c", none}, host::Options::fail, "drive C directory not found: " + none},
         {{"--drive-c", plain}, host::Options::fail, "drive C is not a directory"},
+        {{"--drive-c", plain + "/c"}, host::Options::fail, "drive C is not a directory: " + plain + "/c"},
         {{"--drive-c", c, "--bogus"}, host::Options::fail, "unknown option: --bogus"},
         {{"--drive-cx", c}, host::Options::fail, "unknown option: --drive-cx"},
         {{"--bogus", "--help"}, host::Options::fail, "unknown option: --bogus"},

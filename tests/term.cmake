@@ -6,4 +6,4 @@ add_dependencies(lomsap_tests lomsap)
 find_program(PYTHON3_PROGRAM python3 REQUIRED)
 add_test(NAME term_e2e
   COMMAND ${PYTHON3_PROGRAM} ${CMAKE_SOURCE_DIR}/tests/e2e/term_test.py $<TARGET_FILE:lomsap>)
-set_tests_properties(term_e2e PROPERTIES TIMEOUT 180)
+set_tests_properties(term_e2e PROPERTIES TIMEOUT 180 LABELS terminal)

@@ -14,21 +14,21 @@ add_dependencies(lomsap_tests lomsap trust_killshim)
 find_program(TRUST_PYTHON3 python3 REQUIRED)
 add_test(NAME trust_hostile_tmux
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/hostile_tmux.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
-set_tests_properties(trust_hostile_tmux PROPERTIES TIMEOUT 120)
+set_tests_properties(trust_hostile_tmux PROPERTIES TIMEOUT 120 LABELS trust)
 
 # Faults at the system-call boundary: strace makes each file-related call
 # of an install fail in turn (EIO, ENOSPC) or kills the program there, and
 # writes fail past a file size limit.
 add_test(NAME trust_syscall_faults
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/syscall_faults.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
-set_tests_properties(trust_syscall_faults PROPERTIES TIMEOUT 900 SKIP_RETURN_CODE 77)
+set_tests_properties(trust_syscall_faults PROPERTIES TIMEOUT 900 LABELS trust)
 
 # Two runs on one drive at once, and a drive whose lock is held elsewhere.
 add_test(NAME trust_concurrent_runs
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/concurrent_runs.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR} 200)
-set_tests_properties(trust_concurrent_runs PROPERTIES TIMEOUT 300)
+set_tests_properties(trust_concurrent_runs PROPERTIES TIMEOUT 300 LABELS trust)
 
 # Every ending signal gives the terminal back (a pseudo-terminal at 80x25).
 add_test(NAME trust_signals_pty
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/signals_pty.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
-set_tests_properties(trust_signals_pty PROPERTIES TIMEOUT 300)
+set_tests_properties(trust_signals_pty PROPERTIES TIMEOUT 300 LABELS trust)

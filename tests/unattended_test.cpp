@@ -254,7 +254,7 @@ TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
 TEST_F(Unattended, FaultsOfTheSystemCallsAreReported)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "strace is not installed (tools/packages.txt lists it)";
+        FAIL() << "strace is not installed (tools/packages.txt lists it)";
     const struct {
         const char *file, *call, *error, *line;
     } cases[] = {

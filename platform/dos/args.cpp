@@ -6,6 +6,7 @@
 #include "../backend.h"
 #include "../platform.h"
 #include "../str.h"
+#include "deneme.h"
 #include "dosint.h"
 #include "handles.h"
 
@@ -124,6 +125,8 @@ const Istek *istek()
         hatali("/KLASOR yalniz /KUR ile");
     if (istenen.deneme && !istenen.kur && !istenen.ad && !istenen.grup)
         hatali("/DENE yalniz /KUR veya adlarla");
+    if (istenen.deneme)
+        deneme_ac();
     if (herhangi)
         tty_off = 1;
     return istek();

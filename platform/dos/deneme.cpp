@@ -4,14 +4,20 @@
 // to raw_close, file_remove, file_rename, file_exists, dos_command and
 // dos_findfirst) reach files.cpp, exec.cpp and find.cpp through the
 // linker's --wrap (dos.cmake); while the dry run is on, these wrappers keep
-// the changes in memory instead: the files written (each under the name it
-// has now: a temporary file becomes the .BAK and then the file itself, as
-// the commit step renames it), the files removed, the directory made, and
-// the files copied into C:\NET (read from their source). What the run did
-// not touch is read from the disk. At the end, deneme_goster prints for
-// each file of the install its lines that would be added or changed. The
-// memory is the rest of the program's 64 KiB segment above the stack, taken
-// back from DOS for the dry run only (it runs no command).
+// the changes in a picture of drive C in memory instead: one entry for each
+// path the run touched, telling what stands there now: the bytes it wrote,
+// a file of the disk under another name (a copy's source, or a file
+// renamed), a directory it made, or nothing (removed, or renamed away).
+// Every other path is read from the disk. At the end, deneme_goster prints
+// for each file of the install its lines that would be added or changed.
+//
+// The memory is the rest of the program's 64 KiB segment above the stack,
+// taken back from DOS for the dry run only (it runs no command): the bytes
+// written grow up from the stack, the entries grow down from the top. What
+// the picture cannot hold (that memory full, a path longer than an entry's,
+// more files open than it keeps) ends the dry run with a message and
+// errorlevel 1: a prediction made without it would be false.
+#include "deneme.h"
 #include "../backend.h"
 #include "../platform.h"
 #include "../str.h"
@@ -34,111 +40,28 @@ int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_fi
 
 namespace {
 
-enum { YOL = 32, DOSYA = 8, SILINEN = 8, KOPYA = 64, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+// YOL holds the longest path of the install, "C:\NET\" and an 8.3 name.
+enum { YOL = 20, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+enum { SILINDI, YAZILDI, BASKA, DIZIN };
 
-// A file the dry run wrote, in memory.
-struct Dosya {
-    char yol[YOL];               // upper case; "" a free entry
-    char *bas;
-    unsigned uzun;
-};
-
-// In the memory above the stack.
-struct Resim {
-    Dosya dosya[DOSYA];
-    char silinen[SILINEN][YOL];  // files removed
-    char kaynak[YOL];            // the directory the copies come from
-    char dizin[YOL];             // the directory md made ("" none)
-    char kopya[KOPYA][13];       // names copied into C:\NET
-    char icerik[1];              // the written files' bytes, up to ust
+// One path of drive C as the dry run sees it.
+struct Kayit {
+    char yol[YOL];               // upper case
+    char tur;                    // SILINDI, YAZILDI, BASKA (a file of the disk), DIZIN
+    char *bas;                   // YAZILDI: its bytes; BASKA: the disk file's path
+    unsigned uzun;               // YAZILDI: how many
 };
 
 struct Tutamak {
-    Dosya *d;                    // 0: free
+    Kayit *k;                    // 0: free
     unsigned konum;
 };
 
 char acik;
-char gercek;                     // the disk itself is read (to show a file)
-Resim *r;
-char *ust;
+char *ust;                       // the end of the bytes kept
+Kayit *alt;                      // the lowest entry; the entries reach up to tepe
+Kayit *const tepe = (Kayit *)0xFFF0;
 Tutamak tut[TUTAMAKLAR];
-
-const char CNET[] = "C:\\NET\\";
-
-// Non-zero when path names the same file as ad (upper case).
-int ayni(const char *ad, const char *path)
-{
-    char a[YOL];
-    if (str_len(path) >= YOL)
-        return 0;
-    str_copy(a, path);
-    str_upper(a);
-    return str_cmp(ad, a) == 0;
-}
-
-void ad_koy(char *yer, const char *path)
-{
-    str_ncopy(yer, path, YOL - 1);
-    str_upper(yer);
-}
-
-Dosya *bellekte(const char *path)
-{
-    for (Dosya &d : r->dosya)
-        if (d.yol[0] && ayni(d.yol, path))
-            return &d;
-    return 0;
-}
-
-char *silinen(const char *path)
-{
-    for (char *s : r->silinen)
-        if (*s && ayni(s, path))
-            return s;
-    return 0;
-}
-
-// The copy of path, or 0: C:\NET\ and a name copied there.
-char *kopya(const char *path)
-{
-    for (int i = 0; i < 7; i++)
-        if (chr_upper(path[i]) != CNET[i])
-            return 0;
-    for (char *k : r->kopya)
-        if (*k && ayni(k, path + 7))
-            return k;
-    return 0;
-}
-
-int var(const char *path)
-{
-    if (bellekte(path))
-        return 1;
-    if (silinen(path))
-        return 0;
-    return kopya(path) || __real__Z11file_existsPKc(path);
-}
-
-// Takes path out of the files removed, or the written ones, or both.
-void unut(const char *path, int yazilan)
-{
-    if (char *s = silinen(path))
-        *s = 0;
-    Dosya *d;
-    if (yazilan && (d = bellekte(path)))
-        d->yol[0] = 0;
-}
-
-int sil(const char *path)
-{
-    for (char *s : r->silinen)
-        if (!*s) {
-            ad_koy(s, path);
-            return 0;
-        }
-    return -1;
-}
 
 // To the program's own standard output: handle 1 is NUL while it runs.
 void yaz(const char *s, int n)
@@ -146,54 +69,123 @@ void yaz(const char *s, int n)
     dosint::file_write(handles_stdout(), s, n);
 }
 
-// The lines of d that differ from those of path on the disk (or that it has
-// beyond them), line against line; the text streams drop CRs, and so does
-// the comparison on the side in memory.
-void goster(const char *path, const Dosya *d)
+[[noreturn]] void yetmez()
 {
-    gercek = 1;
+    static const char metin[] = "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor\r\n";
+    yaz(metin, sizeof metin - 1);
+    dosint::terminate(1);
+}
+
+// n bytes between the bytes kept and the entries, or the end of the dry run.
+void yer(unsigned n)
+{
+    if ((unsigned)((char *)alt - ust) < n)
+        yetmez();
+}
+
+// The entry of the first n characters of path, or 0.
+Kayit *bul(const char *path, int n)
+{
+    for (Kayit *k = alt; k < tepe; k++) {
+        int i = 0;
+        while (i < n && k->yol[i] == chr_upper(path[i]))
+            i++;
+        if (i == n && !k->yol[i])
+            return k;
+    }
+    return 0;
+}
+
+Kayit *bul(const char *path)
+{
+    return bul(path, str_len(path));
+}
+
+// The entry of path, made when there is none, now of the kind tur.
+Kayit *yeni(const char *path, int tur)
+{
+    Kayit *k = bul(path);
+    if (!k) {
+        if (str_len(path) >= YOL)
+            yetmez();
+        yer(sizeof *k);
+        k = --alt;
+        str_copy(k->yol, path);
+        str_upper(k->yol);
+    }
+    k->tur = (char)tur;
+    return k;
+}
+
+// A copy of s among the bytes kept.
+char *sakla(const char *s)
+{
+    int n = str_len(s) + 1;
+    yer(n);
+    char *p = ust;
+    ust += n;
+    return str_copy(p, s);
+}
+
+// What stands under path as its DOS attributes (a file the run wrote or
+// copied has none), or below 0 when nothing does.
+int nitelik(const char *path)
+{
+    Kayit *k = bul(path);
+    if (!k)
+        return dosint::file_attributes(path);
+    return k->tur == SILINDI ? -1 : k->tur == DIZIN ? DOS_ATTR_DIR : 0;
+}
+
+// A file, as file_exists tells it.
+int var(const char *path)
+{
+    int a = nitelik(path);
+    return a >= 0 && !(a & (DOS_ATTR_DIR | DOS_ATTR_VOLUME));
+}
+
+// DOS writes and removes no read-only file and no directory.
+int korunur(const char *path)
+{
+    int a = nitelik(path);
+    return a > 0 && (a & (DOS_ATTR_READONLY | DOS_ATTR_DIR));
+}
+
+// The lines of d that differ from those of path on the disk (or that it has
+// beyond them), line against line. The text streams drop CRs and end a line
+// at its LF or at the end of the text, and so does the side in memory.
+void goster(const char *path, const Kayit *d)
+{
     TFILE *eski = tf_open(path, "rt");
-    gercek = 0;
-    const char *p = d->bas, *son = d->bas + d->uzun;
+    const char *p = d->bas, *son = p + d->uzun;
     int baslik = 0;
     while (p < son) {
         const char *bas = p;
-        int farkli = 0, ce;
-        for (;;) {
-            int cy = p < son ? (unsigned char)*p : -1;
-            if (cy == '\r') {
-                p++;
+        int farkli = 0, bitti = !eski, cy, ce;
+        do {
+            cy = p < son ? (unsigned char)*p++ : -1;
+            if (cy == '\r')
                 continue;
-            }
-            ce = eski ? tf_getc(eski) : -1;
-            if (cy != ce)
-                farkli = 1;
-            if (cy < 0 || cy == '\n')
-                break;
-            p++;
-            if (ce < 0 || ce == '\n') {
-                while (p < son && *p != '\n')
-                    p++;
-                break;
-            }
-        }
-        while (ce >= 0 && ce != '\n')
+            ce = bitti ? -2 : tf_getc(eski);
+            bitti |= ce < 0 || ce == '\n';
+            farkli |= cy != ce;
+        } while (cy >= 0 && cy != '\n');
+        while (!bitti) {
             ce = tf_getc(eski);
+            bitti = ce < 0 || ce == '\n';
+        }
         if (farkli) {
-            if (!baslik) {
+            if (!baslik++) {
                 yaz(path, str_len(path));
                 yaz(":\r\n", 3);
-                baslik = 1;
             }
             int n = (int)(p - bas);
-            if (n > 0 && bas[n - 1] == '\r')
+            while (n > 0 && (bas[n - 1] == '\n' || bas[n - 1] == '\r'))
                 n--;
             yaz("+ ", 2);
             yaz(bas, n);
             yaz("\r\n", 2);
         }
-        if (p < son)
-            p++;
     }
     if (eski)
         tf_close(eski);
@@ -208,96 +200,90 @@ int dizin_sonu(const char *path)
     return d;
 }
 
-// A rename in the picture: a written file takes the new name. A file of the
-// disk is not renamed (the core renames only what it wrote, but for a .BAK
-// left by a run cut short, which the dry run then leaves where it is).
+// A rename in the picture: the entry of the new name takes what stood under
+// the old one (a file of the disk is read under its old path), and the old
+// name is free. DOS renames only onto a free name.
 int tasi(const char *from, const char *to)
 {
-    if (!var(from) || var(to))
+    if (!var(from) || nitelik(to) >= 0)
         return -1;
-    unut(to, 1);
-    if (Dosya *d = bellekte(from)) {
-        ad_koy(d->yol, to);
-        return 0;
+    Kayit *a = bul(from), *b = yeni(to, BASKA);
+    if (a) {
+        b->tur = a->tur;
+        b->bas = a->bas;
+        b->uzun = a->uzun;
+    } else {
+        b->bas = sakla(from);
     }
-    return -1;
+    yeni(from, SILINDI);
+    return 0;
 }
 
-// The dry run starts at the first file call when the request asks for it.
-int deneme_mi()
+// The path of dizin's first n characters and then ad, in h (YOL bytes).
+void yol_yap(char *h, const char *dizin, int n, const char *ad)
 {
-    if (gercek)
-        return 0;
-    if (acik)
-        return 1;
-    const Istek *i = istek();
-    if (!i || !i->deneme)
-        return 0;
-    if (dosint::mem_resize(0x1000) != 0) {
-        yaz("LOMSAP: /DENE icin bellek yetmiyor\r\n", 36);
-        dosint::terminate(1);
-    }
-    r = (Resim *)__stack_top;
-    mem_fill(r, 0, (int)sizeof *r);
-    ust = r->icerik;
-    acik = 1;
-    return 1;
+    if (n + str_len(ad) >= YOL)
+        yetmez();
+    mem_copy(h, dizin, n);
+    str_copy(h + n, ad);
+}
+
+// Ends the word at p at its blank; the next word.
+char *sonraki(char *p)
+{
+    while (*p && *p != ' ')
+        p++;
+    if (*p)
+        *p++ = 0;
+    return p;
 }
 
 } // namespace
 
+void deneme_ac()
+{
+    if (dosint::mem_resize(0x1000) != 0)
+        yetmez();
+    ust = __stack_top;
+    alt = tepe;
+    acik = 1;
+}
+
 extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z8raw_openPKci(path, how);
-    Dosya *d = bellekte(path);
+    Kayit *k = bul(path);
     if (how == RAW_READ) {
-        if (d)
-            ;
-        else if (silinen(path))
-            return -DOSERR_NOT_FOUND;
-        else if (char *k = kopya(path)) {
-            char kaynak[YOL + 13];
-            str_copy(kaynak, r->kaynak);
-            str_copy(kaynak + str_len(kaynak), k);
-            return __real__Z8raw_openPKci(kaynak, how);
-        } else
-            return __real__Z8raw_openPKci(path, how);
+        if (!k) {
+            // In the directory the run made, a file is only not there.
+            int h = __real__Z8raw_openPKci(path, how);
+            Kayit *d = bul(path, dizin_sonu(path) - 1);
+            return h == -DOSERR_PATH_NOT_FOUND && d && d->tur == DIZIN ? -DOSERR_NOT_FOUND : h;
+        }
+        if (k->tur == BASKA)
+            return __real__Z8raw_openPKci(k->bas, how);
+        if (k->tur != YAZILDI)
+            return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
     } else {
-        // DOS writes no read-only file and no directory, and a new file
-        // only where no entry of that name stands.
-        int attr = var(path) ? dosint::file_attributes(path) : 0;
-        if (attr < 0)
-            attr = 0;
-        if (how == RAW_CREATE_NEW && var(path))
+        // The install creates its files and never appends to one.
+        if (how == RAW_APPEND)
+            yetmez();
+        if (how == RAW_CREATE_NEW && nitelik(path) >= 0)
             return -DOSERR_EXISTS;
-        if (!d && (attr & (DOS_ATTR_READONLY | DOS_ATTR_DIR)))
+        if (korunur(path))
             return -DOSERR_ACCESS;
-        if (!d) {
-            for (Dosya &e : r->dosya)
-                if (!e.yol[0]) {
-                    d = &e;
-                    break;
-                }
-            if (!d)
-                return -4;
-            ad_koy(d->yol, path);
-            d->uzun = 0;
-        }
-        // Appending grows a file only while it is the last one written.
-        if (!(how == RAW_APPEND && d->bas + d->uzun == ust)) {
-            d->bas = ust;
-            d->uzun = 0;
-        }
-        unut(path, 0);
+        k = yeni(path, YAZILDI);
+        k->bas = ust;
+        k->uzun = 0;
     }
     for (int i = 0; i < TUTAMAKLAR; i++)
-        if (!tut[i].d) {
-            tut[i].d = d;
+        if (!tut[i].k) {
+            tut[i].k = k;
             tut[i].konum = 0;
             return TUTAMAK + i;
         }
-    return -4;
+    yetmez();
 }
 
 extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
@@ -305,23 +291,27 @@ extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
     if (h < TUTAMAK)
         return __real__Z8raw_readiPci(h, buf, n);
     Tutamak &t = tut[h - TUTAMAK];
-    int i = 0;
-    for (; i < n && t.konum < t.d->uzun; i++)
-        buf[i] = t.d->bas[t.konum++];
-    return i;
+    unsigned kalan = t.k->uzun - t.konum;
+    if ((unsigned)n > kalan)
+        n = (int)kalan;
+    mem_copy(buf, t.k->bas + t.konum, n);
+    t.konum += n;
+    return n;
 }
 
 extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_writeiPKci(h, buf, n);
-    Dosya *d = tut[h - TUTAMAK].d;
-    // Only the file written last can grow; a full memory is a full disk.
-    if (d->bas + d->uzun != ust || (char *)0xFFF0 - ust < n)
-        return 0;
-    for (int i = 0; i < n; i++)
-        *ust++ = buf[i];
-    d->uzun += n;
+    Kayit *k = tut[h - TUTAMAK].k;
+    // The bytes of a file are kept in one piece: only the file opened last
+    // can grow (the install writes one file at a time).
+    if (k->bas + k->uzun != ust)
+        yetmez();
+    yer(n);
+    mem_copy(ust, buf, n);
+    ust += n;
+    k->uzun += n;
     return n;
 }
 
@@ -329,34 +319,30 @@ extern "C" int __wrap__Z9raw_closei(int h)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_closei(h);
-    tut[h - TUTAMAK].d = 0;
+    tut[h - TUTAMAK].k = 0;
     return 0;
 }
 
 extern "C" int __wrap__Z11file_removePKc(const char *path)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_removePKc(path);
-    if (Dosya *d = bellekte(path)) {
-        d->yol[0] = 0;
-        return __real__Z11file_existsPKc(path) ? sil(path) : 0;
-    }
-    int attr = dosint::file_attributes(path);
-    if (!var(path) || (attr >= 0 && (attr & DOS_ATTR_READONLY)))
+    if (!var(path) || korunur(path))
         return -1;
-    return sil(path);
+    yeni(path, SILINDI);
+    return 0;
 }
 
 extern "C" int __wrap__Z11file_renamePKcS0_(const char *from, const char *to)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_renamePKcS0_(from, to);
     return tasi(from, to);
 }
 
 extern "C" int __wrap__Z11file_existsPKc(const char *path)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11file_existsPKc(path);
     return var(path);
 }
@@ -364,9 +350,9 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
 // The directory md made is found by its name, as a directory.
 extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
 {
-    if (deneme_mi() && r->dizin[0] && ayni(r->dizin, pattern) && (attr & DOS_ATTR_DIR)) {
-        str_ncopy(f->name, pattern + dizin_sonu(pattern), 12);
-        str_upper(f->name);
+    Kayit *k;
+    if (acik && (attr & DOS_ATTR_DIR) && (k = bul(pattern)) && k->tur == DIZIN) {
+        str_copy(f->name, k->yol + dizin_sonu(k->yol));
         f->attr = DOS_ATTR_DIR;
         return 0;
     }
@@ -374,44 +360,34 @@ extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int a
 }
 
 // The commands of the install, "md c:\net", "copy/y SOURCE c:\net" and
-// "ren PATH NAME", change the picture in a dry run.
+// "ren PATH NAME", told apart by their first letter, change the picture in
+// a dry run as they would change the disk.
 extern "C" int __wrap__Z11dos_commandPKc(const char *line)
 {
-    if (!deneme_mi())
+    if (!acik)
         return __real__Z11dos_commandPKc(line);
-    // The two paths after the command word and its switch.
-    char s[128];
+    // The command word, then the paths a and b.
+    char s[80], hedef[YOL];
     str_ncopy(s, line, sizeof s - 1);
-    char *a = s;
-    while (*a && *a != ' ')
-        a++;
-    if (!*a)
-        return 0;
-    *a++ = 0;
-    char *b = a;
-    while (*b && *b != ' ')
-        b++;
-    if (*b)
-        *b++ = 0;
-    str_upper(s);
-    int d = dizin_sonu(a);
-    if (str_cmp(s, "MD") == 0) {
-        if (dosint::file_attributes(a) < 0)
-            ad_koy(r->dizin, a);
-    } else if (str_cmp(s, "COPY/Y") == 0) {
-        // The copies run before any file of C:\NET is written or removed.
-        str_ncopy(r->kaynak, a, d < YOL - 1 ? d : YOL - 1);
-        for (char *k : r->kopya)
-            if (!*k || ayni(k, a + d)) {
-                str_ncopy(k, a + d, 12);
-                str_upper(k);
-                break;
-            }
-    } else if (str_cmp(s, "REN") == 0) {
-        char hedef[80];
-        str_ncopy(hedef, a, d);
-        str_format(hedef + d, (int)sizeof hedef - d, "%s", b);
+    char *a = sonraki(s), *b = sonraki(a);
+    int d = dizin_sonu(a), n = str_len(b);
+    switch (s[0] | 0x20) {
+    case 'm':
+        if (nitelik(a) < 0)
+            yeni(a, DIZIN);
+        break;
+    case 'c':
+        // Into the directory b under the source's name; reads go to the
+        // source. DOS copies onto no read-only file and no directory.
+        b[n] = '\\';
+        yol_yap(hedef, b, n + 1, a + d);
+        if (!korunur(hedef))
+            yeni(hedef, BASKA)->bas = sakla(a);
+        break;
+    case 'r':
+        yol_yap(hedef, a, d, b);
         tasi(a, hedef);
+        break;
     }
     return 0;
 }
@@ -423,7 +399,11 @@ void deneme_goster()
                                            "C:\\NET\\SYSTEM.INI", "C:\\TCP.BAT"};
     if (!acik)
         return;
-    for (const char *yol : dosyalar)
-        if (Dosya *d = bellekte(yol))
-            goster(yol, d);
+    // From here on the file calls reach the disk itself.
+    acik = 0;
+    for (const char *yol : dosyalar) {
+        Kayit *k = bul(yol);
+        if (k && k->tur == YAZILDI)
+            goster(yol, k);
+    }
 }

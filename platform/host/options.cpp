@@ -60,9 +60,10 @@ const char usage_text[] =
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
-    "Exit status: 0 after Esc, 1 when the terminal cannot be used, 2 for a\n"
-    "usage error, 3 when key input from a file ran out, 4 when drive C is in\n"
-    "use by another run of lomsap (nothing is changed then).\n"
+    "Exit status: 0 after Esc, 1 when the terminal cannot be used (or this\n"
+    "text cannot be written), 2 for a usage error, 3 when key input from a\n"
+    "file ran out, 4 when drive C is in use by another run of lomsap (nothing\n"
+    "is changed then).\n"
     // The keys and the screens' words. The screens are in Turkish and name
     // only Enter and Esc, so this is where a user finds the rest.
     "\n"
@@ -178,7 +179,12 @@ Options parse_options(int argc, char **argv)
     fs::path dir = fs::canonical(o.drive_c, ec);
     if (ec) {
         o.action = Options::fail;
-        o.error = "drive C directory not found: " + o.drive_c;
+        if (ec == std::errc::no_such_file_or_directory)
+            o.error = "drive C directory not found: " + o.drive_c;
+        else if (ec == std::errc::not_a_directory)
+            o.error = "drive C is not a directory: " + o.drive_c;
+        else
+            o.error = "drive C directory " + o.drive_c + ": " + ec.message();
         return o;
     }
     if (!fs::is_directory(dir, ec)) {

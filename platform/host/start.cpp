@@ -89,18 +89,28 @@ void tell_empty_source()
 }
 } // namespace host
 
+namespace {
+// --help and --version: a text that did not reach standard output (a full
+// disk, a closed pipe, no standard output at all) is a failure, status 1.
+[[noreturn]] void print_or_fail(const char *text, const char *what)
+{
+    if (std::fputs(text, stdout) != EOF && std::fflush(stdout) == 0 && !std::ferror(stdout))
+        std::exit(0);
+    std::fprintf(stderr, "lomsap: cannot write %s to standard output: %s\n", what, std::strerror(errno));
+    std::exit(1);
+}
+} // namespace
+
 void platform_start(int argc, char **argv)
 {
     host::Options o = host::parse_options(argc, argv);
     switch (o.action) {
     case host::Options::help:
-        std::fputs(host::usage_text, stdout);
-        std::exit(0);
+        print_or_fail(host::usage_text, "the help");
     case host::Options::version:
-        std::fputs(host::version_text, stdout);
-        std::exit(0);
+        print_or_fail(host::version_text, "the version");
     case host::Options::fail:
-        std::fprintf(stderr, "lomsap: %s\n\n%s", o.error.c_str(), host::usage_text);
+        std::fprintf(stderr, "lomsap: %s\nTry 'lomsap --help'\n", o.error.c_str());
         std::exit(2);
     case host::Options::run:
         break;

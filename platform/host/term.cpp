@@ -7,6 +7,7 @@
 
 #include <curses.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,8 @@ void term_start()
     if (!isatty(1)) {
         out = std::fopen("/dev/tty", "w");
         if (!out) {
-            std::fputs("lomsap: no terminal to draw on\n", stderr);
+            std::fprintf(stderr, "lomsap: no terminal to draw on: standard output is no terminal, "
+                         "and /dev/tty cannot be opened: %s\n", std::strerror(errno));
             std::exit(1);
         }
     }

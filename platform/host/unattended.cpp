@@ -168,7 +168,8 @@ void unattended_start(const Options &o)
     }
     scratch = buf.data();
     if (!copy_tree(real_c, scratch / "c", false)) {
-        std::fprintf(stderr, "lomsap: cannot copy drive C for the dry run\n");
+        std::fprintf(stderr, "lomsap: cannot copy drive C (%s) to %s for the dry run\n",
+                     real_c.string().c_str(), (scratch / "c").string().c_str());
         remove_scratch();
         std::exit(1);
     }

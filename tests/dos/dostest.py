@@ -32,7 +32,7 @@ the keys Enter, Esc, Tab, BS, and the extended keys F1..F10, Up, Down,
 Left, Right, Home, End, Del (a 0 byte and the scan code), and <xHH> for any
 byte.
 
-Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
 import argparse
 import os
@@ -40,7 +40,8 @@ import shutil
 import subprocess
 import sys
 
-SKIP = 77
+# Where the DOS tests cannot run: a failure, with what to do about it.
+CANNOT_RUN = ("FAILED: %s\n(install it, or leave the DOS tests out: ctest -LE dos)")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 NAMED = {"Enter": b"\r", "Esc": b"\x1b", "Tab": b"\t", "BS": b"\x08"}
@@ -324,8 +325,8 @@ def main():
     if not why and args.images and not shutil.which("mformat"):
         why = "mtools is not installed (tools/packages.txt lists it)"
     if why:
-        print("SKIPPED: " + why)
-        return SKIP
+        print(CANNOT_RUN % why)
+        return 1
 
     keys = parse_keys(open(os.path.join(case, "keys.txt")).read())
     if not keys or keys[-1] != NAMED["Esc"]:

@@ -4,19 +4,27 @@
 On the demo drive (tools/make-demo.sh), in this order:
   1. KUR.BAT PC07 (the demo's batch: LOMSAP /KUR /AD:%1 /GRUP:MUHASEBE
      /KLASOR:\\\\SUNUCU\\ORTAK), the host's --install with the same values,
-     and the host's interactive install with those values typed: the three
-     drive C trees must be identical, byte for byte.
-  2. The same switches with /DENE, on a fresh drive: drive C must be left
-     as it was, byte for byte; its report must be the real run's report, and
-     for each file it must print exactly the lines of the real run's result
-     that differ from the file before (line against line), or are new.
+     and the interactive install of either with those values typed: the
+     four drive C trees must be identical, byte for byte.
+  2. The same switches with /DENE and then without, on a fresh drive (and
+     later on the installed one, again and for the names alone): /DENE must
+     leave drive C as it was, byte for byte; its report must be the real
+     run's report, and for each file it must print exactly the lines of the
+     real run's result that differ from the file before (line against line),
+     or are new.
   3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
      changed. The names alone on an installed client, in small letters and
      in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
   4. The install of 1 with drive C on a FAT hard-disk image and the setup
      files on a floppy image (made with mtools), against --install.
+  5. Steps that cannot be done (no client for the names, no net\\, a file
+     that cannot be replaced, a copy that fails) and a .BAK left by a run
+     cut short: the dry run and the real run as in 2, the errorlevel and
+     drive C against the host's with the same options.
+  6. What the dry run cannot hold in memory (a large AUTOEXEC.BAT, a net\\
+     of many files): errorlevel 1 with a message, nothing changed.
 
-Exit status: 0 pass, 1 fail, 77 skip (DOSBox cannot run here).
+Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
 import argparse
 import os
@@ -89,6 +97,78 @@ def changed_lines(before, after):
     return out
 
 
+def dry_then_real(args, work, c, start, switches):
+    """The switches with /DENE, then without, on the same drive: the dry run
+    must leave drive C as it was, report the real run's steps, and print for
+    each file the lines of the real result that differ from the file before
+    (line against line) or are new. (problems, errorlevel, output) of the
+    real run."""
+    problems = []
+    what = " ".join(switches)
+    before = dostest.tree(c)
+    rc, dry_out = dos(args, work, c, start, "LOMSAP " + what + " /DENE")
+    if dostest.tree(c) != before:
+        problems.append("%s /DENE changed drive C" % what)
+    real_rc, real_out = dos(args, work, c, start, "LOMSAP " + what)
+    if rc != real_rc:
+        problems.append("%s: errorlevel %s with /DENE, %s without" % (what, rc, real_rc))
+    real_steps = [l for l in real_out.split("\n") if l.startswith("C:\\")]
+    dry_steps, shown, current = [], {}, None
+    for line in dry_out.split("\n"):
+        if line.endswith(":") and line.startswith("C:\\"):
+            current = line[:-1]
+            shown[current] = []
+        elif current is not None and line.startswith("+ "):
+            shown[current].append(line[2:])
+        elif current is None and line.startswith("C:\\"):
+            dry_steps.append(line)
+    if dry_steps != real_steps:
+        problems.append("%s /DENE's report is not the real run's:\n%s\n---\n%s" %
+                        (what, "\n".join(dry_steps), "\n".join(real_steps)))
+    after = dostest.tree(c)
+    for f in FILES:
+        name = "C:\\" + f.replace(os.sep, "\\").upper()
+        want = changed_lines(before.get(f), after[f]) if f in after else []
+        if shown.get(name, []) != want:
+            problems.append("%s /DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
+                            (what, name, shown.get(name, []), want))
+    return problems, real_rc, real_out
+
+
+def dir_at(*parts):
+    return lambda c, start: os.makedirs(os.path.join(c, *parts))
+
+
+def no_net(c, start):
+    shutil.rmtree(os.path.join(start, "net"))
+
+
+def bak_left(c, start):
+    os.rename(os.path.join(c, "CONFIG.SYS"), os.path.join(c, "CONFIG.BAK"))
+
+
+# What, the drive's change before the run, the switches, the host's options,
+# the errorlevel.
+STEPS = [
+    ("names without a client", None, ["/AD:PC07"], ["--computer-name", "PC07"], "1"),
+    ("no net\\", no_net, ["/KUR"], ["--install"], "1"),
+    ("C:\\CONFIG.$$$ a directory", dir_at("CONFIG.$$$"), ["/KUR"], ["--install"], "1"),
+    ("C:\\NET\\UMB.COM a directory", dir_at("NET", "UMB.COM"), ["/KUR"], ["--install"], "1"),
+    ("a .BAK left", bak_left, ["/KUR", "/AD:PC07"], ["--install", "--computer-name", "PC07"], "0"),
+]
+
+
+def big_autoexec(c, start):
+    with open(os.path.join(c, "AUTOEXEC.BAT"), "ab") as f:
+        f.write((b"REM " + b"x" * 60 + b"\r\n") * 700)
+
+
+def many_files(c, start):
+    for i in range(1500):
+        with open(os.path.join(start, "net", "F%04d.DAT" % i), "wb") as f:
+            f.write(b"%d" % i)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--com", required=True)
@@ -100,8 +180,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     why = dostest.dosbox_usable(work)
     if why:
-        print("SKIPPED: " + why)
-        return dostest.SKIP
+        print(dostest.CANNOT_RUN % why)
+        return 1
     problems = []
 
     # 1. The batch, the host's options and the typed values.
@@ -122,40 +202,24 @@ def main():
         problems.append("host, typed: status %d: %s" % (irc, err))
     problems += ["--install against the typed install: " + p
                  for p in dostest.compare_trees(hc, ic)]
+    # And typed into the DOS program itself.
+    tc, ts = demo(work, "dos-typed")
+    shutil.copy(args.com, os.path.join(ts, "LOMSAP.COM"))
+    with open(os.path.join(ts, "KEYS.IN"), "wb") as f:
+        f.write(b"".join(dostest.parse_keys(TYPED)))
+    ok, rc = dostest.run_dosbox(work, tc, ts, "LOMSAP.COM < KEYS.IN")
+    if not ok or rc != "0":
+        problems.append("DOS, typed: %s" % rc)
+    problems += ["DOS /KUR against the DOS typed install: " + p
+                 for p in dostest.compare_trees(dc, tc)]
     # The report: one line for each step, as the host tells them.
     steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
     if len(steps) != len([l for l in host_out.split("\n") if l.startswith("C:\\")]):
         problems.append("DOS and host report different steps:\n%s\n%s" % (dos_out, host_out))
 
-    # 2. The dry run.
+    # 2. The dry run, on a fresh drive.
     nc, ns = demo(work, "dry")
-    before = dostest.tree(nc)
-    rc, dry_out = dos(args, work, nc, ns, "LOMSAP " + " ".join(KUR + ["/DENE"]))
-    if dostest.tree(nc) != before:
-        problems.append("/DENE changed drive C")
-    if rc != "0":
-        problems.append("/DENE: errorlevel %s" % rc)
-    real_steps = [l for l in dos_out.split("\n") if l.startswith("C:\\")]
-    dry = dry_out.split("\n")
-    dry_steps, shown, current = [], {}, None
-    for line in dry:
-        if line.endswith(":") and line.startswith("C:\\"):
-            current = line[:-1]
-            shown[current] = []
-        elif current is not None and line.startswith("+ "):
-            shown[current].append(line[2:])
-        elif current is None and line.startswith("C:\\"):
-            dry_steps.append(line)
-    if dry_steps != real_steps:
-        problems.append("/DENE's report is not the real run's:\n%s\n---\n%s" %
-                        ("\n".join(dry_steps), "\n".join(real_steps)))
-    after = dostest.tree(dc)
-    for f in FILES:
-        name = "C:\\" + f.replace(os.sep, "\\").upper()
-        want = changed_lines(before.get(f), after[f]) if f in after else []
-        if shown.get(name, []) != want:
-            problems.append("/DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
-                            (name, shown.get(name, []), want))
+    problems += dry_then_real(args, work, nc, ns, KUR)[0]
 
     # 3. A refused value, and the names alone.
     before = dostest.tree(dc)
@@ -171,10 +235,15 @@ def main():
                  for p in dostest.compare_trees(dc, hc)]
     if "istasyon_adi=OFIS PC1\r\n" not in dostest.tree(dc).get(os.path.join("net", "system.ini"), b"").decode("latin-1"):
         problems.append("/AD:\"OFIS PC1\" did not reach C:\\NET\\SYSTEM.INI")
+    # The dry run on the installed client: the install again, the names.
+    problems += dry_then_real(args, work, dc, ds, ["/KUR", "/AD:PC08", "/KLASOR:C:\\YEREL"])[0]
+    problems += dry_then_real(args, work, dc, ds, ["/GRUP:YENI"])[0]
 
     # 4. On FAT images (DOSBox's own FAT code): drive C a hard disk, the
     # setup files a floppy, as on a real PC.
-    if shutil.which("mformat"):
+    if not shutil.which("mformat"):
+        problems.append("on FAT images: mtools is not installed (tools/packages.txt lists it)")
+    else:
         fc, fs_ = demo(work, "fat")
         shutil.copy(args.com, os.path.join(fs_, "LOMSAP.COM"))
         hd, fl = dostest.make_images(os.path.join(work, "fat"), fc, fs_)
@@ -197,6 +266,32 @@ def main():
         h2c, h2s = demo(work, "host2")
         host(args, h2c, h2s, HOST_KUR)
         problems += ["on FAT images against --install: " + p for p in dostest.compare_trees(got, h2c)]
+
+    # 5. Steps that cannot be done, and a .BAK left.
+    for what, change, switches, options, want in STEPS:
+        c, start = demo(work, "steps")
+        hc2, hs2 = demo(work, "steps-host")
+        if change:
+            change(c, start)
+            change(hc2, hs2)
+        found, rc, out = dry_then_real(args, work, c, start, switches)
+        problems += [what + ": " + p for p in found]
+        hrc, host_out, err = host(args, hc2, hs2, options)
+        if rc != want or hrc != int(want):
+            problems.append("%s: errorlevel %s, host status %d, not %s:\n%s%s" %
+                            (what, rc, hrc, want, out, host_out))
+        problems += [what + ", against the host: " + p for p in dostest.compare_trees(c, hc2)]
+
+    # 6. More than the dry run's memory holds.
+    for what, change in [("a large AUTOEXEC.BAT", big_autoexec), ("many files in net\\", many_files)]:
+        c, start = demo(work, "full")
+        change(c, start)
+        before = dostest.tree(c)
+        rc, out = dos(args, work, c, start, "LOMSAP " + " ".join(KUR + ["/DENE"]))
+        if rc != "1" or "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor" not in out:
+            problems.append("%s, /DENE: errorlevel %s:\n%s" % (what, rc, out))
+        if dostest.tree(c) != before:
+            problems.append("%s: /DENE changed drive C" % what)
 
     if problems:
         for p in problems:

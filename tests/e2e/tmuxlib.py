@@ -1,12 +1,17 @@
 """A private tmux server for the terminal tests: lomsap runs in it at 80x25,
 keys go in with send-keys and the screen comes out with capture-pane."""
 import os
+import shutil
 import subprocess
 import sys
 
 
 class Server:
     def __init__(self, work):
+        # Without tmux the test fails at once, saying so, not with a traceback.
+        if shutil.which("tmux") is None:
+            sys.exit("FAILED: tmux is not installed (tools/packages.txt lists it; "
+                     "ctest -LE 'terminal|trust' leaves out the tests that need it)")
         self.socket = os.path.join(work, "tmux.sock")
         self.conf = os.path.join(work, "tmux.conf")
         # A UTF-8 terminal of our own, whatever the caller's locale and tmux.

@@ -29,8 +29,9 @@ LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
 STRACE = shutil.which("strace")
 if not STRACE:
-    print("strace not found: skipped")
-    sys.exit(77)
+    print("FAILED: strace is not installed (tools/packages.txt lists it; "
+          "ctest -LE trust leaves the trust tests out)")
+    sys.exit(1)
 
 # The calls a file operation of the program can make, and those of them
 # that a full disk can fail or that change the disk (killed before).
