@@ -4,7 +4,7 @@
 // it up; a directory without write bits takes nothing new, also as root;
 // and of two host names that differ only in case, the one a directory
 // search shows is the one that is edited.
-#include "drive_fixture.h"
+#include "fixture.h"
 #include "install/install.h"
 #include "trust/proc.h"
 
@@ -59,11 +59,10 @@ struct Boundary : fixture::Drive {
         fs::copy(fixture::demo_dir() / "c", c);
         fs::copy(fixture::demo_dir() / "net", start / "net");
         out = dir / "out";
-        fixture::spit(out / "SECRET.TXT", "not the program's\r\n");
-        fixture::spit(out / "odir/UMB.COM", "outside UMB.COM");
-        fixture::spit(out / "odir/SYSTEM.INI", "[network]\r\n");
-        state.restore();
-        netvar = 0;
+        put(out / "SECRET.TXT", "not the program's\r\n");
+        put(out / "odir/UMB.COM", "outside UMB.COM");
+        put(out / "odir/SYSTEM.INI", "[network]\r\n");
+        fixture::reset_state();
         headless::reset();
         if (installed) {
             lomsap(0);
@@ -158,7 +157,7 @@ TEST_F(Boundary, LinksWithinTheDriveAreReadAndReplacedNotWrittenThrough)
             std::string clean = *onc("CONFIG.SYS");
             lay(true);
             std::string old = *onc("CONFIG.SYS");
-            fixture::spit(c / "BOOT/CONFIG.OLD", old);
+            put(c / "BOOT/CONFIG.OLD", old);
             fs::remove(c / "CONFIG.SYS");
             fs::create_symlink(absolute ? c / "BOOT/CONFIG.OLD" : fs::path("BOOT/CONFIG.OLD"), c / "CONFIG.SYS");
             fixture::changed();
@@ -247,8 +246,8 @@ TEST_F(Boundary, DirectoryWithoutWriteBitsTakesNothing)
 {
     for (const char *locked : {"NET", ""}) {
         lay(true);
-        fixture::spit(start / "net/NEW.EXE", "a file the drive does not have");
-        fixture::spit(start / "net/UMB.COM", "a newer UMB.COM");
+        put(start / "net/NEW.EXE", "a file the drive does not have");
+        put(start / "net/UMB.COM", "a newer UMB.COM");
         fs::path d = c / locked;
         auto before = snapshot(d);
         fs::permissions(d, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -294,8 +293,8 @@ TEST_F(Boundary, OfTwoSpellingsTheOneTheSearchShowsIsEdited)
         if (k.upper_fifo)
             mkfifo((c / "CONFIG.SYS").c_str(), 0666);
         else
-            fixture::spit(c / "CONFIG.SYS", up);
-        fixture::spit(c / "config.sys", low);
+            put(c / "CONFIG.SYS", up);
+        put(c / "config.sys", low);
         if (k.upper_read_only)
             fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
         if (k.lower_read_only)
@@ -337,13 +336,13 @@ TEST(BoundarySyscalls, FallbacksOfTheRealProgram)
     trust::Scratch s("boundary");
     fs::path pristine = s.dir / "pristine";
     ASSERT_TRUE(trust::make_demo(pristine));
-    fixture::spit(s.dir / "out/SECRET.TXT", "not the program's\r\n");
+    files::spit(s.dir / "out/SECRET.TXT", "not the program's\r\n");
     fs::create_symlink(s.dir / "out/SECRET.TXT", pristine / "c/CONFIG.BAK");
     fs::create_symlink("../../out/SECRET.TXT", pristine / "c/TCP.$$$");
     auto run = [&](const fs::path &d, const std::string &inject) {
         fs::remove_all(d);
         fs::copy(pristine, d, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        fixture::spit(d / "keys", "\r\x1b");
+        files::spit(d / "keys", "\r\x1b");
         std::string cmd = "cd '" + (d / "start").string() + "' && strace -f -qq -o /dev/null " + inject + " '" +
                           TRUST_LOMSAP + "' --drive-c '" + (d / "c").string() + "' <'" + (d / "keys").string() +
                           "' >/dev/null 2>&1";

@@ -1,5 +1,7 @@
 // build/lomsap as scripts and users start it: options, exit statuses, and
 // keys from a file with the screen dump at the end of the input.
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,18 +23,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using files::slurp;
+
 struct Outcome {
     int status = -1;          // exit status, or 128 + signal
     std::string out, err;
 };
-
-std::string slurp(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 struct Cli : ::testing::Test {
     fs::path dir;

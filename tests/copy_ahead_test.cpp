@@ -3,7 +3,7 @@
 // lets through are the same as with one copy at a time; a source changed
 // after it was copied ahead is copied as it is when its command runs; and
 // a copy made ahead and never asked for leaves nothing behind.
-#include "drive_fixture.h"
+#include "fixture.h"
 #include "install/install.h"
 
 #include <sys/mount.h>

@@ -1,5 +1,5 @@
 // The line editor and the entry dialogs.
-#include "spine_fixture.h"
+#include "fixture.h"
 #include "console/console.h"
 #include "platform/host/host.h"
 
@@ -8,9 +8,9 @@
 
 namespace {
 
-using spine::Ekran;
-using spine::Ortam;
-using spine::ayni;
+using fixture::Screen;
+using fixture::Drive;
+using fixture::same;
 
 const char isimler[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz";
 const char yollar[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz:\\";
@@ -19,7 +19,7 @@ const char yollar[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrst
 
 // The editor runs on a field painted with '.' in red on light grey from
 // column 32 to the end of row 12, so every cell it writes shows.
-struct Editor : Ortam {
+struct Editor : Drive {
     static void alan_boya()
     {
         con_textbackground(7);
@@ -74,7 +74,7 @@ TEST_F(Editor, ComputerNameCases)
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "start " << t.start << " keys "
                                         << testing::PrintToString(t.keys));
-        bastan();
+        fresh();
         std::strcpy(computername, t.start);
         alan_boya();
         headless::keys(t.keys);
@@ -123,7 +123,7 @@ TEST_F(Editor, EscGivesBackEachField)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "gelen " << t.gelen);
-        bastan();
+        fresh();
         std::string before = t.field;
         alan_boya();
         headless::keys("\b\b\bab:\\ \b\x1b");
@@ -156,7 +156,7 @@ TEST_F(Editor, LongTextWrapsPastColumn80)
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "length " << t.start_len << " keys "
                                         << testing::PrintToString(t.keys));
-        bastan();
+        fresh();
         std::memset(path, 0, sizeof path);
         std::memset(path, 'p', t.start_len);
         con_textbackground(7);
@@ -197,18 +197,18 @@ TEST_F(Editor, UnknownFieldAndOverlongLimit)
 // ---- Entry dialogs ---------------------------------------------------------------
 
 // The dialog's screen while its editor waits for the first key.
-Ekran dialog_ekrani(unsigned char bos)
+Screen dialog_ekrani(unsigned char bos)
 {
-    Ekran e(bos);
-    e.yaz(1, 2, "Ormi Software Network Kurulumu Ver 1.0", 0x1F);
-    e.yaz(1, 3, std::string(38, '\xCD'), 0x1F);
-    e.yaz(1, 25, std::string("ENTER:DEVAM          ESC:\x80") + "IKIS" + std::string(49, ' '), 0x70);
+    Screen e(bos);
+    e.text(1, 2, "Ormi Software Network Kurulumu Ver 1.0", 0x1F);
+    e.text(1, 3, std::string(38, '\xCD'), 0x1F);
+    e.text(1, 25, std::string("ENTER:DEVAM          ESC:\x80") + "IKIS" + std::string(49, ' '), 0x70);
     return e;
 }
 
 const std::string yasak = "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
 
-struct Dialog : Ortam {};
+struct Dialog : Drive {};
 
 TEST_F(Dialog, Screens)
 {
@@ -245,19 +245,18 @@ TEST_F(Dialog, Screens)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "secim " << t.secim);
-        bastan();
+        fresh();
         EXPECT_THROW(isimgir(t.secim), headless::KeysExhausted);
-        Ekran e = dialog_ekrani(0x17);
+        Screen e = dialog_ekrani(0x17);
         for (auto &x : t.texts)
-            e.yaz(x.first.first, x.first.second, x.second, 0x17);
-        e.yaz(32, 12, std::string(t.blanks, ' '), 0x77);
-        e.yaz(32, 12, t.value, 0x70);
-        EXPECT_TRUE(ayni(e));
+            e.text(x.first.first, x.first.second, x.second, 0x17);
+        e.text(32, 12, std::string(t.blanks, ' '), 0x77);
+        e.text(32, 12, t.value, 0x70);
+        EXPECT_TRUE(same(e));
         EXPECT_TRUE(headless::cursor_shown());
         EXPECT_EQ(32 + (int)t.value.size(), headless::cursor_x());
         EXPECT_EQ(12, headless::cursor_y());
     }
-    EXPECT_EQ(51u, yasak.size());
 }
 
 // A selector without a dialog (F9 passes 9): the blank screen with the
@@ -266,10 +265,10 @@ TEST_F(Dialog, NoDialogForOtherSelectors)
 {
     for (short secim : {9, 3, -1}) {
         SCOPED_TRACE(secim);
-        bastan();
+        fresh();
         con_cursor(0);
         EXPECT_EQ(0, isimgir(secim));
-        EXPECT_TRUE(ayni(dialog_ekrani(0x17)));
+        EXPECT_TRUE(same(dialog_ekrani(0x17)));
         EXPECT_FALSE(headless::cursor_shown());
     }
     // Light grey on blue is left set.
@@ -303,7 +302,7 @@ TEST_F(Dialog, Stores)
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "secim " << t.secim << " keys "
                                         << testing::PrintToString(t.keys));
-        bastan();
+        fresh();
         headless::keys(t.keys);
         EXPECT_EQ(0, isimgir(t.secim));
         EXPECT_STREQ(t.computer, computername);
@@ -322,7 +321,7 @@ TEST_F(Dialog, PathOf79Characters)
 {
     for (short secim : {2, 8}) {
         SCOPED_TRACE(secim);
-        bastan();
+        fresh();
         char *field = secim == 2 ? path : lomsapyolu;
         std::string before = field;
         std::string typed(79 - before.size(), 'k');

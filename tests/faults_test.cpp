@@ -4,7 +4,7 @@
 // read error); after each, every start-up file is whole under its own name,
 // with its old or its new content, no .BAK is left, and the writers after
 // the failing step still did their work.
-#include "drive_fixture.h"
+#include "fixture.h"
 #include "install/install.h"
 
 #include <csignal>
@@ -34,8 +34,7 @@ struct Faults : fixture::Drive {
         fs::remove_all(start / "net");
         fs::copy(fixture::demo_dir() / "c", c);
         fs::copy(fixture::demo_dir() / "net", start / "net");
-        state.restore();
-        netvar = 0;
+        fixture::reset_state();
         if (installed) {
             fs::copy(fixture::demo_dir() / "net", c / "NET");
             putc("TCP.BAT", "eski TCP.BAT\r\n");

@@ -2,7 +2,7 @@
 // the rename puts the .BAK over the file in one step, so the old file is on
 // the disk under its own name until the new one takes its place. The
 // program sees the removal at once.
-#include "drive_fixture.h"
+#include "fixture.h"
 
 namespace {
 
@@ -12,8 +12,8 @@ struct HeldRemoval : Drive {
     void SetUp() override
     {
         Drive::SetUp();
-        spit(c / "CONFIG.SYS", "old\r\n");
-        spit(c / "CONFIG.BAK", "new\r\n");
+        put(c / "CONFIG.SYS", "old\r\n");
+        put(c / "CONFIG.BAK", "new\r\n");
     }
 };
 
@@ -49,8 +49,8 @@ TEST_F(HeldRemoval, AnyOtherOperationCarriesTheRemovalOut)
         {"key poll", [] { headless::keys("\x1b"); kbd_waiting(); kbd_read(); }},
     };
     for (const Case &k : cases) {
-        spit(c / "CONFIG.SYS", "old\r\n");
-        spit(c / "CONFIG.BAK", "new\r\n");
+        put(c / "CONFIG.SYS", "old\r\n");
+        put(c / "CONFIG.BAK", "new\r\n");
         ASSERT_EQ(0, file_remove("c:\\config.sys")) << k.what;
         k.op();
         EXPECT_FALSE(fs::exists(c / "CONFIG.SYS")) << k.what;
@@ -59,7 +59,7 @@ TEST_F(HeldRemoval, AnyOtherOperationCarriesTheRemovalOut)
 
 TEST_F(HeldRemoval, OnlyAFileWithABakBesideItIsHeld)
 {
-    spit(c / "TCP.BAT", "x");
+    put(c / "TCP.BAT", "x");
     ASSERT_EQ(0, file_remove("c:\\tcp.bat"));
     EXPECT_FALSE(fs::exists(c / "TCP.BAT"));
     ASSERT_EQ(0, file_remove("c:\\config.bak"));           // the .BAK itself goes at once

@@ -1,7 +1,7 @@
 // The writers byte for byte: the CONFIG.SYS and AUTOEXEC.BAT editors, the
 // settings file's patch and read-back, TCP.BAT, and the whole install on a
 // temporary drive with its progress line.
-#include "drive_fixture.h"
+#include "fixture.h"
 #include "install/install.h"
 
 #include <vector>
@@ -448,6 +448,10 @@ struct Install : fixture::Drive {
         fixture::Drive::SetUp();
         fs::copy(fixture::demo_dir() / "c", c);
         fs::copy(fixture::demo_dir() / "net", start / "net");
+        // The install runs from the main screen, in its colours.
+        con_textbackground(ACIKGRI);
+        con_textcolor(SIYAH);
+        con_clrscr();
     }
     std::string row24() { return headless::row(24); }
 };

@@ -1,6 +1,8 @@
 // build/lomsap without the screen: --install and the names with their
 // values, the report and the exit status, the dry run, and the drive C they
 // leave against the interactive install with the same values typed.
+#include "files.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -25,13 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string slurp(const fs::path &p)
-{
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using files::slurp;
 
 // A tree by relative path: a file's bytes, "<dir>" for a directory.
 using Tree = std::map<std::string, std::string>;

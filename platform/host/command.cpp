@@ -65,14 +65,6 @@ void say(const std::string &line)
     tty_teletype((line + "\r\n").c_str());
 }
 
-std::string lower(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = (char)(c - 'A' + 'a');
-    return s;
-}
-
 // Splits a command line as COMMAND.COM does: the command word ends at a
 // blank or a switch character; switches ("/y") are gathered apart.
 void split(const std::string &line, std::string &cmd, std::vector<std::string> &args,

@@ -40,14 +40,6 @@ std::string root_real[NROOTS];   // the roots' real paths, for links written as 
 unsigned changes;            // the program's own changes to any listing
 std::atomic<bool> by_steps;  // no openat2 (or a test asked for the fallback)
 
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
-}
-
 bool dos_name_char(unsigned char c)
 {
     if (c >= 128)
@@ -316,18 +308,6 @@ void kill_dir(Dir *d)
 
 } // namespace
 
-// The upper-case form of s in a buffer of its own, kept until the next
-// call: look-ups in the listings make no copies.
-const std::string &upper_tmp(const std::string &s)
-{
-    static std::string buf;
-    buf.assign(s);
-    for (char &c : buf)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return buf;
-}
-
 int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
 {
     const std::string &p = path.empty() ? std::string(".") : path;
@@ -381,8 +361,7 @@ void fcb_form(const std::string &n, char out[11])
                     out[at + k] = '?';
                 return;
             }
-            char c = part[i];
-            out[at + i] = (c >= 'a' && c <= 'z') ? (char)(c - 'a' + 'A') : c;
+            out[at + i] = (char)to_upper((unsigned char)part[i]);
         }
     };
     fill(base, 0, 8);

@@ -156,10 +156,7 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     s.attr = attr;
     fcb_form(name, s.pattern);
     if (name.find_first_of("?*") == std::string::npos && !name.empty() && name.back() != '.') {
-        s.exact = name;
-        for (char &c : s.exact)
-            if (c >= 'a' && c <= 'z')
-                c = (char)(c - 'a' + 'A');
+        s.exact = upper(name);
     }
     bool root = r.is_root || (dir.size() >= 2 && dir[1] == ':' && dir.size() <= 3);
     if ((attr & DOS_ATTR_DIR) && !root) {

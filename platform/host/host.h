@@ -53,6 +53,15 @@ void term_poll_keys();
 void note_empty_source(const std::string &dos_dir, bool dir_exists);
 void tell_empty_source();
 
+// ---- Case (fold.cpp) ----
+// DOS folds only a to z and A to Z; every other byte stays.
+int to_upper(int c);
+int to_lower(int c);
+std::string upper(std::string s);
+std::string lower(std::string s);
+// The upper-case form of s, in a buffer kept until the next call.
+const std::string &upper_tmp(const std::string &s);
+
 // ---- Drive C ----
 extern std::filesystem::path drive_c;    // host directory that is C:\ (empty: none)
 // Maps drive C (empty: none) and forgets every directory read so far.
@@ -177,8 +186,6 @@ void resolve_by_steps(bool on);
 // directory of the cache.
 int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode = 0);
 bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel);
-// The upper-case form of s, in a buffer kept until the next call.
-const std::string &upper_tmp(const std::string &s);
 
 // ---- The copy ----
 // Moves size bytes from in to out, in the kernel where it can (any thread).

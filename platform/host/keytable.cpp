@@ -67,8 +67,8 @@ std::string dos_key_bytes(bool function_key, unsigned code)
 
 std::string dos_alt_bytes(unsigned code)
 {
-    if (code >= 'A' && code <= 'Z')
-        code += 'a' - 'A';
+    if (code < 128)
+        code = (unsigned)to_lower((int)code);
     if (code >= 'a' && code <= 'z')
         return std::string(1, '\0') + (char)letter_scan[code - 'a'];
     if (code >= '1' && code <= '9')

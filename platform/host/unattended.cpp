@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace fs = std::filesystem;
+using host::upper;
 
 namespace {
 
@@ -34,14 +35,6 @@ void header()
     if (dry && !header_shown)
         std::puts("Dry run: nothing is changed. The install would do this:");
     header_shown = true;
-}
-
-std::string upper(std::string s)
-{
-    for (char &c : s)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 'a' + 'A');
-    return s;
 }
 
 // A copy of the root of drive C as far as the install can see it: every

@@ -5,13 +5,12 @@
 #ifndef LOMSAP_FUZZ_DRIVE_H
 #define LOMSAP_FUZZ_DRIVE_H
 
+#include "../files.h"
 #include "platform/host/headless.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -62,7 +61,7 @@ inline void clear(bool with_net = true)
 
 inline void put(const std::string &rel, const std::string &bytes)
 {
-    std::ofstream(root() / rel, std::ios::binary) << bytes;
+    files::spit(root() / rel, bytes);
 }
 
 inline bool exists(const std::string &rel)
@@ -73,8 +72,7 @@ inline bool exists(const std::string &rel)
 
 inline std::string get(const std::string &rel)
 {
-    std::ifstream in(root() / rel, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return files::slurp(root() / rel);
 }
 
 // Names of the entries of a directory of the drive ("" for the root).

@@ -3,8 +3,8 @@
 // the end-to-end tests can check the program's output against something
 // that does not share its code. std::string throughout: a NUL byte is data
 // here like any other byte, and no line has a length limit.
-#ifndef LOMSAP_TRUST_MODEL_H
-#define LOMSAP_TRUST_MODEL_H
+#ifndef LOMSAP_FUZZ_MODEL_H
+#define LOMSAP_FUZZ_MODEL_H
 
 #include <string>
 #include <vector>

@@ -4,6 +4,8 @@
 #ifndef LOMSAP_TRUST_PROC_H
 #define LOMSAP_TRUST_PROC_H
 
+#include "../files.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -20,17 +22,8 @@ namespace trust {
 
 namespace fs = std::filesystem;
 
-inline std::string slurp(const fs::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-inline void spit(const fs::path &p, const std::string &bytes)
-{
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using files::slurp;
+using files::spit;
 
 // A scratch directory, removed again at the end of the test.
 struct Scratch {

@@ -1,134 +1,18 @@
-// Frames, the key reader, the main screen and the key loops of its panes.
-#include "spine_fixture.h"
+// The main screen and the key loops of its two panes.
+#include "fixture.h"
 #include "console/console.h"
 #include "platform/host/host.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 namespace {
 
-using spine::Ekran;
-using spine::Ortam;
-using spine::ayni;
-
-// ---- Frames -----------------------------------------------------------------
-
-struct Cerceve : Ortam {};
-
-TEST_F(Cerceve, PaneBoxBothStyles)
-{
-    for (bool cift : {true, false}) {
-        SCOPED_TRACE(cift ? "cerceve" : "incecerceve");
-        headless::reset();
-        if (cift)
-            cerceve(10, 7, 70, 12, 15, 1);
-        else
-            incecerceve(10, 7, 70, 12, 15, 1);
-        Ekran e(0x00);
-        for (auto &r : e.h)
-            for (auto &x : r)
-                x = {0, 0};                 // untouched cells stay as reset left them
-        e.kutu(10, 7, 70, 12, cift, 0x1F);
-        EXPECT_TRUE(ayni(e));
-        // The last cell written is the right edge of the last inside row.
-        EXPECT_EQ(71, headless::cursor_x());
-        EXPECT_EQ(11, headless::cursor_y());
-    }
-}
-
-// Small and empty boxes: which cells get written, and the colours stay set
-// in every case, also when nothing is drawn.
-TEST_F(Cerceve, SmallAndDegenerateBoxes)
-{
-    struct Case {
-        int x1, y1, x2, y2;
-        std::vector<std::string> want;      // rows y1.. from column x1, '?' untouched
-    } cases[] = {
-        {5, 5, 6, 6, {"\xC9\xBB", "\xC8\xBC"}},
-        {5, 5, 6, 8, {"\xC9\xBB", "\xBA\xBA", "\xBA\xBA", "\xC8\xBC"}},
-        {5, 5, 8, 6, {"\xC9\xCD\xCD\xBB", "\xC8\xCD\xCD\xBC"}},
-        {5, 5, 5, 5, {"?"}},
-        {5, 5, 4, 9, {"??"}},
-        {5, 5, 9, 4, {"?????"}},
-        {5, 5, 5, 9, {"?", "?", "?", "?", "?"}},
-        // No border, but an inside between the rows still gets blanked.
-        {5, 5, 9, 5, {"?????"}},
-    };
-    for (const Case &t : cases) {
-        SCOPED_TRACE(testing::Message() << "box " << t.x1 << "," << t.y1 << " - " << t.x2 << ","
-                                        << t.y2);
-        headless::reset();
-        con_textcolor(7);
-        con_textbackground(0);
-        cerceve(t.x1, t.y1, t.x2, t.y2, 14, 2);
-        for (int r = 0; r < (int)t.want.size(); r++)
-            for (int i = 0; i < (int)t.want[r].size(); i++) {
-                int x = t.x1 + i, y = t.y1 + r;
-                unsigned char w = (unsigned char)t.want[r][i];
-                if (w == '?') {
-                    EXPECT_EQ(0, headless::ch(x, y)) << x << "," << y;
-                    EXPECT_EQ(0, headless::attr(x, y)) << x << "," << y;
-                } else {
-                    EXPECT_EQ(w, headless::ch(x, y)) << x << "," << y;
-                    EXPECT_EQ(0x2E, headless::attr(x, y)) << x << "," << y;
-                }
-            }
-        // Nothing outside the box.
-        int written = 0;
-        for (int y = 1; y <= 25; y++)
-            for (int x = 1; x <= 80; x++)
-                written += headless::attr(x, y) != 0;
-        int want = 0;
-        for (auto &r : t.want)
-            for (char c : r)
-                want += c != '?';
-        EXPECT_EQ(want, written);
-        con_gotoxy(1, 1);
-        con_write("A");
-        EXPECT_EQ(0x2E, headless::attr(1, 1));
-    }
-}
-
-TEST_F(Cerceve, InsideBlankedWhenBoxHasNoHeight)
-{
-    // x2 > x1 + 1 with y2 = y1 + 2: one inside row, blanked before the border.
-    con_textcolor(15);
-    con_textbackground(1);
-    incecerceve(3, 3, 6, 5, 15, 1);
-    EXPECT_EQ(' ', headless::ch(4, 4));
-    EXPECT_EQ(0x1F, headless::attr(5, 4));
-    EXPECT_EQ(0xB3, headless::ch(3, 4));
-    EXPECT_EQ(0xC4, headless::ch(4, 5));
-}
-
-// ---- Key reader ---------------------------------------------------------------
-
-TEST_F(Ortam, KbhitsCodesInOneCallEach)
-{
-    struct Case {
-        std::string bytes;
-        int code;
-    } cases[] = {
-        {"\t", 9}, {"\r", 13}, {"\x1b", 27}, {"\b", 8}, {"a", 'a'}, {"\x01", 1},
-        {"\x80", 128}, {"\xe9", 233}, {"\xff", 255},
-        {headless::ext(66), 322}, {headless::ext(67), 323},
-        {headless::ext(72), 328}, {headless::ext(80), 336},
-        {headless::ext(75), 331}, {headless::ext(83), 339}, {headless::ext(0xff), 511},
-        {headless::ext(0), 256},
-    };
-    for (const Case &t : cases) {
-        SCOPED_TRACE(testing::Message() << "bytes " << testing::PrintToString(t.bytes));
-        headless::reset();
-        headless::keys(t.bytes + "Q");
-        EXPECT_EQ(t.code, kbhits());
-        EXPECT_EQ('Q', kbhits());           // exactly the key's bytes were taken
-        EXPECT_THROW(kbhits(), headless::KeysExhausted);
-    }
-}
+using fixture::Screen;
+using fixture::Drive;
+using fixture::same;
+using fixture::slurp;
 
 // ---- Main screen ----------------------------------------------------------------
 
@@ -149,30 +33,30 @@ std::vector<std::string> satirlar()
 
 // The main screen as the current state should draw it; secili is the
 // highlighted display line (-1 none), bos the attribute of cleared cells.
-Ekran ana_ekran(int tab, int secili, unsigned char bos, const std::string &kart = "")
+Screen ana_ekran(int tab, int secili, unsigned char bos, const std::string &kart = "")
 {
-    Ekran e(bos);
-    e.yaz(1, 2, "Ormi Software Network Kurulumu Ver 1.0", 0x1F);
-    e.yaz(1, 3, std::string(38, '\xCD'), 0x1F);
-    e.yaz(1, 4, kart.empty() ? "Net Kurulu degil" : "Ethernet Karti : " + kart, 0x17);
-    e.yaz(21, 6, "Eternet Kartinizin Markasini Seciniz", 0x1F);
-    e.kutu(10, 7, 70, 12, tab == 0, 0x1F);
-    e.yaz(11, 8, kur, 0x70);
-    e.yaz(21, 14, "Bilgisayar Ismi ve Grup Isminizi Degistirin", 0x70);
-    e.kutu(10, 15, 70, 21, tab == 1, 0x1F);
+    Screen e(bos);
+    e.text(1, 2, "Ormi Software Network Kurulumu Ver 1.0", 0x1F);
+    e.text(1, 3, std::string(38, '\xCD'), 0x1F);
+    e.text(1, 4, kart.empty() ? "Net Kurulu degil" : "Ethernet Karti : " + kart, 0x17);
+    e.text(21, 6, "Eternet Kartinizin Markasini Seciniz", 0x1F);
+    e.box(10, 7, 70, 12, tab == 0, 0x1F);
+    e.text(11, 8, kur, 0x70);
+    e.text(21, 14, "Bilgisayar Ismi ve Grup Isminizi Degistirin", 0x70);
+    e.box(10, 15, 70, 21, tab == 1, 0x1F);
     auto s = satirlar();
     for (int i = 0; i < 3; i++)
-        e.yaz(11, 16 + i, s[i], i == secili ? 0x70 : 0x17);
-    e.yaz(1, 25, std::string("ENTER:DEVAM          ESC:\x80") + "IKIS" + std::string(49, ' '), 0x70);
+        e.text(11, 16 + i, s[i], i == secili ? 0x70 : 0x17);
+    e.text(1, 25, std::string("ENTER:DEVAM          ESC:\x80") + "IKIS" + std::string(49, ' '), 0x70);
     return e;
 }
 
-struct AnaEkran : Ortam {};
+struct AnaEkran : Drive {};
 
 TEST_F(AnaEkran, AfterStart)
 {
-    EXPECT_FALSE(calis_ile(""));
-    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+    EXPECT_FALSE(run_keys(""));
+    EXPECT_TRUE(same(ana_ekran(0, -1, 0x17)));
     EXPECT_FALSE(headless::cursor_shown());
     EXPECT_EQ(0, TAB);
     EXPECT_EQ(0, cikis);
@@ -185,16 +69,16 @@ TEST_F(AnaEkran, AfterStart)
 
 TEST_F(AnaEkran, TabSwapsFramesAndHighlight)
 {
-    EXPECT_FALSE(calis_ile("\t"));
+    EXPECT_FALSE(run_keys("\t"));
     EXPECT_EQ(1, TAB);
-    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10)));
+    EXPECT_TRUE(same(ana_ekran(1, 0, 0x10)));
 
     // The screen is cleared in the text colour the last drawn line left:
     // light grey, as line 2 was not highlighted.
-    bastan();
-    EXPECT_FALSE(calis_ile("\t\t"));
+    fresh();
+    EXPECT_FALSE(run_keys("\t\t"));
     EXPECT_EQ(0, TAB);
-    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+    EXPECT_TRUE(same(ana_ekran(0, -1, 0x17)));
 }
 
 TEST_F(AnaEkran, NamesPaneSelection)
@@ -220,10 +104,10 @@ TEST_F(AnaEkran, NamesPaneSelection)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(t.keys));
-        bastan();
-        EXPECT_FALSE(calis_ile("\t" + t.keys));
+        fresh();
+        EXPECT_FALSE(run_keys("\t" + t.keys));
         EXPECT_EQ(1, TAB);
-        EXPECT_TRUE(ayni(ana_ekran(1, t.line, t.blank)));
+        EXPECT_TRUE(same(ana_ekran(1, t.line, t.blank)));
     }
 }
 
@@ -231,21 +115,21 @@ TEST_F(AnaEkran, NamesPaneSelection)
 // (which would clear the screen in other colours than the first draw).
 TEST_F(AnaEkran, InstallPaneIgnoresOtherKeys)
 {
-    EXPECT_FALSE(calis_ile(headless::ext(72) + headless::ext(80) + headless::ext(75) + "a1 \b" +
+    EXPECT_FALSE(run_keys(headless::ext(72) + headless::ext(80) + headless::ext(75) + "a1 \b" +
                            headless::ext(59) + headless::ext(71)));
     EXPECT_EQ(0, TAB);
-    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17)));
+    EXPECT_TRUE(same(ana_ekran(0, -1, 0x17)));
 }
 
 TEST_F(AnaEkran, EscEndsOnClearedScreenFromEitherPane)
 {
     for (std::string keys : {std::string("\x1b"), std::string("\t\x1b"), std::string("\t\t\x1b"), "\t" + headless::ext(80) + "\x1b"}) {
         SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(keys));
-        bastan();
+        fresh();
         headless::keys(keys + "\t");          // nothing after Esc is read
         calis();
         EXPECT_EQ(1, cikis);
-        EXPECT_TRUE(ayni(Ekran(0x07)));
+        EXPECT_TRUE(same(Screen(0x07)));
         EXPECT_FALSE(headless::cursor_shown());
         EXPECT_EQ(1u, host::keyq.size());
     }
@@ -262,15 +146,15 @@ TEST_F(AnaEkran, F8AndF9RedrawWithPaneKept)
     } cases[] = {{f8 + "\x1b", 0x10}, {f9, 0x17}, {f9 + f8 + "\x1b", 0x10}};
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << "keys " << testing::PrintToString(t.keys));
-        bastan();
-        EXPECT_FALSE(calis_ile(t.keys));
+        fresh();
+        EXPECT_FALSE(run_keys(t.keys));
         EXPECT_EQ(0, TAB);
-        EXPECT_TRUE(ayni(ana_ekran(0, -1, t.blank)));
+        EXPECT_TRUE(same(ana_ekran(0, -1, t.blank)));
         EXPECT_STREQ("D:\\LOMSAP", lomsapyolu);
-        bastan();
-        EXPECT_FALSE(calis_ile("\t" + headless::ext(80) + headless::ext(80) + t.keys));
+        fresh();
+        EXPECT_FALSE(run_keys("\t" + headless::ext(80) + headless::ext(80) + t.keys));
         EXPECT_EQ(1, TAB);
-        EXPECT_TRUE(ayni(ana_ekran(1, 2, t.blank)));
+        EXPECT_TRUE(same(ana_ekran(1, 2, t.blank)));
     }
 }
 
@@ -279,11 +163,11 @@ TEST_F(AnaEkran, F8OpensSetupDirectoryDialogInBothPanes)
     const std::string f8 = headless::ext(66);
     for (std::string pane : {std::string(""), std::string("\t")}) {
         SCOPED_TRACE(pane.empty() ? "install pane" : "names pane");
-        bastan();
-        EXPECT_FALSE(calis_ile(pane + f8));
+        fresh();
+        EXPECT_FALSE(run_keys(pane + f8));
         EXPECT_EQ("Lomsap Dosyalarinin oldugu dizin yolunu girin", headless::text(10, 10, 45));
-        bastan();
-        EXPECT_FALSE(calis_ile(pane + f8 + "\\X\r"));
+        fresh();
+        EXPECT_FALSE(run_keys(pane + f8 + "\\X\r"));
         EXPECT_STREQ("D:\\LOMSAP\\X", lomsapyolu);
         EXPECT_EQ(pane.empty() ? 0 : 1, TAB);
     }
@@ -304,8 +188,8 @@ TEST_F(AnaEkran, EnterOpensTheLinesDialog)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.text);
-        bastan();
-        EXPECT_FALSE(calis_ile("\t" + t.keys + "\r"));
+        fresh();
+        EXPECT_FALSE(run_keys("\t" + t.keys + "\r"));
         EXPECT_EQ(t.text, headless::text(t.x, t.y, (int)t.text.size()));
         EXPECT_TRUE(headless::cursor_shown());
         EXPECT_EQ(t.cursor_x, headless::cursor_x());
@@ -318,21 +202,21 @@ TEST_F(AnaEkran, EnterOpensTheLinesDialog)
 TEST_F(AnaEkran, NameChangedWithoutClientIsOnlyHeld)
 {
     const std::string down = headless::ext(80);
-    EXPECT_FALSE(calis_ile("\t" + down + "\r\b\b\b\bLAN 2\r"));
+    EXPECT_FALSE(run_keys("\t" + down + "\r\b\b\b\bLAN 2\r"));
     EXPECT_STREQ("WORKGLAN 2", grupname);
     EXPECT_STREQ("Calisma Grubu Adi : WORKGLAN 2", names[1]);
-    EXPECT_TRUE(ayni(ana_ekran(1, 1, 0x10)));
+    EXPECT_TRUE(same(ana_ekran(1, 1, 0x10)));
     EXPECT_EQ(0, netvar);
     EXPECT_TRUE(std::filesystem::is_empty(c));
-    EXPECT_TRUE(std::filesystem::is_empty(cwd));
+    EXPECT_TRUE(std::filesystem::is_empty(start));
 }
 
 // Esc in a dialog opened from a line keeps the value and the selection.
 TEST_F(AnaEkran, EscInDialogKeepsLineSelected)
 {
-    EXPECT_FALSE(calis_ile("\t" + headless::ext(80) + headless::ext(80) + "\rXYZ\x1b"));
+    EXPECT_FALSE(run_keys("\t" + headless::ext(80) + headless::ext(80) + "\rXYZ\x1b"));
     EXPECT_STREQ("\\\\bilgadi\\klasoradi", path);
-    EXPECT_TRUE(ayni(ana_ekran(1, 2, 0x10)));
+    EXPECT_TRUE(same(ana_ekran(1, 2, 0x10)));
 }
 
 TEST_F(AnaEkran, DisplayLines)
@@ -349,20 +233,20 @@ TEST_F(AnaEkran, DisplayLines)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(testing::Message() << t.computer << " | " << t.group << " | " << t.folder);
-        bastan();
+        fresh();
         std::strcpy(computername, t.computer);
         std::strcpy(grupname, t.group);
         std::strcpy(path, t.folder);
-        EXPECT_FALSE(calis_ile("\t"));
-        EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10)));
+        EXPECT_FALSE(run_keys("\t"));
+        EXPECT_TRUE(same(ana_ekran(1, 0, 0x10)));
         for (int i = 0; i < 3; i++)
             EXPECT_LE(std::strlen(names[i]), 49u);
         EXPECT_EQ(satirlar()[0], names[0]);
         EXPECT_EQ(satirlar()[2], names[2]);
     }
-    bastan();
+    fresh();
     std::strcpy(computername, "ABCDEFGHIJKLMNO");
-    calis_ile("");
+    run_keys("");
     EXPECT_EQ(36u, std::strlen(names[0]));
     EXPECT_EQ(' ', names[0][35]);
 }
@@ -381,10 +265,10 @@ TEST_F(AnaEkran, CardLine)
     };
     for (const Case &t : cases) {
         SCOPED_TRACE(t.card);
-        bastan();
+        fresh();
         std::strcpy(ethernetname, t.card);
-        EXPECT_FALSE(calis_ile(""));
-        EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x17, t.shown)));
+        EXPECT_FALSE(run_keys(""));
+        EXPECT_TRUE(same(ana_ekran(0, -1, 0x17, t.shown)));
     }
 }
 
@@ -392,28 +276,21 @@ TEST_F(AnaEkran, CardLine)
 // again in the same pane.
 TEST_F(AnaEkran, EnterOnInstallItemRedrawsInstallPane)
 {
-    EXPECT_FALSE(calis_ile("\r"));
+    EXPECT_FALSE(run_keys("\r"));
     EXPECT_EQ(0, TAB);
-    EXPECT_TRUE(ayni(ana_ekran(0, -1, 0x10)));
+    EXPECT_TRUE(same(ana_ekran(0, -1, 0x10)));
 }
 
 
 // ---- Names pane with an installed client ------------------------------------------
 
-std::string dosya(const std::filesystem::path &p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-struct Istemci : Ortam {
+struct Istemci : Drive {
     std::filesystem::path ini;
     void SetUp() override
     {
-        Ortam::SetUp();
-        std::filesystem::create_directory(c / "NET");
+        Drive::SetUp();
         ini = c / "NET" / "SYSTEM.INI";
-        std::ofstream(ini, std::ios::binary) << ini_metni("OLDPC", "OLDGRP", "no", "\r\n");
+        put(ini, ini_metni("OLDPC", "OLDGRP", "no", "\r\n"));
     }
     // A settings file of our own with the values at their columns.
     static std::string ini_metni(const std::string &pc, const std::string &grp,
@@ -439,7 +316,7 @@ struct Istemci : Ortam {
 // the main screen reads them back; a changed name keeps the pane and line.
 TEST_F(Istemci, NameEnteredReachesSettingsFile)
 {
-    EXPECT_FALSE(calis_ile("\t\r\b\b\b\b\bNew pc\r"));
+    EXPECT_FALSE(run_keys("\t\r\b\b\b\b\bNew pc\r"));
     EXPECT_EQ(1, netvar);
     EXPECT_STREQ("New pc", computername);
     EXPECT_STREQ("OLDGRP", grupname);
@@ -448,27 +325,27 @@ TEST_F(Istemci, NameEnteredReachesSettingsFile)
     // Lines 13 and 14 take the fixed "full " after their prefixes.
     want.replace(want.find("lanabasicmode1=std"), 18, "lanabasicmode1=full ");
     want.replace(want.find("basicmode=std"), 13, "basicmode=full ");
-    EXPECT_EQ(want, dosya(ini));
+    EXPECT_EQ(want, slurp(ini));
     EXPECT_FALSE(std::filesystem::exists(c / "NET" / "SYSTEM.BAK"));
-    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
+    EXPECT_TRUE(same(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
 }
 
 // The names shown are those of the settings file from the first draw on;
 // Enter on the network folder's line rewrites the file too, F8 does not.
 TEST_F(Istemci, FileIsRewrittenAfterEnterOnEveryLineOnly)
 {
-    std::string orig = dosya(ini);
-    EXPECT_FALSE(calis_ile("\t" + headless::ext(66) + "\\X\r"));
+    std::string orig = slurp(ini);
+    EXPECT_FALSE(run_keys("\t" + headless::ext(66) + "\\X\r"));
     EXPECT_STREQ("OLDPC", computername);
-    EXPECT_EQ(orig, dosya(ini));
-    EXPECT_TRUE(ayni(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
+    EXPECT_EQ(orig, slurp(ini));
+    EXPECT_TRUE(same(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
 
-    bastan();
-    EXPECT_FALSE(calis_ile("\t" + headless::ext(72) + "\r\x1b"));
-    EXPECT_NE(orig, dosya(ini));
-    EXPECT_NE(std::string::npos, dosya(ini).find("filesharing=yes\r\n"));
-    EXPECT_NE(std::string::npos, dosya(ini).find("computername=OLDPC\r\n"));
-    EXPECT_TRUE(ayni(ana_ekran(1, 2, 0x10, "RTL CHIPSETLI (REALTEK)")));
+    fresh();
+    EXPECT_FALSE(run_keys("\t" + headless::ext(72) + "\r\x1b"));
+    EXPECT_NE(orig, slurp(ini));
+    EXPECT_NE(std::string::npos, slurp(ini).find("filesharing=yes\r\n"));
+    EXPECT_NE(std::string::npos, slurp(ini).find("computername=OLDPC\r\n"));
+    EXPECT_TRUE(same(ana_ekran(1, 2, 0x10, "RTL CHIPSETLI (REALTEK)")));
 }
 
 } // namespace

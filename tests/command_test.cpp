@@ -1,0 +1,71 @@
+// The built-in command interpreter: the few commands the install runs,
+// and nothing that reaches a shell.
+#include "fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Command : fixture::Drive {
+    // What a command printed on the row it started on and the row below.
+    std::string run(const char *line)
+    {
+        con_clrscr();
+        con_gotoxy(1, 10);
+        EXPECT_EQ(0, dos_command(line)) << line;
+        std::string r10 = headless::row(10), r11 = headless::row(11);
+        auto trim = [](std::string s) {
+            while (!s.empty() && s.back() == ' ')
+                s.pop_back();
+            return s;
+        };
+        std::string out = trim(r10);
+        if (!trim(r11).empty())
+            out += "|" + trim(r11);
+        return out;
+    }
+};
+
+TEST_F(Command, MdCopyRen)
+{
+    putnet("UMB.COM", "umb");
+    putnet("net.exe", "net");
+    EXPECT_EQ("", run("md c:\\net"));
+    EXPECT_TRUE(fs::is_directory(c / "NET"));
+    EXPECT_EQ("Unable to create directory", run("md c:\\net"));
+    EXPECT_EQ("        1 file(s) copied", run("copy/y net\\UMB.COM c:\\net"));
+    EXPECT_EQ("umb", *onc("NET/UMB.COM"));
+    // The switch apart, and a file of another case on the host reused.
+    putc("NET/net.exe", "old");
+    EXPECT_EQ("        1 file(s) copied", run("copy /y net\\NET.EXE c:\\net"));
+    EXPECT_EQ("net", *onc("NET/net.exe"));
+    EXPECT_FALSE(fs::exists(c / "NET/NET.EXE"));
+    EXPECT_EQ("File not found - net\\NONE.EXE|        0 file(s) copied", run("copy/y net\\NONE.EXE c:\\net"));
+
+    putc("CONFIG.BAK", "new");
+    EXPECT_EQ("", run("ren c:\\config.bak config.sys"));
+    EXPECT_EQ("new", *onc("CONFIG.SYS"));
+    putc("CONFIG.BAK", "newer");
+    EXPECT_EQ("Duplicate file name or file not found", run("ren c:\\config.bak config.sys"));
+    EXPECT_EQ("new", *onc("CONFIG.SYS"));
+    EXPECT_EQ("newer", *onc("CONFIG.BAK"));
+}
+
+TEST_F(Command, NothingReachesAShell)
+{
+    putc("CONFIG.SYS", "keep");
+    for (const char *line : {"del c:\\config.sys", "echo hi > c:\\made.txt", "dir", "c:\\config.sys"})
+        EXPECT_EQ("Bad command or file name", run(line)) << line;
+    run("copy/y c:\\config.sys c:\\x.txt;touch c:\\made2.txt");
+    run("md c:\\$(touch made3)");
+    EXPECT_EQ("keep", *onc("CONFIG.SYS"));
+    for (const char *n : {"made.txt", "MADE.TXT", "made2.txt", "MADE2.TXT", "X.TXT"})
+        EXPECT_FALSE(fs::exists(c / n)) << n;
+    EXPECT_FALSE(fs::exists(start / "made3"));
+    // An interpreter that cannot run does nothing.
+    host::fault_fail(host::FAULT_COMMAND, 1);
+    EXPECT_NE(0, dos_command("md c:\\yok"));
+    EXPECT_FALSE(fs::exists(c / "YOK"));
+}
+
+} // namespace

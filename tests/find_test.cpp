@@ -1,0 +1,65 @@
+// The directory search on the host: only DOS names, in upper case, with
+// their attributes, and a search record that another search overtook.
+#include "fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Find = fixture::Drive;
+
+std::string listing(const char *pattern, int attr)
+{
+    std::string s;
+    dos_find f;
+    if (dos_findfirst(pattern, attr, &f) != 0)
+        return "-";
+    do {
+        char a[8];
+        std::snprintf(a, sizeof a, ":%02X ", f.attr);
+        s += std::string(f.name) + a;
+    } while (dos_findnext(&f) == 0);
+    return s;
+}
+
+TEST_F(Find, NamesAttributesAndSearchAttribute)
+{
+    putc("config.sys", "");
+    putc("AutoExec.Bat", "");
+    putc("RO.TXT", "");
+    fs::permissions(c / "RO.TXT", fs::perms::owner_read);
+    fs::create_directory(c / "net");
+    fs::create_directory(c / "LOCKED");
+    fs::permissions(c / "LOCKED", fs::perms::owner_read | fs::perms::owner_exec);
+    // Not DOS names: never listed.
+    for (const char *n : {"uzundosyaadi.txt", "a.b.c", "bosluk var", "x.uzun", ".gizli", "noktali."})
+        putc(n, "");
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 RO.TXT:01 ", listing("C:\\*.*", 0));
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 LOCKED:11 NET:10 RO.TXT:01 ", listing("C:\\*.*", 0x10));
+    EXPECT_EQ("CONFIG.SYS:00 ", listing("c:\\*.sys", 0));
+    EXPECT_EQ("CONFIG.SYS:00 ", listing("c:\\CONFIG.*", 0));
+    EXPECT_EQ("-", listing("c:\\*.com", 0));
+    EXPECT_EQ("-", listing("c:\\nodir\\*.*", 0));
+    putc("net/a.sys", "");
+    putc("net/A.SYS", "");                       // one DOS name for both
+    EXPECT_EQ(".:10 ..:10 A.SYS:00 ", listing("c:\\net\\*.*", 0x10));
+    fs::current_path(c);
+    EXPECT_EQ("A.SYS:00 ", listing("net\\*.*", 0));
+}
+
+TEST_F(Find, RecordOfAnOverTakenSearchEnds)
+{
+    for (const char *n : {"A", "B", "C"})
+        putc(n, "");
+    dos_find first;
+    ASSERT_EQ(0, dos_findfirst("c:\\*.*", 0, &first));
+    dos_find other;
+    fs::create_directory(c / "SUB");
+    putc("SUB/X", "");
+    for (int i = 0; i < 4; i++)
+        dos_findfirst("c:\\sub\\*.*", 0, &other);
+    // Its slot now holds another search: it ends rather than list SUB.
+    EXPECT_NE(0, dos_findnext(&first));
+}
+
+} // namespace
