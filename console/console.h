@@ -27,9 +27,10 @@ void statusbar();
 void yaz(int x, int y, const char *s);
 
 // What the entry dialogs take: the characters of a name and of a path, and
-// the longest name and path.
-extern const char isim_kumesi[];
+// the longest name and path. A path takes ":" and "\" and every character
+// of a name, which the one string holds after them.
 extern const char yol_kumesi[];
+inline constexpr const char *isim_kumesi = yol_kumesi + 2;
 enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
 
 #endif

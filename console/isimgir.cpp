@@ -6,10 +6,8 @@
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
-const char isim_kumesi[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz";
 const char yol_kumesi[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz:\\";
+    ":\\ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz";
 
 static const char yasak_satiri[] =
     "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
@@ -23,8 +21,8 @@ static void alan(const char *bos, int uzunluk, const char *legal, int gelen, cha
     str_ncopy(ayar, stringal(32, 12, uzunluk, legal, gelen), uzunluk);
 }
 
-static const char isim_alani[] = "              ";                  // 14 blanks
 static const char yol_alani[] = "                             ";    // 29 blanks
+static constexpr const char *isim_alani = yol_alani + 15;          // 14 blanks
 
 // One dialog: its help text (lines at column 10 of the given rows, 0 where
 // the text ends), its prompt on row 12, and the field with its setting.

@@ -48,24 +48,6 @@ struct Onceki {
     int cnet;      // autoexec: "C:\NET" in that part
 };
 
-// a to z become A to Z, without branches. The inner loop of a fixed count
-// is one the compiler can turn into a few instructions for many bytes.
-inline char buyuk(char c)
-{
-    unsigned char u = (unsigned char)c;
-    return (char)(u - ((unsigned char)(u - 'a') < 26) * 32);
-}
-
-void buyut(char *p, int n)
-{
-    int i = 0;
-    for (; i + 32 <= n; i += 32)
-        for (int k = 0; k < 32; k++)
-            p[i + k] = buyuk(p[i + k]);
-    for (; i < n; i++)
-        p[i] = buyuk(p[i]);
-}
-
 int icinde(const char *p, int n, const char *aranan, int m)
 {
     return mem_find(p, n, aranan, m) != 0;
@@ -158,7 +140,7 @@ void duzenle(const Duzen *d)
         int n = cfptr ? tf_read_crlf(cfptr, blok + tut, (int)sizeof blok - tut) : 0;
         if (cfptr && tf_error(cfptr))
             break;                       // the commit step keeps the old file
-        buyut(blok + tut, n);
+        mem_upper(blok + tut, n);
         // The end of the file ends the last line (empty when the file ends
         // with a line feed), which is then written with a line end as
         // every other line; what is added comes after it.

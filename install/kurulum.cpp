@@ -64,27 +64,20 @@ short lomsap(short)
         dos_command("md c:\\net");
         netvar = 1;          // whether or not md could make it
     }
-    char yol[80];
-    str_copy(yol, "net\\");
-    char desen[80];
-    str_format(desen, sizeof desen, "%s*.*", yol);
     // The client's settings file is not copied over the installed one: its
     // patch takes it from net\ and puts the result in place in one step, so
     // the installed file keeps the user's names until the new one is whole.
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (istemci_dizini() && dos_findfirst(desen, 0, &f) == 0) {
+    if (istemci_dizini() && dos_findfirst("net\\*.*", 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;
-            char kaynak[80];
-            str_format(kaynak, sizeof kaynak, "%s", yol);
-            str_format(kaynak + str_len(kaynak), (int)sizeof kaynak - str_len(kaynak), "%s", f.name);
-            char hedef[80];
+            char kaynak[80], hedef[80], komut[80];
+            str_format(kaynak, sizeof kaynak, "net\\%s", f.name);
             str_format(hedef, sizeof hedef, "c:\\net\\%s", f.name);
-            char komut[80];
-            str_format(komut, sizeof komut, "copy/y %s c:\\net", kaynak);
+            str_format(komut, sizeof komut, "copy/y net\\%s c:\\net", f.name);
             con_gotoxy(1, ILERLEME_SATIRI);
             if (str_cmp(f.name, "SYSTEM.INI") == 0)
                 str_copy(ayar, kaynak);

@@ -14,29 +14,28 @@ const char TCP_BAT[] = "c:\\tcp.bat";
 // one's place, so TCP.BAT is never missing or half written.
 const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.bak", "c:\\tcp.$$$", "ren c:\\tcp.bak tcp.bat"};
 
-// The texts in their order; 0 stands for the network folder.
+// The texts in their order, each line end already CR LF as the file holds
+// it; 0 stands for the network folder.
 const char *const metinler[] = {
-    "\nC:\\NET\\net initialize",
-    "\nC:\\NET\\netbind.com",
-    "\nC:\\NET\\umb.com",
-    "\nC:\\NET\\tcptsr.exe",
-    "\nC:\\NET\\tinyrfc.exe",
-    "\nC:\\NET\\nmtsr.exe",
-    "\nC:\\NET\\emsbfr.exe",
-    "\nC:\\NET\\net logon /yes",
-    "\nC:\\NET\\delay.exe 5",
-    "\nnet use g: \"",
+    "\r\nC:\\NET\\net initialize",
+    "\r\nC:\\NET\\netbind.com",
+    "\r\nC:\\NET\\umb.com",
+    "\r\nC:\\NET\\tcptsr.exe",
+    "\r\nC:\\NET\\tinyrfc.exe",
+    "\r\nC:\\NET\\nmtsr.exe",
+    "\r\nC:\\NET\\emsbfr.exe",
+    "\r\nC:\\NET\\net logon /yes",
+    "\r\nC:\\NET\\delay.exe 5",
+    "\r\nnet use g: \"",
     0,
     "\"",
-    "\nC:\\NET\\net share kelvoda=c:\\kelvoda /full /yes",
+    "\r\nC:\\NET\\net share kelvoda=c:\\kelvoda /full /yes",
 };
 
 } // namespace
 
 void tcpbatyaz()
 {
-    char satir[80];
-    mem_fill(satir, 0, sizeof satir);
     if (!netvar) {
         file_remove(TCP_BAT);
         return;
@@ -46,9 +45,8 @@ void tcpbatyaz()
     if (!cfptr)
         return;
     for (const char *metin : metinler) {
-        str_ncopy(satir, metin ? metin : path, (int)sizeof satir - 1);
-        tf_write(cfptr, satir, str_len(satir));
-        mem_fill(satir, 0, sizeof satir);
+        const char *satir = metin ? metin : path;
+        tf_put(cfptr, satir, str_len(satir));
     }
     kaydet(0, cfptr, &tcp_kaydi);
 }

@@ -44,15 +44,30 @@ int str_cmp(const char *a, const char *b)
     return *p - *q;
 }
 
+// Without a branch, so that a loop over many bytes becomes a few vector
+// instructions for each 16 or 32 of them where the compiler can do that: a
+// look-up table costs a load for every byte, ten times the time on the
+// host's editors' blocks.
 int chr_upper(int c)
 {
-    return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c;
+    return c - ((unsigned)(c - 'a') < 26u) * 32;
 }
 
 void str_upper(char *s)
 {
     for (; *s; s++)
-        *s = (char)chr_upper((unsigned char)*s);
+        *s = (char)chr_upper(*s);
+}
+
+void mem_upper(char *p, int n)
+{
+    // The inner loop of a fixed count is the one the compiler vectorises.
+    int i = 0;
+    for (; i + 32 <= n; i += 32)
+        for (int k = 0; k < 32; k++)
+            p[i + k] = (char)chr_upper(p[i + k]);
+    for (; i < n; i++)
+        p[i] = (char)chr_upper(p[i]);
 }
 
 int str_format(char *dst, int size, const char *fmt, const char *arg)

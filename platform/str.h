@@ -10,9 +10,11 @@ char *str_copy(char *dst, const char *src);
 char *str_ncopy(char *dst, const char *src, int n);
 // <0, 0, >0 as for strcmp; bytes compared unsigned.
 int str_cmp(const char *a, const char *b);
-// Upper-cases a to z in place; every other byte stays.
-void str_upper(char *s);
+// The upper-case form of c: a to z become A to Z, every other value stays
+// as it is. str_upper and mem_upper upper-case a string or n bytes in place.
 int chr_upper(int c);
+void str_upper(char *s);
+void mem_upper(char *p, int n);
 // Formats fmt into dst (size bytes with the terminator), putting arg where
 // "%s" stands; any other character, "%" included, is copied as it is.
 // The result is cut to fit. Returns the length written.

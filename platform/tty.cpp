@@ -12,9 +12,10 @@ static int tty_col, tty_row;         // cursor, from 0
 char tty_off;
 static unsigned char tty_fg = 7, tty_bg = 0;
 
-static unsigned short blank_cell()
+// The attribute of the console's own colours.
+static unsigned short colour()
 {
-    return (unsigned short)(' ' | ((tty_bg << 4 | tty_fg) << 8));
+    return (unsigned short)((tty_bg << 4 | tty_fg) << 8);
 }
 
 static void scroll_up()
@@ -22,7 +23,7 @@ static void scroll_up()
     for (int r = 1; r < ROWS; r++)
         for (int c = 0; c < COLS; c++)
             vid_put(c, r - 1, vid_get(c, r));
-    unsigned short b = blank_cell();
+    unsigned short b = (unsigned short)(' ' | colour());
     for (int c = 0; c < COLS; c++)
         vid_put(c, ROWS - 1, b);
 }
@@ -35,17 +36,14 @@ static void next_row()
     }
 }
 
-// One byte at the cursor. The console writes in its own colours; the
-// teletype of a child program keeps each cell's attribute.
-static void put_one(unsigned char c, int keep_attr)
+// One byte at the cursor, in the cell's attribute attr.
+static void put_one(unsigned char c, unsigned short attr)
 {
     if (c == '\n') {
         next_row();
     } else if (c == '\r') {
         tty_col = 0;
     } else {
-        unsigned short attr = keep_attr ? (unsigned short)(vid_get(tty_col, tty_row) & 0xFF00)
-                                        : (unsigned short)((tty_bg << 4 | tty_fg) << 8);
         vid_put(tty_col, tty_row, (unsigned short)(c | attr));
         if (++tty_col == COLS) {
             tty_col = 0;
@@ -73,7 +71,7 @@ void con_clrscr()
 {
     if (tty_off)
         return;
-    unsigned short b = blank_cell();
+    unsigned short b = (unsigned short)(' ' | colour());
     for (int r = 0; r < ROWS; r++)
         for (int c = 0; c < COLS; c++)
             vid_put(c, r, b);
@@ -96,21 +94,9 @@ void con_writen(const char *text, int n)
 {
     if (tty_off)
         return;
-    // The attribute once for the whole text; only LF and CR need the
-    // teletype's rules beyond one cell and one column.
-    unsigned short attr = (unsigned short)((tty_bg << 4 | tty_fg) << 8);
-    for (int i = 0; i < n; i++) {
-        unsigned char c = (unsigned char)text[i];
-        if (c == '\n' || c == '\r') {
-            put_one(c, 0);
-            continue;
-        }
-        vid_put(tty_col, tty_row, (unsigned short)(c | attr));
-        if (++tty_col == COLS) {
-            tty_col = 0;
-            next_row();
-        }
-    }
+    unsigned short attr = colour();
+    for (int i = 0; i < n; i++)
+        put_one((unsigned char)text[i], attr);
     vid_cursor_pos(tty_col, tty_row);
 }
 
@@ -126,7 +112,7 @@ void con_putch(int c)
 {
     if (tty_off)
         return;
-    put_one((unsigned char)c, 0);
+    put_one((unsigned char)c, colour());
     vid_cursor_pos(tty_col, tty_row);
 }
 
@@ -134,7 +120,8 @@ void tty_teletype(const char *text)
 {
     if (tty_off)
         return;
+    // The teletype of a child program keeps each cell's attribute.
     for (; *text; text++)
-        put_one((unsigned char)*text, 1);
+        put_one((unsigned char)*text, (unsigned short)(vid_get(tty_col, tty_row) & 0xFF00));
     vid_cursor_pos(tty_col, tty_row);
 }

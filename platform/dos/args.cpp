@@ -89,6 +89,8 @@ const Istek *istek()
     for (int i = 0; i < n; i++)
         kuyruk[i] = (char)dosint::peekb(psp, (u16)(0x81 + i));
     kuyruk[n] = 0;
+    static const char *const adlar[] = {"AD", "GRUP", "KLASOR", "KUR", "DENE"};
+    static const char **const degerler[] = {&istenen.ad, &istenen.grup, &istenen.klasor};
     char *p = kuyruk;
     int herhangi = 0;
     for (;;) {
@@ -103,24 +105,19 @@ const Istek *istek()
             yaz(kullanim);
             dos_exit(0);
         }
-        if (anahtar(p, "AD"))
-            istenen.ad = deger(p);
-        else if (anahtar(p, "GRUP"))
-            istenen.grup = deger(p);
-        else if (anahtar(p, "KLASOR"))
-            istenen.klasor = deger(p);
-        else {
-            if (anahtar(p, "KUR"))
-                istenen.kur = 1;
-            else if (anahtar(p, "DENE"))
-                istenen.deneme = 1;
-            else
-                p = kuyruk;
-            // A switch without a value ends at a blank, the next switch or
-            // the end of the line.
-            if (p == kuyruk || (*p && *p != ' ' && *p != '\t' && *p != '/'))
-                hatali("bilinmeyen anahtar");
-        }
+        int i = 0;
+        while (i < 5 && !anahtar(p, adlar[i]))
+            i++;
+        if (i < 3)
+            *degerler[i] = deger(p);
+        // A switch without a value ends at a blank, the next switch or the
+        // end of the line.
+        else if (i == 5 || (*p && *p != ' ' && *p != '\t' && *p != '/'))
+            hatali("bilinmeyen anahtar");
+        else if (i == 3)
+            istenen.kur = 1;
+        else
+            istenen.deneme = 1;
     }
     if (istenen.klasor && !istenen.kur)
         hatali("/KLASOR yalniz /KUR ile");

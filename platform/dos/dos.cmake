@@ -15,17 +15,33 @@ set(DOS_CXX_FLAGS
   -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic
   -fno-stack-protector -fno-asynchronous-unwind-tables -fno-threadsafe-statics
   -nostdlib -nostdinc++ -fcf-protection=none -mpreferred-stack-boundary=2
-  -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all -fno-lto
+  -ffunction-sections -fdata-sections -fno-use-cxa-atexit -fno-sanitize=all
   -Wall -Wextra
-  # Arguments in registers: every call is shorter. The entry code (crt0.cpp)
+  # Optimised as one program at the link: functions called once go inline,
+  # constants reach the callee, unused arguments go. About 1.1 KiB less.
+  -flto -Oz
+  # Switches stay compare-and-branch code rather than tables of values, and
+  # small functions are called rather than copied in: both shorter here.
+  -fno-tree-switch-conversion -fno-inline-small-functions
+  # Arguments in registers, and a function with more takes those off the
+  # stack itself (-mrtd): every call is shorter. The entry code (crt0.cpp)
   # passes main's in EAX and EDX; no other assembly calls C.
-  -mregparm=3)
+  -mregparm=3 -mrtd)
+# These stay out of the whole-program step: the entry code and the exec
+# stub are assembly that refers to main and to a variable by name, which
+# that step cannot see; the functions that the dry run wraps must keep
+# their own names at the final link, where --wrap sends the core's calls to
+# the wrappers.
+set_source_files_properties(
+  ${CMAKE_SOURCE_DIR}/platform/dos/crt0.cpp ${CMAKE_SOURCE_DIR}/platform/dos/exec.cpp
+  ${CMAKE_SOURCE_DIR}/platform/dos/files.cpp ${CMAKE_SOURCE_DIR}/platform/dos/find.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-lto)
 set(DOS_LINKER_SCRIPT ${CMAKE_SOURCE_DIR}/platform/dos/lomsap.ld)
 # The dry run (deneme.cpp) stands between the core and these file calls.
 set(DOS_WRAPPED _Z8raw_openPKci _Z8raw_readiPci _Z9raw_writeiPKci _Z9raw_closei
   _Z11file_removePKc _Z11file_renamePKcS0_ _Z11file_existsPKc _Z11dos_commandPKc
   _Z13dos_findfirstPKciP8dos_find)
-list(TRANSFORM DOS_WRAPPED PREPEND --wrap=)
+list(TRANSFORM DOS_WRAPPED PREPEND -Wl,--wrap=)
 
 function(lomsap_dos_program name output)
   add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
@@ -38,9 +54,11 @@ function(lomsap_dos_program name output)
   # the loaded bytes are written out as the flat image.
   add_custom_command(
     OUTPUT ${CMAKE_BINARY_DIR}/${output}
-    COMMAND ld -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections -nostdlib --no-warn-rwx-segments
-            ${DOS_WRAPPED}
-            -Map=${CMAKE_BINARY_DIR}/${output}.map
+    # The compiler drives the link, for the whole-program step.
+    COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -nostdlib -Wl,-m,elf_i386
+            -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--no-warn-rwx-segments
+            -Wl,--build-id=none ${DOS_WRAPPED}
+            -Wl,-Map=${CMAKE_BINARY_DIR}/${output}.map
             -o ${CMAKE_BINARY_DIR}/${output}.elf $<TARGET_OBJECTS:${name}_obj>
     COMMAND objcopy -O binary ${CMAKE_BINARY_DIR}/${output}.elf ${CMAKE_BINARY_DIR}/${output}
     DEPENDS ${name}_obj $<TARGET_OBJECTS:${name}_obj> ${DOS_LINKER_SCRIPT}
