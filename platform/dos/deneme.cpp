@@ -109,6 +109,8 @@ Kayit *yeni(const char *path, int tur)
             yetmez();
         yer(sizeof *k);
         k = --alt;
+        // DOS hands the memory over as it finds it.
+        mem_fill(k, 0, sizeof *k);
         str_copy(k->yol, path);
         str_upper(k->yol);
     }

@@ -76,27 +76,32 @@ def host(args, c, start, argv, keys=b""):
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
 
 
-def dos_many(args, work, c, start, switch_lines):
-    """Runs LOMSAP with each of the switch lines in one DOSBox session; for
-    each, (errorlevel: "2", "other", output)."""
+def dos_many(args, work, c, start, switch_lines, program="LOMSAP"):
+    """Runs LOMSAP with each of the switch lines in turn in one DOSBox
+    session, after program when that is another; for each, (errorlevel
+    "0", "1", "2" or "3" for 3 and more, output)."""
     shutil.copy(args.com, os.path.join(start, "LOMSAP.COM"))
-    cmd = []
+    cmd = [] if program == "LOMSAP" else [program]
     for i, line in enumerate(switch_lines):
-        cmd += ["LOMSAP > OUT%d.TXT %s" % (i, line), "if errorlevel 3 goto n%d" % i,
-                "if errorlevel 2 echo rc2>RC%d.TXT" % i, ":n%d" % i]
+        # A file for each level reached: DOSBox makes the file of a
+        # redirection before it tests the condition, empty.
+        cmd += ["LOMSAP > OUT%d.TXT %s" % (i, line)]
+        cmd += ["if errorlevel %d echo x>RC%d-%d.TXT" % (n, i, n) for n in (1, 2, 3)]
     ok, rc = dostest.run_dosbox(work, c, start, "\n".join(cmd))
     if not ok:
         raise RuntimeError(rc)
     out = []
     for i in range(len(switch_lines)):
-        o, r = os.path.join(start, "OUT%d.TXT" % i), os.path.join(start, "RC%d.TXT" % i)
+        o = os.path.join(start, "OUT%d.TXT" % i)
         text = open(o, "rb").read().decode("latin-1").replace("\r\n", "\n")
-        # DOSBox makes the file of a redirection before it tests the condition.
-        two = os.path.exists(r) and open(r).read().strip() == "rc2"
-        for f in (o, r):
-            if os.path.exists(f):
-                os.remove(f)
-        out.append(("2" if two else "other", text))
+        os.remove(o)
+        level = 0
+        for n in (1, 2, 3):
+            r = os.path.join(start, "RC%d-%d.TXT" % (i, n))
+            if os.path.exists(r):
+                level += open(r).read().strip() == "x"
+                os.remove(r)
+        out.append((str(level), text))
     return out
 
 
@@ -262,6 +267,15 @@ def main():
     # 2. The dry run, on a fresh drive.
     nc, ns = demo(work, "dry")
     problems += dry_then_real(args, work, nc, ns, KUR)[0]
+    # And in memory that another program left full of 0FFh bytes (DOS hands
+    # it over as it is).
+    with open(os.path.join(ns, "FILL.COM"), "wb") as f:
+        # mov di,200h; mov cx,0FE00h; mov al,0FFh; rep stosb; mov ax,4C00h; int 21h
+        f.write(bytes.fromhex("bf0002b900feb0fff3aab8004ccd21"))
+    before = dostest.tree(nc)
+    (rc, out), = dos_many(args, work, nc, ns, ["/KUR /AD:PC08 /DENE"], program="FILL")
+    if rc != "0" or "+ istasyon_adi=PC08" not in out or dostest.tree(nc) != before:
+        problems.append("/DENE in memory full of 0FFh: errorlevel %s, output %r" % (rc, out))
 
     # 3. Refused values and bad command lines, and the names alone.
     before = dostest.tree(dc)
