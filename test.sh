@@ -65,6 +65,7 @@ tmux tmux - terminal trust
 dosbox dosbox - dos
 mformat mtools - dos
 qemu-system-i386 qemu-system-x86 tests/freedos dos
+fsck.fat dosfstools tests/freedos dos
 clang++ clang - fuzz
 EOF
 if [ ${#missing[@]} -gt 0 ]; then

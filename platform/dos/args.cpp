@@ -9,6 +9,7 @@
 #include "deneme.h"
 #include "dosint.h"
 #include "handles.h"
+#include "start.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ int okundu;
 
 void yaz(const char *s)
 {
-    dosint::file_write(handles_stdout(), s, str_len(s));
+    handles_report(s, str_len(s));
 }
 
 [[noreturn]] void hatali(const char *neden)
@@ -36,7 +37,7 @@ void yaz(const char *s)
     yaz(neden);
     yaz("\r\n\r\n");
     yaz(kullanim);
-    dosint::terminate(2);
+    dos_exit(2);
 }
 
 // Whether the switch at p (upper-cased) is name; p then moves past it.
@@ -88,6 +89,8 @@ const Istek *istek()
     for (int i = 0; i < n; i++)
         kuyruk[i] = (char)dosint::peekb(psp, (u16)(0x81 + i));
     kuyruk[n] = 0;
+    static const char *const adlar[] = {"AD", "GRUP", "KLASOR", "KUR", "DENE"};
+    static const char **const degerler[] = {&istenen.ad, &istenen.grup, &istenen.klasor};
     char *p = kuyruk;
     int herhangi = 0;
     for (;;) {
@@ -100,26 +103,21 @@ const Istek *istek()
         herhangi = 1;
         if (*p == '?') {
             yaz(kullanim);
-            dosint::terminate(0);
+            dos_exit(0);
         }
-        if (anahtar(p, "AD"))
-            istenen.ad = deger(p);
-        else if (anahtar(p, "GRUP"))
-            istenen.grup = deger(p);
-        else if (anahtar(p, "KLASOR"))
-            istenen.klasor = deger(p);
-        else {
-            if (anahtar(p, "KUR"))
-                istenen.kur = 1;
-            else if (anahtar(p, "DENE"))
-                istenen.deneme = 1;
-            else
-                p = kuyruk;
-            // A switch without a value ends at a blank, the next switch or
-            // the end of the line.
-            if (p == kuyruk || (*p && *p != ' ' && *p != '\t' && *p != '/'))
-                hatali("bilinmeyen anahtar");
-        }
+        int i = 0;
+        while (i < 5 && !anahtar(p, adlar[i]))
+            i++;
+        if (i < 3)
+            *degerler[i] = deger(p);
+        // A switch without a value ends at a blank, the next switch or the
+        // end of the line.
+        else if (i == 5 || (*p && *p != ' ' && *p != '\t' && *p != '/'))
+            hatali("bilinmeyen anahtar");
+        else if (i == 3)
+            istenen.kur = 1;
+        else
+            istenen.deneme = 1;
     }
     if (istenen.klasor && !istenen.kur)
         hatali("/KLASOR yalniz /KUR ile");

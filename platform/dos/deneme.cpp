@@ -15,7 +15,7 @@
 // taken back from DOS for the dry run only (it runs no command): the bytes
 // written grow up from the stack, the entries grow down from the top. What
 // the picture cannot hold (that memory full, a path longer than an entry's,
-// more files open than it keeps) ends the dry run with a message and
+// a file opened twice at once) ends the dry run with a message and
 // errorlevel 1: a prediction made without it would be false.
 #include "deneme.h"
 #include "../backend.h"
@@ -23,6 +23,7 @@
 #include "../str.h"
 #include "dosint.h"
 #include "handles.h"
+#include "start.h"
 
 extern "C" char __stack_top[];
 
@@ -41,7 +42,9 @@ int __real__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_fi
 namespace {
 
 // YOL holds the longest path of the install, "C:\NET\" and an 8.3 name.
-enum { YOL = 20, TUTAMAK = 0x7000, TUTAMAKLAR = 2 };
+// A handle of a file in memory is TUTAMAK and the entry's place below the
+// top.
+enum { YOL = 20, TUTAMAK = 0x7000 };
 enum { SILINDI, YAZILDI, BASKA, DIZIN };
 
 // One path of drive C as the dry run sees it.
@@ -50,30 +53,26 @@ struct Kayit {
     char tur;                    // SILINDI, YAZILDI, BASKA (a file of the disk), DIZIN
     char *bas;                   // YAZILDI: its bytes; BASKA: the disk file's path
     unsigned uzun;               // YAZILDI: how many
-};
-
-struct Tutamak {
-    Kayit *k;                    // 0: free
-    unsigned konum;
+    char acik;                   // open through a handle
+    unsigned konum;              // where the handle reads
 };
 
 char acik;
 char *ust;                       // the end of the bytes kept
 Kayit *alt;                      // the lowest entry; the entries reach up to tepe
 Kayit *const tepe = (Kayit *)0xFFF0;
-Tutamak tut[TUTAMAKLAR];
 
 // To the program's own standard output: handle 1 is NUL while it runs.
 void yaz(const char *s, int n)
 {
-    dosint::file_write(handles_stdout(), s, n);
+    handles_report(s, n);
 }
 
 [[noreturn]] void yetmez()
 {
     static const char metin[] = "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor\r\n";
     yaz(metin, sizeof metin - 1);
-    dosint::terminate(1);
+    dos_exit(1);
 }
 
 // n bytes between the bytes kept and the entries, or the end of the dry run.
@@ -110,6 +109,8 @@ Kayit *yeni(const char *path, int tur)
             yetmez();
         yer(sizeof *k);
         k = --alt;
+        // DOS hands the memory over as it finds it.
+        mem_fill(k, 0, sizeof *k);
         str_copy(k->yol, path);
         str_upper(k->yol);
     }
@@ -277,25 +278,24 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
         k->bas = ust;
         k->uzun = 0;
     }
-    for (int i = 0; i < TUTAMAKLAR; i++)
-        if (!tut[i].k) {
-            tut[i].k = k;
-            tut[i].konum = 0;
-            return TUTAMAK + i;
-        }
-    yetmez();
+    // One handle for each file at a time (the install opens none twice).
+    if (k->acik)
+        yetmez();
+    k->acik = 1;
+    k->konum = 0;
+    return TUTAMAK + (int)(tepe - k);
 }
 
 extern "C" int __wrap__Z8raw_readiPci(int h, char *buf, int n)
 {
     if (h < TUTAMAK)
         return __real__Z8raw_readiPci(h, buf, n);
-    Tutamak &t = tut[h - TUTAMAK];
-    unsigned kalan = t.k->uzun - t.konum;
+    Kayit *k = tepe - (h - TUTAMAK);
+    unsigned kalan = k->uzun - k->konum;
     if ((unsigned)n > kalan)
         n = (int)kalan;
-    mem_copy(buf, t.k->bas + t.konum, n);
-    t.konum += n;
+    mem_copy(buf, k->bas + k->konum, n);
+    k->konum += n;
     return n;
 }
 
@@ -303,7 +303,7 @@ extern "C" int __wrap__Z9raw_writeiPKci(int h, const char *buf, int n)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_writeiPKci(h, buf, n);
-    Kayit *k = tut[h - TUTAMAK].k;
+    Kayit *k = tepe - (h - TUTAMAK);
     // The bytes of a file are kept in one piece: only the file opened last
     // can grow (the install writes one file at a time).
     if (k->bas + k->uzun != ust)
@@ -319,7 +319,7 @@ extern "C" int __wrap__Z9raw_closei(int h)
 {
     if (h < TUTAMAK)
         return __real__Z9raw_closei(h);
-    tut[h - TUTAMAK].k = 0;
+    (tepe - (h - TUTAMAK))->acik = 0;
     return 0;
 }
 

@@ -101,5 +101,6 @@ int dos_command(const char *line)
     int rc = dosint::exec(program, &block);
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);
+    video_restore_cursor();
     return rc != 0;
 }

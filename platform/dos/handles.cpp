@@ -3,6 +3,7 @@
 // (no free file in DOS's table) everything stays as it was.
 #include "handles.h"
 #include "dosint.h"
+#include "start.h"
 
 enum { STDIN = 0, STDOUT = 1, STDERR = 2 };
 
@@ -44,9 +45,11 @@ void handles_child_input(int on)
         restore(STDIN);
 }
 
-int handles_stdout()
+void handles_report(const char *text, int n)
 {
-    return saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
+    console_output(1);
+    dosint::file_write(saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT, text, n);
+    console_output(0);
 }
 
 void handles_stop()

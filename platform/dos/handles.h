@@ -10,9 +10,9 @@ void handles_start();
 // command that asks for a key gets the end of input at once instead of
 // waiting on the keyboard or taking keys from the program's key file.
 void handles_child_input(int on);
-// The handle of the program's own standard output as it was found, for a
-// report that is meant to be read there.
-int handles_stdout();
+// Writes n bytes of a report to the program's own standard output as it
+// was found (the console or a file).
+void handles_report(const char *text, int n);
 // Gives the three handles back as they were found.
 void handles_stop();
 

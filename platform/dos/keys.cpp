@@ -8,6 +8,7 @@
 #include "../platform.h"
 #include "dosint.h"
 #include "dump.h"
+#include "start.h"
 #include "video.h"
 
 // Whether standard input is a file (not a device): asked once, since the
@@ -31,7 +32,7 @@ static int input_is_file()
     con_textbackground(0);
     con_clrscr();
     platform_stop();
-    dosint::terminate(3);
+    dos_exit(3);
 }
 
 int kbd_waiting()

@@ -59,7 +59,16 @@ void video_sync_cursor()
     }
 }
 
+static int cursor_shown = 1;
+
 void vid_cursor_shape(int shown)
 {
+    cursor_shown = shown;
     dosint::bios_cursor_shape(shown ? normal_cursor : 0x2000);
+}
+
+void video_restore_cursor()
+{
+    vid_cursor_shape(cursor_shown);
+    cursor_dirty = 1;
 }

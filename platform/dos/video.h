@@ -11,4 +11,8 @@ void video_start();
 // before a command prints at the cursor, and at the end.
 void video_sync_cursor();
 
+// Puts the cursor's shape and position back as the program has them, after
+// a command that may have changed them.
+void video_restore_cursor();
+
 #endif

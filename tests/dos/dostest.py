@@ -3,7 +3,8 @@
 
 A case directory holds:
   keys.txt    the key script, in the notation below; it ends with the Esc
-              that leaves the program
+              that leaves the program, or else the program must end at
+              the end of its input with exit code 3 on both targets
   c/          drive C at the start (optional; else an empty drive)
   start/      the start directory (optional; else tests/dos/start, whose
               net\\ holds our stand-in of the network client)
@@ -17,6 +18,11 @@ A case directory holds:
   autoexec.txt  DOS commands run before the program (optional). A case that
               changes DOS this way has no host counterpart: only its
               expect.txt is checked, on the DOS side
+  readonly.txt  paths of drive C to make read-only, one a line (optional):
+              the case runs on FAT images, where DOS has the attribute
+              (mattrib +r), and on the host those files lose their write bits
+  fromc       (a marker) the program starts in the root of drive C, whose
+              NET\ is then both the source and the target of the copy
 
 The DOS side runs LOMSAP.COM in DOSBox (headless) as "LOMSAP.COM < KEYS.IN"
 with drive C and the start directory mounted from copies of the fixtures.
@@ -284,6 +290,8 @@ def run_on_images(args, case, work, key_bytes):
     with open(os.path.join(start, "KEYS.IN"), "wb") as f:
         f.write(key_bytes)
     hd, fl = make_images(os.path.join(work, "dos-image"), c_dir, start)
+    for name in read_only(case):
+        mtools("mattrib", "+r", "-i", hd + HD_PART, "::/" + name)
 
     def read_rc():
         try:
@@ -295,13 +303,52 @@ def run_on_images(args, case, work, key_bytes):
         'imgmount c "%s" -t hdd -fs fat' % hd, 'imgmount a "%s" -t floppy' % fl, "a:"])
     if not ok:
         return ["DOS on images: " + rc], None
-    problems = [] if rc == "0" else ["DOS on images: exit code %s, expected 0" % rc]
+    want = expected_rc(key_bytes)
+    problems = [] if rc == want else ["DOS on images: exit code %s, expected %s" % (rc, want)]
     out = os.path.join(work, "dos-image", "c-out")
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
     if mtools("mdir", "-b", "-i", hd + HD_PART, "::/").strip():
         mtools("mcopy", "-s", "-n", "-i", hd + HD_PART, "::/*", out)
     return problems, out
+
+
+def read_only(case):
+    path = os.path.join(case, "readonly.txt")
+    return [l.strip() for l in open(path) if l.strip()] if os.path.exists(path) else []
+
+
+def host_read_only(c_dir, names):
+    """The host's stand-in for the DOS read-only attribute: no write bits."""
+    for name in names:
+        p = c_dir
+        for part in name.split("/"):
+            hit = [e for e in os.listdir(p) if e.lower() == part.lower()]
+            p = os.path.join(p, hit[0] if hit else part)
+        os.chmod(p, 0o444)
+
+
+def expected_rc(key_bytes):
+    """0 after the Esc that leaves the program, 3 when the input ends first."""
+    return "0" if key_bytes.endswith(NAMED["Esc"]) else "3"
+
+
+# What the program leaves beside itself when it runs from drive C.
+OWN_FILES = ("LOMSAP.COM", "LOMSAPT.COM", "KEYS.IN", "RC.TXT", "SCREEN.DMP")
+
+
+def run_from_c(args, c_dir, com, key_bytes, work):
+    """The program in the root of drive C, run from there; returns (ok, exit
+    code or message); what it brought along is gone from c_dir afterwards."""
+    shutil.copy(com, os.path.join(c_dir, os.path.basename(com)))
+    with open(os.path.join(c_dir, "KEYS.IN"), "wb") as f:
+        f.write(key_bytes)
+    ok, rc = run_dosbox(work, c_dir, c_dir, os.path.basename(com) + " < KEYS.IN",
+                        mounts=['mount c "%s"' % c_dir, "c:"])
+    for n in OWN_FILES[:-1]:
+        if os.path.exists(os.path.join(c_dir, n)):
+            os.remove(os.path.join(c_dir, n))
+    return ok, rc
 
 
 def main():
@@ -329,56 +376,74 @@ def main():
         return 1
 
     keys = parse_keys(open(os.path.join(case, "keys.txt")).read())
-    if not keys or keys[-1] != NAMED["Esc"]:
-        print("keys.txt must end with <Esc>: DOSBox never ends redirected input")
-        return 1
     screen_path = os.path.join(case, "screen.txt")
-    screen_keys = (parse_keys(open(screen_path).read()) if os.path.exists(screen_path)
-                   else keys[:-1])
+    if os.path.exists(screen_path):
+        screen_keys = parse_keys(open(screen_path).read())
+    else:
+        screen_keys = keys[:-1] if keys and keys[-1] == NAMED["Esc"] else keys
     key_bytes, screen_bytes = b"".join(keys), b"".join(screen_keys)
+    want = expected_rc(key_bytes)
     problems = []
 
+    if read_only(case):
+        args.images = True
     if args.images:
         problems, dos_c = run_on_images(args, case, work, key_bytes)
         host_c, host_start = prepare(case, work, "host")
+        host_read_only(host_c, read_only(case))
         hrc, err = run_host(args.host, host_c, host_start, key_bytes)
-        if hrc != 0:
+        if str(hrc) != want:
             problems.append("host: lomsap ended with status %d: %s" % (hrc, err.strip()))
         if dos_c:
             problems += compare_trees(dos_c, host_c)
+            problems += ["DOS: " + p for p in check_expect(case, dos_c)]
+            fixture = tree(os.path.join(case, "c"))
+            have = tree(dos_c)
+            problems += ["DOS: read-only C:\\%s was changed" % n for n in read_only(case)
+                         if have.get(n.lower()) != fixture.get(n.lower())]
         return report(args.case, key_bytes, problems,
                       "drive C on a FAT image identical to the host's")
 
+    from_c = os.path.exists(os.path.join(case, "fromc"))
+
     # Files: the whole key script on both targets.
     dos_c, dos_start = prepare(case, work, "dos")
-    shutil.copy(args.com, os.path.join(dos_start, "LOMSAP.COM"))
-    with open(os.path.join(dos_start, "KEYS.IN"), "wb") as f:
-        f.write(key_bytes)
     setup_path = os.path.join(case, "autoexec.txt")
     setup = open(setup_path).read().strip() + "\n" if os.path.exists(setup_path) else ""
-    ok, rc = run_dosbox(work, dos_c, dos_start, setup + "LOMSAP.COM < KEYS.IN")
+    if from_c:
+        ok, rc = run_from_c(args, dos_c, args.com, key_bytes, work)
+    else:
+        shutil.copy(args.com, os.path.join(dos_start, "LOMSAP.COM"))
+        with open(os.path.join(dos_start, "KEYS.IN"), "wb") as f:
+            f.write(key_bytes)
+        ok, rc = run_dosbox(work, dos_c, dos_start, setup + "LOMSAP.COM < KEYS.IN")
     if not ok:
         problems.append("DOS: " + rc)
-    elif rc != "0":
-        problems.append("DOS: LOMSAP.COM ended with exit code %s, expected 0" % rc)
+    elif rc != want:
+        problems.append("DOS: LOMSAP.COM ended with exit code %s, expected %s" % (rc, want))
     if setup:
         problems += ["DOS: " + p for p in check_expect(case, dos_c)]
         return report(args.case, key_bytes, problems, "DOS result as expected")
     host_c, host_start = prepare(case, work, "host")
-    hrc, err = run_host(args.host, host_c, host_start, key_bytes)
-    if hrc != 0:
-        problems.append("host: lomsap ended with status %d: %s" % (hrc, err.strip()))
+    hrc, err = run_host(args.host, host_c, host_c if from_c else host_start, key_bytes)
+    if str(hrc) != want:
+        problems.append("host: lomsap ended with status %d, expected %s: %s" %
+                        (hrc, want, err.strip()))
     if ok:
         problems += compare_trees(dos_c, host_c)
     problems += ["host: " + p for p in check_expect(case, host_c)]
 
     # Screen: the screen keys, then both dump their screens at the end of input.
     sd_c, sd_start = prepare(case, work, "dos-screen")
-    shutil.copy(args.dump_com, os.path.join(sd_start, "LOMSAPT.COM"))
-    with open(os.path.join(sd_start, "KEYS.IN"), "wb") as f:
-        f.write(screen_bytes)
-    ok, rc = run_dosbox(work, sd_c, sd_start, "LOMSAPT.COM < KEYS.IN")
-    dos_dump = os.path.join(sd_start, "SCREEN.DMP")
+    if from_c:
+        ok, rc = run_from_c(args, sd_c, args.dump_com, screen_bytes, work)
+        dos_dump = os.path.join(sd_c, "SCREEN.DMP")
+    else:
+        shutil.copy(args.dump_com, os.path.join(sd_start, "LOMSAPT.COM"))
+        with open(os.path.join(sd_start, "KEYS.IN"), "wb") as f:
+            f.write(screen_bytes)
+        ok, rc = run_dosbox(work, sd_c, sd_start, "LOMSAPT.COM < KEYS.IN")
+        dos_dump = os.path.join(sd_start, "SCREEN.DMP")
     if not ok:
         problems.append("DOS screen run: " + rc)
     elif rc != "3" or not os.path.exists(dos_dump):
@@ -386,7 +451,7 @@ def main():
                         (rc, "a" if os.path.exists(dos_dump) else "no"))
     hs_c, hs_start = prepare(case, work, "host-screen")
     host_dump = os.path.join(work, "host-screen", "screen.dump")
-    hrc, err = run_host(args.host, hs_c, hs_start, screen_bytes, host_dump)
+    hrc, err = run_host(args.host, hs_c, hs_c if from_c else hs_start, screen_bytes, host_dump)
     if hrc != 3 or not os.path.exists(host_dump):
         problems.append("host screen run: status %d, expected 3 and a dump: %s" %
                         (hrc, err.strip()))

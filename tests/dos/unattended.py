@@ -12,9 +12,10 @@ On the demo drive (tools/make-demo.sh), in this order:
      run's report, and for each file it must print exactly the lines of the
      real run's result that differ from the file before (line against line),
      or are new.
-  3. A value the dialog would not take (/AD:PC-07): errorlevel 2, nothing
-     changed. The names alone on an installed client, in small letters and
-     in quotes (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
+  3. Values the dialogs would not take and bad command lines: errorlevel 2
+     and the rule, nothing changed; /? shows the usage. The names alone on
+     an installed client, in small letters and in quotes
+     (/grup:OFIS /Ad:"OFIS PC1"), against the host's options.
   4. The install of 1 with drive C on a FAT hard-disk image and the setup
      files on a floppy image (made with mtools), against --install.
   5. Steps that cannot be done (no client for the names, no net\\, a file
@@ -73,6 +74,52 @@ def host(args, c, start, argv, keys=b""):
     p = subprocess.run([args.host, "--drive-c", c] + argv, cwd=start, input=keys,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     return p.returncode, p.stdout.decode("latin-1"), p.stderr.decode("latin-1")
+
+
+def dos_many(args, work, c, start, switch_lines, program="LOMSAP"):
+    """Runs LOMSAP with each of the switch lines in turn in one DOSBox
+    session, after program when that is another; for each, (errorlevel
+    "0", "1", "2" or "3" for 3 and more, output)."""
+    shutil.copy(args.com, os.path.join(start, "LOMSAP.COM"))
+    cmd = [] if program == "LOMSAP" else [program]
+    for i, line in enumerate(switch_lines):
+        # A file for each level reached: DOSBox makes the file of a
+        # redirection before it tests the condition, empty.
+        cmd += ["LOMSAP > OUT%d.TXT %s" % (i, line)]
+        cmd += ["if errorlevel %d echo x>RC%d-%d.TXT" % (n, i, n) for n in (1, 2, 3)]
+    ok, rc = dostest.run_dosbox(work, c, start, "\n".join(cmd))
+    if not ok:
+        raise RuntimeError(rc)
+    out = []
+    for i in range(len(switch_lines)):
+        o = os.path.join(start, "OUT%d.TXT" % i)
+        text = open(o, "rb").read().decode("latin-1").replace("\r\n", "\n")
+        os.remove(o)
+        level = 0
+        for n in (1, 2, 3):
+            r = os.path.join(start, "RC%d-%d.TXT" % (i, n))
+            if os.path.exists(r):
+                level += open(r).read().strip() == "x"
+                os.remove(r)
+        out.append((str(level), text))
+    return out
+
+
+# Command lines refused with errorlevel 2, and what the message says.
+REFUSED = [
+    ("/KUR /AD:PC-07", "/AD: yalniz A-Z a-z 0-9 ve bosluk"),
+    ("/KUR /AD:ABCDEFGHIJKLMNOP", "/AD: en fazla 15 karakter"),
+    ("/KUR /GRUP:A_B /DENE", "/GRUP: yalniz"),
+    ("/KUR /KLASOR://SUNUCU/ORTAK", "/KLASOR: yalniz"),
+    ("/KURX", "bilinmeyen anahtar"),
+    ("/KUR /X", "bilinmeyen anahtar"),
+    ("KUR", "anahtar / ile baslar"),
+    ("/KUR /AD", "deger eksik"),
+    ("/KUR /AD:", "deger eksik"),
+    ('/KUR /AD:"OFIS PC1', "tirnak kapanmadi"),
+    ("/KLASOR:C:\\YEREL", "/KLASOR yalniz /KUR ile"),
+    ("/DENE", "/DENE yalniz /KUR veya adlarla"),
+]
 
 
 def text_lines(data):
@@ -220,13 +267,27 @@ def main():
     # 2. The dry run, on a fresh drive.
     nc, ns = demo(work, "dry")
     problems += dry_then_real(args, work, nc, ns, KUR)[0]
+    # And in memory that another program left full of 0FFh bytes (DOS hands
+    # it over as it is).
+    with open(os.path.join(ns, "FILL.COM"), "wb") as f:
+        # mov di,200h; mov cx,0FE00h; mov al,0FFh; rep stosb; mov ax,4C00h; int 21h
+        f.write(bytes.fromhex("bf0002b900feb0fff3aab8004ccd21"))
+    before = dostest.tree(nc)
+    (rc, out), = dos_many(args, work, nc, ns, ["/KUR /AD:PC08 /DENE"], program="FILL")
+    if rc != "0" or "+ istasyon_adi=PC08" not in out or dostest.tree(nc) != before:
+        problems.append("/DENE in memory full of 0FFh: errorlevel %s, output %r" % (rc, out))
 
-    # 3. A refused value, and the names alone.
+    # 3. Refused values and bad command lines, and the names alone.
     before = dostest.tree(dc)
-    rc, out = dos(args, work, dc, ds, "LOMSAP /KUR /AD:PC-07")
-    if rc != "2" or dostest.tree(dc) != before or "/AD" not in out:
-        problems.append("/AD:PC-07: errorlevel %s, %s, output %r" %
-                        (rc, "changed" if dostest.tree(dc) != before else "unchanged", out))
+    for (rc, out), (switches, want) in zip(dos_many(args, work, dc, ds, [s for s, _ in REFUSED]),
+                                           REFUSED):
+        if rc != "2" or want not in out:
+            problems.append("%s: errorlevel %s, output %r" % (switches, rc, out))
+    if dostest.tree(dc) != before:
+        problems.append("the refused command lines changed drive C")
+    rc, out = dos(args, work, dc, ds, "LOMSAP /?")
+    if rc != "0" or "LOMSAP /KUR [/AD:ISIM]" not in out or dostest.tree(dc) != before:
+        problems.append("/?: errorlevel %s, output %r" % (rc, out))
     rc, out = dos(args, work, dc, ds, 'LOMSAP /grup:OFIS /Ad:"OFIS PC1"')
     hrc, host_out, err = host(args, hc, hs, ["--workgroup", "OFIS", "--computer-name", "OFIS PC1"])
     if rc != "0" or hrc != 0:

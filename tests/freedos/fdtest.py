@@ -1,0 +1,890 @@
+#!/usr/bin/env python3
+"""Runs LOMSAP.COM on a real DOS, FreeDOS (kernel and FreeCOM as its command
+interpreter), booted headless in qemu, and the Linux build on the same
+input, and compares them.
+
+  fdtest.py --case NAME ...    a case of tests/dos/cases/ (same format as for
+                               DOSBox): drive C byte for byte and the screen
+                               cell for cell against the Linux build
+  fdtest.py --special NAME ... one of the FreeDOS cases of SPECIAL below
+
+Disks in qemu: A: the FreeDOS boot floppy (--image) with our CONFIG.SYS,
+AUTOEXEC.BAT and small tools (tests/freedos/tools, assembled here); B: a
+floppy with the start directory, LOMSAP.COM, LOMSAPT.COM and the keys; C: a
+32 MB partitioned hard disk (or a small FAT12 one) made with mtools from the
+case's c/. AUTOEXEC.BAT runs the program, writes its exit code to A:, and
+QEXIT flushes DOS's buffers and ends qemu through its isa-debug-exit device.
+A run that does not end in time is a hang: qemu is killed by its pid.
+
+The text screen is read through the qemu monitor (pmemsave of B800:0000 and
+of the BIOS data area) in the Linux build's dump format; typed keys go
+through the monitor's sendkey, that is the BIOS keyboard.
+
+Exit status: 0 pass, 1 fail (also where qemu, mtools or the boot floppy is
+missing: the message says what to do).
+"""
+import argparse
+import os
+import re
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tests", "dos"))
+import dostest  # noqa: E402  (key notation, fixtures, tree comparison)
+
+LIVE_ONLY = {"CtrlC": "ctrl-c", "Break": "ctrl-pause"}
+SENDKEY_SCAN = {72: "up", 80: "down", 75: "left", 77: "right", 71: "home", 79: "end",
+                83: "delete", **{59 + i: "f%d" % (i + 1) for i in range(10)}}
+SENDKEY_BYTE = {b"\r": "ret", b"\x1b": "esc", b"\t": "tab", b"\x08": "backspace",
+                b" ": "spc", b".": "dot", b"/": "slash", b"\\": "backslash",
+                b":": "shift-semicolon", b"-": "minus", b"=": "equal", b",": "comma",
+                b";": "semicolon", b"_": "shift-minus"}
+HD_PART = 32256
+
+
+def parse_keys(text):
+    """dostest's notation plus <CtrlC> and <Break>, which only typed runs
+    can give: ("live", sendkey name)."""
+    out = []
+    for part in re.split(r"(<CtrlC>|<Break>)", text.rstrip("\r\n")):
+        if part in ("<CtrlC>", "<Break>"):
+            out.append(("live", LIVE_ONLY[part[1:-1]]))
+        elif part:
+            out += dostest.parse_keys(part)
+    return out
+
+
+def key_bytes(keys):
+    return b"".join(k for k in keys if not isinstance(k, tuple))
+
+
+def sendkey_name(k):
+    if isinstance(k, tuple):
+        return k[1]
+    if len(k) == 2 and k[0] == 0:
+        return SENDKEY_SCAN[k[1]]
+    if k in SENDKEY_BYTE:
+        return SENDKEY_BYTE[k]
+    c = k.decode("latin-1")
+    if c.isupper():
+        return "shift-" + c.lower()
+    if c.isalnum():
+        return c
+    raise ValueError("no sendkey name for %r" % k)
+
+
+def run(argv, env=None, check=True):
+    p = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if check and p.returncode != 0:
+        raise RuntimeError("%s: %s" % (" ".join(argv), p.stdout.decode(errors="replace")))
+    return p.stdout
+
+
+# ---------------------------------------------------------------- disks
+
+def assemble_tools(work):
+    """QEXIT.COM, MEMFREE.COM and EAT.COM from their sources."""
+    out = os.path.join(work, "tools")
+    os.makedirs(out, exist_ok=True)
+    for name in ("qexit", "memfree", "eat"):
+        obj = os.path.join(out, name + ".o")
+        run(["as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S")])
+        run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
+             "-o", os.path.join(out, name.upper() + ".COM"), obj])
+    return out
+
+
+def put_tree(img, src):
+    if src and os.path.isdir(src):
+        entries = sorted(os.listdir(src))
+        if entries:
+            run(["mcopy", "-s", "-i", img] + [os.path.join(src, e) for e in entries] + ["::/"])
+
+
+def get_tree(img, dst):
+    shutil.rmtree(dst, ignore_errors=True)
+    os.makedirs(dst)
+    if run(["mdir", "-b", "-i", img, "::/"], check=False).strip():
+        run(["mcopy", "-s", "-n", "-m", "-i", img, "::/*", dst], check=False)
+
+
+def make_hd(path, tree_dir, kb=None):
+    """A 32 MB partitioned disk (65 cylinders, 16 heads, 63 sectors), or a
+    small one of about kb KiB (FAT12, 512-byte clusters)."""
+    cyl = 65 if kb is None else max(2, (kb + 503) // 504)
+    with open(path, "wb") as f:
+        f.truncate(cyl * 16 * 63 * 512)
+    rc = path + ".mtoolsrc"
+    with open(rc, "w") as f:
+        f.write('drive x: file="%s" partition=1\n' % path)
+    env = dict(os.environ, MTOOLSRC=rc)
+    run(["mpartition", "-I", "x:"], env=env)
+    run(["mpartition", "-c", "-a", "-t", str(cyl), "-h", "16", "-s", "63", "x:"], env=env)
+    sectors = cyl * 16 * 63 - 63
+    fmt = ["mformat", "-i", "%s@@%d" % (path, HD_PART), "-T", str(sectors), "-h", "16",
+           "-s", "63", "-H", "63", "-v", "DRIVEC"]
+    if kb is not None:
+        fmt += ["-c", "1"]
+    run(fmt + ["::"])
+    put_tree("%s@@%d" % (path, HD_PART), tree_dir)
+
+
+def disk_free(img):
+    out = run(["mdir", "-i", img, "::/"], check=False).decode(errors="replace")
+    for line in out.splitlines():
+        if "bytes free" in line:
+            return int("".join(ch for ch in line.split("bytes free")[0] if ch.isdigit()))
+    return 0
+
+
+DEVICES = {"CON", "PRN", "AUX", "NUL", "CLOCK$", "COM1", "COM2", "COM3", "COM4",
+           "LPT1", "LPT2", "LPT3"}
+
+
+def dir_entry_name(name):
+    """The 11 bytes of a FAT directory entry's name."""
+    base, _, ext = name.upper().partition(".")
+    return (base.ljust(8) + ext.ljust(3)).encode("latin-1")
+
+
+def hide_device_names(src_dir):
+    """mtools will not write a file named like a DOS device (it drops CON,
+    mangles COM2.EXE): such files get stand-in names here, which
+    make_floppy then overwrites in the image's directory entries. Returns
+    [(stand-in entry, real entry)]."""
+    swaps = []
+    for dirpath, _, filenames in os.walk(src_dir):
+        for fn in filenames:
+            if fn.upper().partition(".")[0] in DEVICES:
+                stand_in = "QDEV%04d" % len(swaps)
+                os.rename(os.path.join(dirpath, fn), os.path.join(dirpath, stand_in))
+                swaps.append((dir_entry_name(stand_in), dir_entry_name(fn)))
+    return swaps
+
+
+def make_floppy(path, src_dir, label="SETUP"):
+    swaps = hide_device_names(src_dir)
+    run(["mformat", "-C", "-f", "1440", "-v", label, "-i", path, "::"])
+    put_tree(path, src_dir)
+    if swaps:
+        data = bytearray(open(path, "rb").read())
+        for stand_in, real in swaps:
+            at = data.find(stand_in)
+            if at < 0 or at % 32 != 0 or data.find(stand_in, at + 1) >= 0:
+                raise RuntimeError("no single directory entry %r on the floppy" % stand_in)
+            data[at:at + 11] = real
+        with open(path, "wb") as f:
+            f.write(bytes(data))
+
+
+RC_LINES = """if errorlevel 4 goto high
+if errorlevel 3 echo rc3>A:\\RC.TXT
+if errorlevel 3 goto done
+if errorlevel 2 echo rc2>A:\\RC.TXT
+if errorlevel 2 goto done
+if errorlevel 1 echo rc1>A:\\RC.TXT
+if errorlevel 1 goto done
+echo rc0>A:\\RC.TXT
+goto done
+:high
+echo rc4>A:\\RC.TXT
+:done"""
+
+CONFIG = "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM A:\\ /E:1024 /P\r\n"
+
+
+def make_boot(path, image, tools, autoexec, config=None):
+    shutil.copy(image, path)
+    os.chmod(path, 0o644)
+    for n in ("AUTOEXEC.BAT", "CONFIG.SYS", "README.TXT"):
+        run(["mdel", "-i", path, "::/" + n], check=False)
+    tmp = path + ".d"
+    shutil.rmtree(tmp, ignore_errors=True)
+    os.makedirs(tmp)
+    with open(os.path.join(tmp, "CONFIG.SYS"), "wb") as f:
+        f.write((config or CONFIG).encode("latin-1"))
+    with open(os.path.join(tmp, "AUTOEXEC.BAT"), "wb") as f:
+        f.write(autoexec.replace("\n", "\r\n").encode("latin-1"))
+    for t in ("QEXIT.COM", "MEMFREE.COM"):
+        shutil.copy(os.path.join(tools, t), tmp)
+    put_tree(path, tmp)
+
+
+def mtype(img, name):
+    p = subprocess.run(["mtype", "-i", img, name], stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL)
+    return p.stdout if p.returncode == 0 else None
+
+
+# ---------------------------------------------------------------- qemu
+
+def cp437_table():
+    src = open(os.path.join(ROOT, "platform", "cp437.cpp")).read()
+    body = src[src.index("{") + 1:src.index("};")]
+    return [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]{4})", body)]
+
+
+CP437 = cp437_table()
+
+
+def vram_to_dump(v, bda):
+    text = "\n".join("".join(chr(CP437[v[(r * 80 + c) * 2]]) for c in range(80))
+                     for r in range(25)) + "\n\n"
+    text += "\n".join("".join("%02x" % v[(r * 80 + c) * 2 + 1] for c in range(80))
+                      for r in range(25)) + "\n"
+    text += "cursor %d %d %s\n" % (bda[0x50] + 1, bda[0x51] + 1,
+                                   "hidden" if bda[0x61] & 0x20 else "shown")
+    return text
+
+
+def die_with_parent():
+    """In the child before qemu starts: qemu gets SIGKILL when this script
+    ends, however it ends (a test runner's timeout included)."""
+    import ctypes
+    ctypes.CDLL(None, use_errno=True).prctl(1, 9)  # PR_SET_PDEATHSIG, SIGKILL
+
+
+class Qemu:
+    def __init__(self, work, boot, setup, hd, setup_ro=False, hd_fails=False):
+        self.work = work
+        self.sock = os.path.join(work, "mon.sock")
+        if os.path.exists(self.sock):
+            os.remove(self.sock)
+        if hd_fails:
+            # Every write to drive C's disk fails with an I/O error.
+            rule = os.path.join(work, "wfail.conf")
+            with open(rule, "w") as f:
+                f.write('[inject-error]\nevent = "write_aio"\nerrno = "5"\nonce = "off"\n')
+            hd_drive = "file=blkdebug:%s:%s,if=ide,index=0,format=raw,werror=report" % (rule, hd)
+        else:
+            hd_drive = "file=%s,if=ide,index=0,format=raw" % hd
+        argv = ["qemu-system-i386", "-accel", "tcg", "-cpu", "qemu32", "-m", "16",
+                "-display", "none", "-vga", "std", "-no-reboot",
+                "-drive", "file=%s,if=floppy,index=0,format=raw" % boot,
+                "-drive", "file=%s,if=floppy,index=1,format=raw%s" % (
+                    setup, ",readonly=on" if setup_ro else ""),
+                "-drive", hd_drive, "-boot", "a",
+                "-monitor", "unix:%s,server,nowait" % self.sock,
+                "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
+        self.log = open(os.path.join(work, "qemu.log"), "wb")
+        self.p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=self.log,
+                                  stderr=subprocess.STDOUT, preexec_fn=die_with_parent)
+        self.s = None
+        for _ in range(200):
+            try:
+                s = socket.socket(socket.AF_UNIX)
+                s.connect(self.sock)
+                self.s = s
+                break
+            except OSError:
+                time.sleep(0.05)
+        if self.s is None:
+            self.kill()
+            raise RuntimeError("no qemu monitor (see %s)" % os.path.join(work, "qemu.log"))
+        self.s.settimeout(0.3)
+        self.lock = threading.Lock()
+        self._drain()
+
+    def _drain(self):
+        try:
+            while self.s.recv(65536):
+                pass
+        except socket.timeout:
+            pass
+
+    def cmd(self, c):
+        """One monitor command, read up to the next prompt."""
+        with self.lock:
+            self.s.sendall(c.encode() + b"\n")
+            out, t0 = b"", time.time()
+            while time.time() - t0 < 5:
+                try:
+                    b = self.s.recv(65536)
+                except socket.timeout:
+                    continue
+                if not b:
+                    break
+                out += b
+                if out.rstrip().endswith(b"(qemu)") and len(out) > len(c):
+                    break
+            return out
+
+    def screen(self):
+        vb, bd = os.path.join(self.work, "vram"), os.path.join(self.work, "bda")
+        for f in (vb, bd):
+            if os.path.exists(f):
+                os.remove(f)
+        self.cmd('pmemsave 0xb8000 4000 "%s"' % vb)
+        self.cmd('pmemsave 0x400 256 "%s"' % bd)
+        return vram_to_dump(open(vb, "rb").read(), open(bd, "rb").read())
+
+    def alive(self):
+        return self.p.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.p.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def kill(self):
+        if self.p.poll() is None:
+            self.p.kill()
+            self.p.wait()
+        self.log.close()
+
+
+# ---------------------------------------------------------------- one boot
+
+class Setup:
+    """What one boot gets: drive C, the start directory, keys and options."""
+
+    def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="",
+                 hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
+                 config=None, subdir=None, eat_kb=None, from_c=False):
+        self.__dict__.update(locals())
+        del self.__dict__["self"]
+
+
+def boot(args, work, s, typist=None, timeout=120):
+    """Makes the disks, boots, runs s.command (typist, if given, types keys
+    through the monitor while it runs) and waits for the end. Returns a dict:
+    rc, hang, c_out (drive C read back), screen_dmp, mem (free before)."""
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    boot_img, setup_img, hd = (os.path.join(work, n) for n in ("boot.img", "setup.img", "c.img"))
+    sdir = os.path.join(work, "setup.d")
+    prog = os.path.join(sdir, s.subdir) if s.subdir else sdir
+    shutil.copytree(s.start, prog)
+    files = {"LOMSAP.COM": open(args.com, "rb").read(),
+             "LOMSAPT.COM": open(args.dump_com, "rb").read(), "KEYS.IN": s.keys}
+    c_tree = s.c_dir
+    if s.from_c:
+        # The program, its keys and net\ on drive C itself, run from C:\.
+        c_tree = os.path.join(work, "c.d")
+        shutil.copytree(s.c_dir, c_tree)
+        for n, data in files.items():
+            with open(os.path.join(c_tree, n), "wb") as f:
+                f.write(data)
+    else:
+        for n, data in files.items():
+            with open(os.path.join(prog, n), "wb") as f:
+                f.write(data)
+    pre = s.pre
+    if s.eat_kb:
+        eat = bytearray(open(os.path.join(args.tools, "EAT.COM"), "rb").read())
+        eat[2:4] = struct.pack("<H", s.eat_kb * 64)
+        with open(os.path.join(sdir, "EAT.COM"), "wb") as f:
+            f.write(bytes(eat))
+        pre = "B:\\EAT\n" + pre
+    make_hd(hd, c_tree, s.hd_kb)
+    part = "%s@@%d" % (hd, HD_PART)
+    for name in s.readonly:
+        run(["mattrib", "+r", "-i", part, "::/" + name])
+    if s.fill_free is not None:
+        free = disk_free(part)
+        if free > s.fill_free:
+            filler = os.path.join(work, "FILL.DAT")
+            with open(filler, "wb") as f:
+                f.write(b"\xF6" * (free - s.fill_free))
+            run(["mcopy", "-i", part, filler, "::/FILL.DAT"])
+    make_floppy(setup_img, sdir)
+    where = "C:\ncd \\" if s.from_c else ("B:\ncd \\%s" % s.subdir if s.subdir else "B:")
+    autoexec = "\n".join(["@echo off", where] + [l for l in pre.split("\n") if l.strip()] +
+                         ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES, "A:\\QEXIT", ""])
+    make_boot(boot_img, args.image, args.tools, autoexec, s.config)
+    q = Qemu(work, boot_img, setup_img, hd, s.setup_ro, s.hd_fails)
+    res = {"frames": []}
+    t0 = time.time()
+    try:
+        if typist:
+            typist(q, res)
+        status = q.wait(max(1, timeout - (time.time() - t0)))
+        res["hang"] = status is None
+        if res["hang"]:
+            try:
+                res["hang_screen"] = q.screen()
+            except Exception as e:  # noqa: BLE001 (a dead monitor says enough)
+                res["hang_screen"] = "(no screen: %s)" % e
+    finally:
+        q.kill()
+    res["elapsed"] = round(time.time() - t0, 1)
+    rc = mtype(boot_img, "::RC.TXT")
+    res["rc"] = rc.decode().strip()[2:] if rc else None
+    res["mem"] = (mtype(boot_img, "::MEM0.TXT") or b"").decode().strip()
+    res["c_out"] = os.path.join(work, "c-out")
+    get_tree(part, res["c_out"])
+    if s.from_c:
+        for n in list(files) + ["SCREEN.DMP"]:
+            p = os.path.join(res["c_out"], n)
+            if os.path.exists(p):
+                os.remove(p)
+    dump_at = ("::%s/SCREEN.DMP" % s.subdir) if s.subdir else "::SCREEN.DMP"
+    res["screen_dmp"] = mtype(part if s.from_c else setup_img,
+                              "::SCREEN.DMP" if s.from_c else dump_at)
+    res["part"] = part
+    res["boot"] = boot_img
+    return res
+
+
+# ---------------------------------------------------------------- host side
+
+def host_readonly(c_dir, names):
+    """The host's stand-in for the DOS read-only attribute: no write bits."""
+    for n in names:
+        p = c_dir
+        for part in n.replace("\\", "/").split("/"):
+            hit = [e for e in os.listdir(p) if e.lower() == part.lower()]
+            p = os.path.join(p, hit[0] if hit else part)
+        if os.path.exists(p):
+            os.chmod(p, 0o555 if os.path.isdir(p) else 0o444)
+
+
+def run_host(args, c_dir, start, keys, dump=None):
+    cmd = [args.host, "--drive-c", c_dir]
+    if dump:
+        cmd += ["--screen-dump", dump]
+    p = subprocess.run(cmd, cwd=start, input=keys, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.PIPE, timeout=60)
+    return p.returncode
+
+
+def host_screen(args, case, work, keys, readonly=(), from_c=False):
+    """The host's screen dump after keys (its input then ends)."""
+    c_dir, start = dostest.prepare(case, work, "host-screen")
+    host_readonly(c_dir, readonly)
+    dump = os.path.join(work, "host-screen", "screen.dump")
+    run_host(args, c_dir, c_dir if from_c else start, keys, dump)
+    return open(dump, encoding="utf-8").read() if os.path.exists(dump) else "(no host dump)"
+
+
+def compare_dumps(dos_text, host_text, what):
+    a, b = dos_text.split("\n"), host_text.split("\n")
+    out = []
+    for i in range(max(len(a), len(b))):
+        la = a[i] if i < len(a) else "(none)"
+        lb = b[i] if i < len(b) else "(none)"
+        if la != lb:
+            out.append("%s: screen line %d differs\n    FreeDOS: %s\n    host:    %s" %
+                       (what, i + 1, la, lb))
+    return out
+
+
+def cells(dump):
+    """A dump as 25 rows of (character, attribute) pairs."""
+    lines = dump.split("\n")
+    return [[(lines[r][c], lines[26 + r][2 * c:2 * c + 2]) for c in range(80)]
+            for r in range(25)]
+
+
+PROGRESS = re.compile(r"^(\S+ kopyalandi)?\s*$")
+
+
+def steady_screen(frames, before, after):
+    """Every frame taken while the install ran: each cell outside row 24 is
+    the one of the screen before the install, of the screen after it, or a
+    blank one (the main screen being drawn again); row 24 holds nothing or
+    one progress line. Scrolling, a command's output, "^C" or a DOS
+    question break this."""
+    b, a = cells(before), cells(after)
+    problems = []
+    for n, fr in enumerate(frames):
+        f = cells(fr)
+        for r in range(25):
+            if r == 23:
+                text = "".join(ch for ch, _ in f[r])
+                if not PROGRESS.match(text):
+                    problems.append("frame %d: row 24 is %r" % (n, text.rstrip()))
+                continue
+            bad = [c for c in range(80)
+                   if f[r][c] != b[r][c] and f[r][c] != a[r][c] and f[r][c][0] != " "]
+            if bad:
+                problems.append("frame %d: row %d moved or was written over: %r" % (
+                    n, r + 1, "".join(ch for ch, _ in f[r]).rstrip()))
+        if len(problems) > 6:
+            break
+    return problems
+
+
+# ---------------------------------------------------------------- case runs
+
+def redirected(args, case, work, keys, readonly=(), expect_screen=True, **opts):
+    """The keys from a file: drive C and the exit code against the Linux
+    build (0 after the final Esc, 3 when the keys run out first), then the
+    screen of LOMSAPT.COM (the keys without their final Esc, or the case's
+    screen.txt) against the Linux build's dump."""
+    problems = []
+    c_dir, start = dostest.prepare(case, work, "fixture")
+    kb = key_bytes(keys)
+    want_rc = dostest.expected_rc(kb)
+    from_c = opts.get("from_c", False)
+    res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, kb, readonly=readonly,
+                                                       **opts))
+    say_run("FreeDOS", res)
+    if res["hang"]:
+        problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
+    elif res["rc"] != want_rc:
+        problems.append("FreeDOS: exit code %s, expected %s" % (res["rc"], want_rc))
+    hc, hs = dostest.prepare(case, work, "host")
+    host_readonly(hc, readonly)
+    hrc = run_host(args, hc, hc if from_c else hs, kb)
+    if str(hrc) != want_rc:
+        problems.append("host: exit status %d, expected %s" % (hrc, want_rc))
+    problems += dostest.compare_trees(res["c_out"], hc)
+    problems += ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])]
+    fixture, have = dostest.tree(c_dir), dostest.tree(res["c_out"])
+    problems += ["FreeDOS: read-only C:\\%s was changed" % n for n in readonly
+                 if have.get(n.lower()) != fixture.get(n.lower())]
+    if not expect_screen:
+        return problems, res
+    screen_path = os.path.join(case, "screen.txt")
+    if os.path.exists(screen_path):
+        skeys = parse_keys(open(screen_path).read())
+    else:
+        skeys = keys[:-1] if want_rc == "0" else keys
+    sb = key_bytes(skeys)
+    sc, ss = dostest.prepare(case, work, "fixture-screen")
+    sres = boot(args, os.path.join(work, "dos-screen"),
+                Setup(sc, ss, sb, command="LOMSAPT < KEYS.IN", readonly=readonly, **opts))
+    if sres["screen_dmp"] is None:
+        problems.append("FreeDOS screen run: no SCREEN.DMP (exit code %s%s)" % (
+            sres["rc"], ", hung" if sres["hang"] else ""))
+    else:
+        problems += compare_dumps(sres["screen_dmp"].decode("utf-8", "replace"),
+                                  host_screen(args, case, work, sb, readonly, from_c),
+                                  "end of input")
+    return problems, res
+
+
+def typed(args, case, work, keys, install_keys=(), storm=None):
+    """The keys typed through the BIOS keyboard. After every key the screen
+    must settle and equal the Linux build's screen after the same keys (keys
+    only a keyboard can give, Ctrl-C and Ctrl-Break, must leave nothing).
+    While an install runs (after a key of install_keys) every frame is
+    checked with steady_screen, and storm keys are typed all the while."""
+    problems = []
+    c_dir, start = dostest.prepare(case, work, "fixture")
+    shots = []
+
+    def settle(q, res, quiet, limit=60, during=None):
+        last, since, t0, n = None, time.time(), time.time(), 0
+        while time.time() - t0 < limit and q.alive():
+            d = q.screen()
+            if during is not None:
+                during.append(d)
+                if storm:
+                    q.cmd("sendkey %s" % storm[n % len(storm)])
+                    n += 1
+            if d != last:
+                last, since = d, time.time()
+            elif time.time() - since >= quiet:
+                return d
+            time.sleep(0.05)
+        return last
+
+    def typist(q, res):
+        time.sleep(3)
+        settle(q, res, 2.0)
+        for i, k in enumerate(keys):
+            if i == len(keys) - 1:
+                q.cmd("sendkey %s" % sendkey_name(k))
+                return
+            during = [] if i in install_keys else None
+            q.cmd("sendkey %s" % sendkey_name(k))
+            time.sleep(0.15)
+            shot = settle(q, res, 2.5 if during is not None else 0.6, during=during)
+            shots.append((i, shot, during))
+
+    res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, command="LOMSAP"),
+               typist=typist)
+    say_run("FreeDOS (typed)", res)
+    if res["hang"]:
+        problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
+    elif res["rc"] != "0":
+        problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+    hc, hs = dostest.prepare(case, work, "host")
+    if run_host(args, hc, hs, key_bytes(keys)) != 0:
+        problems.append("host: exit status not 0")
+    problems += dostest.compare_trees(res["c_out"], hc)
+    before = None
+    for i, shot, during in shots:
+        host = host_screen(args, case, work, key_bytes(keys[:i + 1]))
+        problems += compare_dumps(shot or "", host, "after key %d (%s)" % (
+            i + 1, sendkey_name(keys[i])))
+        if during is not None:
+            if not during:
+                problems.append("no frame was taken while the install ran")
+            problems += steady_screen(during, before or during[0], host)
+        before = shot
+    return problems, res
+
+
+def say_run(what, res):
+    print("%s: %s, exit code %s, %.1f s, %s" % (
+        what, "HUNG (killed)" if res["hang"] else "ended", res["rc"], res["elapsed"],
+        res["mem"] or "free memory unknown"))
+
+
+def full_disk(args, case, work):
+    """Drive C a small FAT12 disk filled to a few levels of free space: each
+    start-up file comes out as the old one or the whole new one (the host's
+    run on an unlimited disk), no .BAK or temporary file is left, and the
+    file system is clean."""
+    problems = []
+    c_old, s_old = dostest.prepare(case, work, "old")
+    c_new, s_new = dostest.prepare(case, work, "new")
+    run_host(args, c_new, s_new, b"\r\x1b")
+    old, new = dostest.tree(c_old), dostest.tree(c_new)
+    results = {}
+
+    def one(free):
+        c, s = dostest.prepare(case, work, "fx-%d" % free)
+        results[free] = boot(args, os.path.join(work, "free-%d" % free),
+                             Setup(c, s, b"\r\x1b", hd_kb=1008, fill_free=free))
+
+    levels = [0, 1536, 4608, 9216]
+    threads = [threading.Thread(target=one, args=(f,)) for f in levels]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for free in levels:
+        res = results[free]
+        say_run("FreeDOS, %d bytes free" % free, res)
+        if res["hang"]:
+            problems.append("%d bytes free: hung" % free)
+            continue
+        got = dostest.tree(res["c_out"])
+        for name in ("config.sys", "autoexec.bat", "tcp.bat", "net/system.ini"):
+            if got.get(name) not in (old.get(name), new.get(name)) or \
+                    (name not in got and name in old):
+                problems.append("%d bytes free: C:\\%s is neither the old nor the new one" % (
+                    free, name.upper().replace("/", "\\")))
+        left = [n for n in got if n.endswith((".bak", ".$$$"))]
+        if left:
+            problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
+        img = res["part"].split("@@")[0]
+        with open(img, "rb") as f:
+            f.seek(HD_PART)
+            part = f.read()
+        pfile = os.path.join(work, "part-%d.img" % free)
+        with open(pfile, "wb") as f:
+            f.write(part)
+        fsck = subprocess.run(["fsck.fat", "-n", pfile], stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+        if fsck.returncode != 0:
+            problems.append("%d bytes free: fsck.fat: %s" % (
+                free, fsck.stdout.decode(errors="replace").strip()))
+    return problems, None
+
+
+KUR = "/KUR /AD:PC07 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK"
+HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
+            "--network-folder", "\\\\SUNUCU\\ORTAK"]
+
+
+def step_names(out):
+    return sorted(l.split(": ")[0] for l in out.split("\n") if l.startswith("C:\\"))
+
+
+def unattended(args, work):
+    """LOMSAP /KUR with the three values on the demo drive against the host's
+    --install with the same values: drive C byte for byte, the same step
+    lines, errorlevel 0. Then on a disk whose every write fails: errorlevel
+    1, no question, no hang, drive C as it was."""
+    problems = []
+    c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture")
+    out_lines = {}
+    for fails in (False, True):
+        res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
+                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % KUR,
+                         hd_fails=fails))
+        what = "FreeDOS" + (", every write failing" if fails else "")
+        say_run(what, res)
+        want = "1" if fails else "0"
+        if res["hang"]:
+            problems.append("%s hung; its screen:\n%s" % (what, res["hang_screen"]))
+        elif res["rc"] != want:
+            problems.append("%s: errorlevel %s, expected %s" % (what, res["rc"], want))
+        out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
+        out_lines[fails] = out.replace("\r\n", "\n")
+        if fails:
+            problems += ["%s: %s" % (what, p) for p in dostest.compare_trees(res["c_out"], c_dir)]
+        else:
+            hc, hs = dostest.prepare(case_dir("demo"), work, "host")
+            p = subprocess.run([args.host, "--drive-c", hc] + HOST_KUR, cwd=hs,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+            if p.returncode != 0:
+                problems.append("host --install: status %d: %s" % (
+                    p.returncode, p.stderr.decode(errors="replace")))
+            problems += ["against --install: " + x
+                         for x in dostest.compare_trees(res["c_out"], hc)]
+            host_out = p.stdout.decode("latin-1").replace("\r\n", "\n")
+            # The DOS program says it in Turkish and in the order of DOS's
+            # directory search: the same steps, for the same files.
+            if step_names(out_lines[fails]) != step_names(host_out):
+                problems.append("the step lines differ:\nFreeDOS:\n%s\nhost:\n%s" % (
+                    out_lines[fails], host_out))
+    if not step_names(out_lines[True]):
+        problems.append("no step lines with every write failing:\n" + out_lines[True])
+    return problems, None
+
+
+def case_dir(name):
+    return os.path.join(ROOT, "tests", "dos", "cases", name)
+
+
+def special(args, name, work):
+    """The FreeDOS cases beyond tests/dos/cases."""
+    if name == "typed":
+        # A dialog and the names typed, Ctrl-C and Ctrl-Break at the main
+        # screen and in a dialog, then the install.
+        keys = parse_keys("<CtrlC><Break><Tab><Enter><BS><BS><BS><BS>PC7<CtrlC><Break>"
+                          "<Enter><Down><Enter><Esc><Tab><Enter><CtrlC><Break><Esc>")
+        return typed(args, case_dir("fresh"), work, keys, install_keys=(len(keys) - 4,))
+    if name == "break-install":
+        # Ctrl-Break and Ctrl-C typed all through the install: no copy stops.
+        keys = parse_keys("<Enter><Esc>")
+        return typed(args, case_dir("update"), work, keys, install_keys=(0,),
+                     storm=["ctrl-pause", "ctrl-c"])
+    if name == "failing-disk":
+        # Every write to drive C fails: no question from DOS or the command
+        # interpreter, no hang; nothing changes; the screen is the Linux
+        # build's on a write-protected drive.
+        case = case_dir("update")
+        keys = parse_keys(open(os.path.join(case, "keys.txt")).read())
+        c_dir, start = dostest.prepare(case, work, "fixture")
+        kb = key_bytes(keys)
+        res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, kb, hd_fails=True))
+        say_run("FreeDOS", res)
+        problems = []
+        if res["hang"]:
+            problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
+        elif res["rc"] != "0":
+            problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+        problems += dostest.compare_trees(res["c_out"], c_dir)
+        sb = key_bytes(keys[:-1])
+        sres = boot(args, os.path.join(work, "dos-screen"),
+                    Setup(c_dir, start, sb, command="LOMSAPT < KEYS.IN", hd_fails=True))
+        c_ro, _ = dostest.prepare(case, work, "host-ro")
+        names = []
+        for dirpath, dirnames, filenames in os.walk(c_ro):
+            names += [os.path.relpath(os.path.join(dirpath, n), c_ro) for n in dirnames + filenames]
+        if sres["screen_dmp"] is None:
+            # LOMSAPT.COM writes its dump to the setup floppy, which works.
+            problems.append("FreeDOS screen run: no SCREEN.DMP (exit code %s)" % sres["rc"])
+        else:
+            problems += compare_dumps(sres["screen_dmp"].decode("utf-8", "replace"),
+                                      host_screen(args, case, work, sb, names + ["."]),
+                                      "end of input")
+        return problems, res
+    if name == "low-memory":
+        # About 118 KB free: the command interpreter cannot load its messages
+        # and asks where they are; it gets an empty line and goes on.
+        return redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"),
+                          eat_kb=380)
+    if name == "no-memory":
+        # About 98 KB free: the command interpreter cannot run at all. The
+        # install goes through without it, as without an interpreter: no
+        # C:\NET, the start-up files written, no hang, no question.
+        case = case_dir("nointerp")
+        c_dir, start = dostest.prepare(case, work, "fixture")
+        res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, b"\r\x1b", eat_kb=400))
+        say_run("FreeDOS", res)
+        problems = []
+        if res["hang"]:
+            problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
+        elif res["rc"] != "0":
+            problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+        return problems + ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])], res
+    if name == "subdir":
+        case = case_dir("update")
+        return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
+                          subdir="KUR")
+    if name == "setup-ro":
+        return redirected(args, case_dir("again"), work, parse_keys("<Enter><Esc>"),
+                          setup_ro=True, expect_screen=False)
+    if name == "few-files":
+        case = case_dir("update")
+        return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
+                          config="FILES=8\r\nBUFFERS=2\r\nSHELL=A:\\COMMAND.COM A:\\ /E:256 /P\r\n")
+    if name == "full-disk":
+        return full_disk(args, case_dir("demo"), work)
+    if name == "unattended":
+        return unattended(args, work)
+    raise SystemExit("unknown FreeDOS case %s" % name)
+
+
+SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
+           "setup-ro", "few-files", "full-disk", "unattended"]
+
+
+def usable(args):
+    for tool in ("qemu-system-i386", "mformat", "fsck.fat", "as", "ld"):
+        if shutil.which(tool) is None:
+            return "%s is not installed (tools/packages.txt lists its package)" % tool
+    if not os.path.exists(args.image):
+        return "no FreeDOS boot floppy at %s" % args.image
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--case", help="a case of tests/dos/cases")
+    ap.add_argument("--special", choices=SPECIAL)
+    ap.add_argument("--image", required=True, help="the FreeDOS boot floppy")
+    ap.add_argument("--com", required=True)
+    ap.add_argument("--dump-com", required=True)
+    ap.add_argument("--host", required=True)
+    ap.add_argument("--work", required=True)
+    args = ap.parse_args()
+    for k in ("image", "com", "dump_com", "host", "work"):
+        setattr(args, k, os.path.abspath(getattr(args, k)))
+    why = usable(args)
+    if why:
+        print("FAILED: %s\n(install it, or leave the DOS tests out: ctest -LE dos)" % why)
+        return 1
+    name = args.case or args.special
+    work = os.path.join(args.work, name)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    args.tools = assemble_tools(work)
+    if args.case:
+        case = case_dir(args.case)
+        keys = parse_keys(open(os.path.join(case, "keys.txt")).read())
+        pre = ""
+        if os.path.exists(os.path.join(case, "autoexec.txt")):
+            # DOS set-up without a host counterpart: expect.txt only.
+            pre = open(os.path.join(case, "autoexec.txt")).read()
+            c_dir, start = dostest.prepare(case, work, "fixture")
+            res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, key_bytes(keys),
+                                                               pre=pre))
+            say_run("FreeDOS", res)
+            problems = ["hung"] if res["hang"] else []
+            if res["rc"] != "0":
+                problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+            problems += dostest.check_expect(case, res["c_out"])
+        else:
+            problems, _ = redirected(args, case, work, keys, readonly=dostest.read_only(case),
+                                     from_c=os.path.exists(os.path.join(case, "fromc")))
+    else:
+        problems, _ = special(args, name, work)
+    if problems:
+        print("FreeDOS case %s:" % name)
+        for p in problems:
+            print("  " + p)
+        return 1
+    print("FreeDOS case %s: as on the Linux build" % name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
