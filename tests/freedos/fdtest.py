@@ -90,10 +90,10 @@ def run(argv, env=None, check=True):
 # ---------------------------------------------------------------- disks
 
 def assemble_tools(work):
-    """QEXIT.COM, MEMFREE.COM and EAT.COM from their sources."""
+    """QEXIT.COM, MEMFREE.COM, EAT.COM and MEMSPY.COM from their sources."""
     out = os.path.join(work, "tools")
     os.makedirs(out, exist_ok=True)
-    for name in ("qexit", "memfree", "eat"):
+    for name in ("qexit", "memfree", "eat", "memspy"):
         obj = os.path.join(out, name + ".o")
         run(["as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S")])
         run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
@@ -212,7 +212,7 @@ def make_boot(path, image, tools, autoexec, config=None):
         f.write((config or CONFIG).encode("latin-1"))
     with open(os.path.join(tmp, "AUTOEXEC.BAT"), "wb") as f:
         f.write(autoexec.replace("\n", "\r\n").encode("latin-1"))
-    for t in ("QEXIT.COM", "MEMFREE.COM"):
+    for t in ("QEXIT.COM", "MEMFREE.COM", "MEMSPY.COM"):
         shutil.copy(os.path.join(tools, t), tmp)
     put_tree(path, tmp)
 
@@ -803,7 +803,17 @@ def special(args, name, work):
             problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
         elif res["rc"] != "0":
             problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
-        return problems + ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])], res
+        problems += ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])]
+        # Without the screen: the install could not do its work, errorlevel 1.
+        c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
+        res = boot(args, os.path.join(work, "dos-kur"),
+                   Setup(c_dir, start, command="LOMSAP %s >NUL" % KUR, eat_kb=400))
+        say_run("FreeDOS, LOMSAP /KUR", res)
+        if res["hang"]:
+            problems.append("LOMSAP /KUR hung; its screen:\n" + res["hang_screen"])
+        elif res["rc"] != "1":
+            problems.append("LOMSAP /KUR: errorlevel %s, expected 1" % res["rc"])
+        return problems, res
     if name == "subdir":
         case = case_dir("update")
         return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
