@@ -3,6 +3,7 @@
 //   lomsap_bench autoexec DRIVE_C        the AUTOEXEC.BAT editor
 //   lomsap_bench isimyaz DRIVE_C         the patch of C:\NET\SYSTEM.INI
 //   lomsap_bench install DRIVE_C START   the whole install, started in START
+//   lomsap_bench start DRIVE_C           nothing: what starting and ending cost
 #include "app/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
@@ -15,12 +16,13 @@
 int main(int argc, char **argv)
 {
     if (argc < 3 || (std::strcmp(argv[1], "install") == 0 && argc < 4)) {
-        std::fputs("usage: lomsap_bench config|autoexec|isimyaz DRIVE_C | install DRIVE_C START\n", stderr);
+        std::fputs("usage: lomsap_bench start|config|autoexec|isimyaz DRIVE_C | install DRIVE_C START\n", stderr);
         return 2;
     }
     headless::reset();
     headless::drive_c(argv[2]);
-    if (std::strcmp(argv[1], "config") == 0) {
+    if (std::strcmp(argv[1], "start") == 0) {
+    } else if (std::strcmp(argv[1], "config") == 0) {
         netvar = 1;
         configyaz();
     } else if (std::strcmp(argv[1], "autoexec") == 0) {

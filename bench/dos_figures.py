@@ -66,11 +66,11 @@ def session(work, c_dir, start, command):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--installs", type=int, default=0,
                     help="installs in one DOSBox session (DOSBox's own start and end "
-                         "take a few tens of ms, in steps of about 50 ms); default 100 "
-                         "at 2000000 cycles, 10 at 20000")
+                         "take a few tens of ms, in steps of about 50 ms, which the many "
+                         "installs spread thin); default 100 at 2000000 cycles, 50 at 20000")
     ap.add_argument("--cycles", type=int, nargs="*", default=[20000, 2000000],
                     help="DOSBox's fixed cycles for the time figures")
     args = ap.parse_args()
@@ -152,7 +152,7 @@ def main():
             return session(work, c, s, command)
 
         for cycles in args.cycles:
-            installs = args.installs or (100 if cycles >= 1000000 else 10)
+            installs = args.installs or (100 if cycles >= 1000000 else 50)
             dostest.dosbox_conf = lambda mounts, command, c=cycles: conf(mounts, command).replace(
                 "cycles=fixed 2000000", "cycles=fixed %d" % c)
             # Paired: each run times every variant once, in a turning order.

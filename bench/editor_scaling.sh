@@ -21,6 +21,12 @@ run() {
 }
 
 echo "paired runs, $RUNS pairs, median of the ratios:"
+# What starting costs, against tr's start on an empty file: below about
+# 1 MB this is most of either time.
+: >"$scratch/empty"
+read -r r t_tr t_ed < <(paired ":" "tr_cmd '$scratch/empty'" ":" "'$bench' start '$scratch/c'")
+awk -v e="$t_ed" -v t="$t_tr" -v r="$r" 'BEGIN {
+  printf "  %-9s %-16s %10.4f s %13s   tr %8.4f s   ratio %s\n", "start", "nothing", e, "", t, r }'
 for mode in config:CONFIG.SYS:config autoexec:AUTOEXEC.BAT:autoexec isimyaz:NET/SYSTEM.INI:systemini; do
   IFS=: read -r m file kind <<<"$mode"
   for size in 1000 10000 100000 1000000 10000000 100000000; do

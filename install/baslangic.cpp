@@ -53,20 +53,6 @@ int icinde(const char *p, int n, const char *aranan, int m)
     return mem_find(p, n, aranan, m) != 0;
 }
 
-// The same within one line: a few bytes, which a plain loop takes faster
-// than a call that is made for many.
-int satirda(const char *p, int n, const char *aranan, int m)
-{
-    for (int i = 0; i + m <= n; i++) {
-        int k = 0;
-        while (k < m && p[i + k] == aranan[k])
-            k++;
-        if (k == m)
-            return 1;
-    }
-    return 0;
-}
-
 // The CONFIG.SYS test on whole lines p[0..n), each ended by CR LF: is one
 // of them the device line?
 int device_var(const char *p, int n, const Onceki *o)
@@ -98,11 +84,10 @@ void path_satirlari(const char *p, int n, const Onceki *o, int *satir_var, TFILE
             for (satir = h; satir > p && satir[-1] != '\n'; satir--)
                 ;
         }
-        const char *cr = h;              // the line's CR; a LF ends the block
-        while (cr[1] != '\n')
-            cr++;
+        // The line's CR: the block ends with a LF, so there is one.
+        const char *cr = mem_chr(h, '\n', (int)(son - h)) - 1;
         *satir_var = 1;
-        int cnet = satirda(satir, (int)(cr - satir), CNET + 1, CNET_UZUNLUK - 1) ||
+        int cnet = icinde(satir, (int)(cr - satir), CNET + 1, CNET_UZUNLUK - 1) ||
                    (satir == p && o->var && o->cnet);
         if (!cnet) {
             tf_put(yeni, yazilmadi, (int)(cr - yazilmadi));

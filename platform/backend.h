@@ -10,6 +10,9 @@
 // colour) in its high byte, as in the PC's video memory.
 void vid_put(int col, int row, unsigned short cell);
 unsigned short vid_get(int col, int row);
+// n characters of text into the cells from (col, row) on, within the row,
+// all in attribute attr (in the high byte, as in a cell).
+void vid_text(int col, int row, const char *text, int n, unsigned short attr);
 void vid_cursor_pos(int col, int row);
 void vid_cursor_shape(int shown);
 

@@ -5,6 +5,7 @@
 // is shown as its CP437 glyph, so nothing a file holds can act on the screen.
 #include "platform.h"
 #include "backend.h"
+#include "str.h"
 
 enum { COLS = 80, ROWS = 25 };
 
@@ -71,10 +72,10 @@ void con_clrscr()
 {
     if (tty_off)
         return;
-    unsigned short b = (unsigned short)(' ' | colour());
+    char bos[COLS];
+    mem_fill(bos, ' ', COLS);
     for (int r = 0; r < ROWS; r++)
-        for (int c = 0; c < COLS; c++)
-            vid_put(c, r, b);
+        vid_text(0, r, bos, COLS, colour());
     tty_col = tty_row = 0;
     vid_cursor_pos(0, 0);
 }
@@ -95,8 +96,23 @@ void con_writen(const char *text, int n)
     if (tty_off)
         return;
     unsigned short attr = colour();
-    for (int i = 0; i < n; i++)
-        put_one((unsigned char)text[i], attr);
+    for (int i = 0; i < n;) {
+        // A run of characters within the row goes to the cells in one call.
+        int k = 0;
+        while (i + k < n && tty_col + k < COLS && text[i + k] != '\n' && text[i + k] != '\r')
+            k++;
+        if (k == 0) {
+            put_one((unsigned char)text[i++], attr);
+            continue;
+        }
+        vid_text(tty_col, tty_row, text + i, k, attr);
+        i += k;
+        tty_col += k;
+        if (tty_col == COLS) {
+            tty_col = 0;
+            next_row();
+        }
+    }
     vid_cursor_pos(tty_col, tty_row);
 }
 

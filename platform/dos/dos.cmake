@@ -43,7 +43,9 @@ set(DOS_WRAPPED _Z8raw_openPKci _Z8raw_readiPci _Z9raw_writeiPKci _Z9raw_closei
   _Z13dos_findfirstPKciP8dos_find)
 list(TRANSFORM DOS_WRAPPED PREPEND -Wl,--wrap=)
 
-function(lomsap_dos_program name output)
+# output is the image; limit the most bytes it may have, checked at the
+# link; the rest are definitions for the compile.
+function(lomsap_dos_program name output limit)
   add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
   target_compile_options(${name}_obj PRIVATE ${DOS_CXX_FLAGS} -g0)
   target_compile_definitions(${name}_obj PRIVATE LOMSAP_DOS ${ARGN})
@@ -57,7 +59,7 @@ function(lomsap_dos_program name output)
     # The compiler drives the link, for the whole-program step.
     COMMAND ${CMAKE_CXX_COMPILER} ${DOS_CXX_FLAGS} -static -nostdlib -Wl,-m,elf_i386
             -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--gc-sections -Wl,--no-warn-rwx-segments
-            -Wl,--build-id=none ${DOS_WRAPPED}
+            -Wl,--build-id=none -Wl,--defsym=__image_limit=${limit} ${DOS_WRAPPED}
             -Wl,-Map=${CMAKE_BINARY_DIR}/${output}.map
             -o ${CMAKE_BINARY_DIR}/${output}.elf $<TARGET_OBJECTS:${name}_obj>
     COMMAND objcopy -O binary ${CMAKE_BINARY_DIR}/${output}.elf ${CMAKE_BINARY_DIR}/${output}
@@ -67,5 +69,7 @@ function(lomsap_dos_program name output)
   add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
 endfunction()
 
-lomsap_dos_program(lomsap_com LOMSAP.COM)
-lomsap_dos_program(lomsap_com_dump LOMSAPT.COM LOMSAP_SCREEN_DUMP)
+# 20 KiB: the screen program is 13.6 KiB of it, the runs without the screen
+# (the command line, the step report, the dry run) the rest.
+lomsap_dos_program(lomsap_com LOMSAP.COM 20480)
+lomsap_dos_program(lomsap_com_dump LOMSAPT.COM 22016 LOMSAP_SCREEN_DUMP)

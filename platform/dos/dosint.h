@@ -58,6 +58,23 @@ static inline void pokew(u16 seg, u16 off, u16 v)
                  : : "r"(seg), "r"(v), "b"(off) : "memory");
 }
 
+// n (at least 1) bytes of text at DS:text into the words from seg:off on,
+// each with attr as its high byte.
+static inline void put_text(u16 seg, u16 off, const char *text, u16 n, u8 attr)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "movb %b4, %%ah\n"
+                 "1:\n\t"
+                 "lodsb\n\t"
+                 "stosw\n\t"
+                 "loop 1b\n\t"
+                 "popw %%es"
+                 : "+S"(text), "+D"(off), "+c"(n)
+                 : "r"(seg), "q"(attr)
+                 : "eax", "memory");
+}
+
 // ---- Video BIOS (int 10h) ---------------------------------------------------
 
 // int 10h AH=00h: set video mode AL (3: 80 x 25 colour text), clearing the screen.

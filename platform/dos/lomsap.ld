@@ -42,6 +42,9 @@ SECTIONS
 }
 
 /* The image is kept small on purpose: it and the memory it holds while a
-   command runs come out of what the command interpreter gets. */
-ASSERT(__image_end - 0x100 <= 28672, "LOMSAP.COM: the image has grown past 28 KiB")
+   command runs come out of what the command interpreter gets. The build
+   sets each program's limit (--defsym=__image_limit=BYTES); an image linked
+   without one (a benchmark's probe) only has to fit the segment. */
+PROVIDE(__image_limit = 0xF000);
+ASSERT(__image_end - 0x100 <= __image_limit, "LOMSAP.COM: the image has grown past its limit (__image_limit)")
 ASSERT(__stack_top <= 0xFFF0, "LOMSAP.COM: image, data and stack do not fit one 64 KiB segment")

@@ -26,6 +26,14 @@ void vid_put(int col, int row, unsigned short cell)
     dosint::pokew(video_seg, (u16)((row * 80 + col) * 2), cell);
 }
 
+// One string instruction loop for a row's text: on a slow PC a cell at a
+// time through vid_put is what drawing a screen costs.
+void vid_text(int col, int row, const char *text, int n, unsigned short attr)
+{
+    if (n > 0)
+        dosint::put_text(video_seg, (u16)((row * 80 + col) * 2), text, (u16)n, (u8)(attr >> 8));
+}
+
 unsigned short vid_get(int col, int row)
 {
     return dosint::peekw(video_seg, (u16)((row * 80 + col) * 2));

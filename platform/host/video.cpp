@@ -31,6 +31,12 @@ void vid_put(int col, int row, unsigned short cell)
     host::cells[row][col] = cell;
 }
 
+void vid_text(int col, int row, const char *text, int n, unsigned short attr)
+{
+    for (int i = 0; i < n; i++)
+        host::cells[row][col + i] = (unsigned short)((unsigned char)text[i] | attr);
+}
+
 unsigned short vid_get(int col, int row)
 {
     return host::cells[row][col];
