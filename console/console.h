@@ -30,7 +30,7 @@ void yaz(int x, int y, const char *s);
 // the longest name and path. A path takes ":" and "\" and every character
 // of a name, which the one string holds after them.
 extern const char yol_kumesi[];
-inline constexpr const char *isim_kumesi = yol_kumesi + 2;
+inline const char *const isim_kumesi = yol_kumesi + 2;
 enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
 
 #endif

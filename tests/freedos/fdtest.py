@@ -406,6 +406,8 @@ def boot(args, work, s, typist=None, timeout=120):
     try:
         if typist:
             typist(q, res)
+        if res.get("gave_up"):
+            q.kill()     # the typist saw a screen other than the one wanted
         status = q.wait(max(1, timeout - (time.time() - t0)))
         res["hang"] = status is None
         if res["hang"]:
@@ -564,17 +566,24 @@ def redirected(args, case, work, keys, readonly=(), expect_screen=True, **opts):
 
 
 def typed(args, case, work, keys, install_keys=(), storm=None):
-    """The keys typed through the BIOS keyboard. After every key the screen
-    must settle and equal the Linux build's screen after the same keys (keys
-    only a keyboard can give, Ctrl-C and Ctrl-Break, must leave nothing).
-    While an install runs (after a key of install_keys) every frame is
-    checked with steady_screen, and storm keys are typed all the while."""
+    """The keys typed through the BIOS keyboard. Before the first key and
+    after every key the screen must come to the Linux build's screen after
+    the same keys, and stay so for a while (keys only a keyboard can give,
+    Ctrl-C and Ctrl-Break, must leave nothing). The screens wanted are known
+    beforehand, so a slow emulator is waited for instead of being taken
+    mid-drawing. While an install runs (after a key of install_keys) every
+    frame is checked with steady_screen, and storm keys are typed all the
+    while."""
     problems = []
     c_dir, start = dostest.prepare(case, work, "fixture")
+    want = [host_screen(args, case, work, key_bytes(keys[:i])) for i in range(len(keys))]
     shots = []
 
-    def settle(q, res, quiet, limit=60, during=None):
-        last, since, t0, n = None, time.time(), time.time(), 0
+    def reach(q, target, hold, limit=45, during=None):
+        """Polls the screen until it equals target and has stayed so for
+        hold seconds; the last screen seen (target, or what stood there when
+        limit ran out, or it changed again)."""
+        t0, since, n, d = time.time(), None, 0, None
         while time.time() - t0 < limit and q.alive():
             d = q.screen()
             if during is not None:
@@ -582,28 +591,35 @@ def typed(args, case, work, keys, install_keys=(), storm=None):
                 if storm:
                     q.cmd("sendkey %s" % storm[n % len(storm)])
                     n += 1
-            if d != last:
-                last, since = d, time.time()
-            elif time.time() - since >= quiet:
+            if d != target:
+                if since is not None:
+                    return d     # it was reached, then changed again
+            elif since is None:
+                since = time.time()
+            elif time.time() - since >= hold:
                 return d
             time.sleep(0.05)
-        return last
+        return d
 
     def typist(q, res):
-        time.sleep(3)
-        settle(q, res, 2.0)
+        shot = reach(q, want[0], 1.0, limit=90)
+        shots.append((0, shot, None))
+        if shot != want[0]:
+            res["gave_up"] = True
+            return
         for i, k in enumerate(keys):
+            q.cmd("sendkey %s" % sendkey_name(k))
             if i == len(keys) - 1:
-                q.cmd("sendkey %s" % sendkey_name(k))
                 return
             during = [] if i in install_keys else None
-            q.cmd("sendkey %s" % sendkey_name(k))
-            time.sleep(0.15)
-            shot = settle(q, res, 2.5 if during is not None else 0.6, during=during)
-            shots.append((i, shot, during))
+            shot = reach(q, want[i + 1], 1.5 if isinstance(k, tuple) else 0.5, during=during)
+            shots.append((i + 1, shot, during))
+            if shot != want[i + 1]:
+                res["gave_up"] = True
+                return
 
     res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, command="LOMSAP"),
-               typist=typist)
+               typist=typist, timeout=300)
     say_run("FreeDOS (typed)", res)
     if res["hang"]:
         problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
@@ -613,16 +629,17 @@ def typed(args, case, work, keys, install_keys=(), storm=None):
     if run_host(args, hc, hs, key_bytes(keys)) != 0:
         problems.append("host: exit status not 0")
     problems += dostest.compare_trees(res["c_out"], hc)
-    before = None
+    if len(shots) < len(keys):
+        problems.append("the screen did not come to the Linux build's after %d of %d keys" % (
+            len(shots) - 1, len(keys) - 1))
     for i, shot, during in shots:
-        host = host_screen(args, case, work, key_bytes(keys[:i + 1]))
-        problems += compare_dumps(shot or "", host, "after key %d (%s)" % (
-            i + 1, sendkey_name(keys[i])))
+        what = "after key %d (%s)" % (i, sendkey_name(keys[i - 1])) if i else "at the start"
+        problems += compare_dumps(shot or "", want[i], what)
         if during is not None:
+            print("%s: %d frames taken while the install ran" % (what, len(during)))
             if not during:
                 problems.append("no frame was taken while the install ran")
-            problems += steady_screen(during, before or during[0], host)
-        before = shot
+            problems += steady_screen(during, shots[i - 1][1], want[i])
     return problems, res
 
 
