@@ -565,7 +565,7 @@ def redirected(args, case, work, keys, readonly=(), expect_screen=True, **opts):
     return problems, res
 
 
-def typed(args, case, work, keys, install_keys=(), storm=None):
+def typed(args, case, work, keys, install_keys=(), storm=None, config=None):
     """The keys typed through the BIOS keyboard. Before the first key and
     after every key the screen must come to the Linux build's screen after
     the same keys, and stay so for a while (keys only a keyboard can give,
@@ -618,8 +618,8 @@ def typed(args, case, work, keys, install_keys=(), storm=None):
                 res["gave_up"] = True
                 return
 
-    res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, command="LOMSAP"),
-               typist=typist, timeout=300)
+    res = boot(args, os.path.join(work, "dos"),
+               Setup(c_dir, start, command="LOMSAP", config=config), typist=typist, timeout=300)
     say_run("FreeDOS (typed)", res)
     if res["hang"]:
         problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
@@ -767,10 +767,11 @@ def special(args, name, work):
                           "<Enter><Down><Enter><Esc><Tab><Enter><CtrlC><Break><Esc>")
         return typed(args, case_dir("fresh"), work, keys, install_keys=(len(keys) - 4,))
     if name == "break-install":
-        # Ctrl-Break and Ctrl-C typed all through the install: no copy stops.
+        # Ctrl-Break and Ctrl-C typed all through the install, with BREAK ON
+        # (DOS looks for them at every call): no copy stops.
         keys = parse_keys("<Enter><Esc>")
         return typed(args, case_dir("update"), work, keys, install_keys=(0,),
-                     storm=["ctrl-pause", "ctrl-c"])
+                     storm=["ctrl-pause", "ctrl-c"], config="BREAK=ON\r\n" + CONFIG)
     if name == "failing-disk":
         # Every write to drive C fails: no question from DOS or the command
         # interpreter, no hang; nothing changes; the screen is the Linux
