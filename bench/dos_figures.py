@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the DOS program (printed; goals in brackets):
 
-  size      bytes of LOMSAP.COM                       (<= 24 KiB, well under 60 KiB)
+  size      bytes of LOMSAP.COM                       (<= 16 KiB; the build fails past 20.5 KiB)
   memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
             after int 21h 4Ah, from the link map, and as DOS's memory control
             blocks show it in DOSBox while a stand-in command interpreter runs
@@ -79,7 +79,7 @@ def main():
         sys.exit("no %s: build first" % com)
 
     size = os.path.getsize(com)
-    print("size     LOMSAP.COM %d bytes (%.1f KiB; goal <= 24 KiB, limit well under 60 KiB)"
+    print("size     LOMSAP.COM %d bytes (%.1f KiB; goal <= 16 KiB, the build fails past 20.5 KiB)"
           % (size, size / 1024))
     paras = map_symbol(com + ".map", "__keep_paras")
     if paras is not None:

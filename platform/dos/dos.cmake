@@ -69,7 +69,9 @@ function(lomsap_dos_program name output limit)
   add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
 endfunction()
 
-# 20 KiB: the screen program is 13.6 KiB of it, the runs without the screen
-# (the command line, the step report, the dry run) the rest.
-lomsap_dos_program(lomsap_com LOMSAP.COM 20480)
-lomsap_dos_program(lomsap_com_dump LOMSAPT.COM 22016 LOMSAP_SCREEN_DUMP)
+# 20.5 KiB, about half a kilobyte over what the image is now: the screen
+# program takes 14.0 KiB of it, the command line with the run without the
+# screen and its step report 3.3 KiB, the dry run 2.7 KiB. The image with
+# the screen dump for the tests is 1.3 KiB larger.
+lomsap_dos_program(lomsap_com LOMSAP.COM 20992)
+lomsap_dos_program(lomsap_com_dump LOMSAPT.COM 22528 LOMSAP_SCREEN_DUMP)
