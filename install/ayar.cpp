@@ -210,7 +210,9 @@ void isimyaz_kaynak(const char *kaynak)
     yarim_kaydi_tamamla(&ayar_kaydi);
     TFILE *eski = tf_open(kaynak, "rt");
     if (!eski) {             // no settings file: nothing is written or removed
-        adim(ADIM_DOSYA, tf_lasterror() == DOSERR_NOT_FOUND ? DOSYA_YOK : DOSYA_OKUNAMADI,
+        int e = tf_lasterror();
+        adim(ADIM_DOSYA, e == DOSERR_NOT_FOUND || e == DOSERR_PATH_NOT_FOUND ? DOSYA_YOK
+                                                                           : DOSYA_OKUNAMADI,
              SYSTEM_INI);
         return;
     }

@@ -70,7 +70,10 @@ short lomsap(short)
     char ayar[80];
     ayar[0] = 0;
     dos_find f;
-    if (istemci_dizini() && dos_findfirst("net\\*.*", 0, &f) == 0) {
+    int dizin = istemci_dizini();
+    if (!dizin)
+        adim(ADIM_DIZIN, 0, "C:\\NET");
+    if (dizin && dos_findfirst("net\\*.*", 0, &f) == 0) {
         do {
             if (aygit_adi(f.name))
                 continue;

@@ -143,6 +143,7 @@ enum {
     ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
     ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
     ADIM_KAYNAK,         // net\ holds no file to copy (yol "net\")
+    ADIM_DIZIN,          // C:\NET could not be made: nothing copied (yol "C:\NET")
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
 // A copy: new in C:\NET, replacing another content, leaving the same bytes

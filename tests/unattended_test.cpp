@@ -243,6 +243,18 @@ TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
         << r.out;
     EXPECT_NE(std::string::npos, r.out.find("C:\\AUTOEXEC.BAT: changed\n")) << r.out;
     EXPECT_EQ(config, slurp(q / "c" / "CONFIG.SYS"));
+
+    // Drive C takes nothing new: C:\NET cannot be made, so nothing is
+    // copied into it and its settings file is not there to patch.
+    fs::path d = pc("d");
+    fs::permissions(d / "c", fs::perms::owner_read | fs::perms::owner_exec);
+    r = run(d, {"--install"});
+    fs::permissions(d / "c", fs::perms::owner_all);
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ(0u, r.out.find("C:\\NET: could not be made: no file copied into it\n"
+                              "C:\\NET\\SYSTEM.INI: not written: there is no such file\n"))
+        << r.out;
+    EXPECT_FALSE(fs::exists(d / "c" / "NET"));
 }
 
 // Faults made by the kernel, on one file each (strace -P): the report names

@@ -155,6 +155,8 @@ void rapor(int adim, int sonuc, const char *yol)
     yaz(ad);
     if (adim == ADIM_KAYNAK)
         metin = "kopyalanacak dosya yok";
+    else if (adim == ADIM_DIZIN)
+        metin = "yapilamadi: hicbir dosya kopyalanmadi";
     else if (adim == ADIM_KOPYA)
         metin = kopya[sonuc];
     else {

@@ -190,6 +190,9 @@ void rapor(int adim, int sonuc, const char *yol)
     case ADIM_KAYNAK:
         std::printf("%s: no file to copy (no client's files in the current directory)\n", yol);
         break;
+    case ADIM_DIZIN:
+        std::printf("%s: could not be made: no file copied into it\n", yol);
+        break;
     case ADIM_KOPYA: {
         static const char *const what[] = {
             "copied from net\\ (new)", "copied from net\\ (replaced)",
