@@ -17,6 +17,7 @@ Usage: bench/freedos_memory.py [BUILD_DIR] [--image FREEDOS_FLOPPY]
 import argparse
 import os
 import re
+import shutil
 import sys
 import tempfile
 
@@ -46,6 +47,13 @@ def main():
     if why:
         sys.exit("cannot run: " + why)
     work = tempfile.mkdtemp(prefix="lomsap-fdmem-")
+    try:
+        return figures(args, work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def figures(args, work):
     args.tools = fdtest.assemble_tools(work)
     case = fdtest.case_dir("fresh")
 

@@ -31,6 +31,7 @@ import socket
 import struct
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -254,9 +255,10 @@ def die_with_parent():
 class Qemu:
     def __init__(self, work, boot, setup, hd, setup_ro=False, hd_fails=False):
         self.work = work
-        self.sock = os.path.join(work, "mon.sock")
-        if os.path.exists(self.sock):
-            os.remove(self.sock)
+        # A socket's path has room for about 100 bytes: the monitor's goes
+        # in a short directory of its own, not below a build directory.
+        self.sock_dir = tempfile.mkdtemp(prefix="lomsap-fd-")
+        self.sock = os.path.join(self.sock_dir, "mon")
         if hd_fails:
             # Every write to drive C's disk fails with an I/O error.
             rule = os.path.join(work, "wfail.conf")
@@ -339,6 +341,10 @@ class Qemu:
             self.p.kill()
             self.p.wait()
         self.log.close()
+        if self.s is not None:
+            self.s.close()
+            self.s = None
+        shutil.rmtree(self.sock_dir, ignore_errors=True)
 
 
 # ---------------------------------------------------------------- one boot
