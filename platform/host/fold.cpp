@@ -2,12 +2,13 @@
 // and A to Z; every other byte, the CP437 letters above 127 among them,
 // stays as it is.
 #include "host.h"
+#include "../str.h"
 
 namespace host {
 
 int to_upper(int c)
 {
-    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    return chr_upper(c);        // the core's own, so both sides fold alike
 }
 
 int to_lower(int c)
@@ -17,8 +18,7 @@ int to_lower(int c)
 
 std::string upper(std::string s)
 {
-    for (char &c : s)
-        c = (char)to_upper((unsigned char)c);
+    mem_upper(&s[0], (int)s.size());
     return s;
 }
 
@@ -35,8 +35,7 @@ const std::string &upper_tmp(const std::string &s)
 {
     static std::string buf;
     buf.assign(s);
-    for (char &c : buf)
-        c = (char)to_upper((unsigned char)c);
+    mem_upper(&buf[0], (int)buf.size());
     return buf;
 }
 
