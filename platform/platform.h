@@ -70,14 +70,12 @@ int dos_findnext(dos_find *f);
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
-// file's text: small in the DOS program's one segment, large on the host so
-// that each block's fixed costs vanish.
+// file's text: large on the host so that each block's fixed costs vanish;
+// the DOS build sets a small one for its one segment.
 // A build may choose another (the fuzzers take tiny blocks, so that short
 // inputs meet every block boundary and line longer than a block).
 #if defined(LOMSAP_TF_BLOCK)
 enum { TF_BLOCK = LOMSAP_TF_BLOCK };
-#elif defined(LOMSAP_DOS)
-enum { TF_BLOCK = 256 };
 #else
 enum { TF_BLOCK = 32768 };
 #endif

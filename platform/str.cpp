@@ -1,10 +1,7 @@
 #include "str.h"
 
-// The host has the C library's versions of the block functions, which take
-// many bytes at a step; the DOS program has none and loops.
-#ifndef LOMSAP_DOS
-#include <string.h>
-#endif
+// mem_copy, mem_move, mem_chr, mem_rchr and mem_find are each backend's
+// own: the host's go to the C library, which takes many bytes at a step.
 
 int str_len(const char *s)
 {
@@ -95,91 +92,3 @@ void mem_fill(void *dst, int c, int n)
         *p++ = (unsigned char)c;
 }
 
-#ifndef LOMSAP_DOS
-
-void mem_copy(void *dst, const void *src, int n)
-{
-    if (n > 0)
-        memcpy(dst, src, (size_t)n);
-}
-
-void mem_move(void *dst, const void *src, int n)
-{
-    if (n > 0)
-        memmove(dst, src, (size_t)n);
-}
-
-const char *mem_chr(const char *p, int c, int n)
-{
-    return n > 0 ? (const char *)memchr(p, c, (size_t)n) : 0;
-}
-
-const char *mem_rchr(const char *p, int c, int n)
-{
-    return n > 0 ? (const char *)memrchr(p, c, (size_t)n) : 0;
-}
-
-// The needles are short and their first byte is rare in most text: the C
-// library's memchr finds each candidate, a compare settles it.
-const char *mem_find(const char *hay, int n, const char *needle, int m)
-{
-    if (m == 0)
-        return hay;
-    const char *son = hay + n - m + 1;   // past the last place a match can start
-    for (const char *p = hay; p < son; p++) {
-        p = (const char *)memchr(p, needle[0], (size_t)(son - p));
-        if (!p)
-            return 0;
-        int k = 1;
-        while (k < m && p[k] == needle[k])
-            k++;
-        if (k == m)
-            return p;
-    }
-    return 0;
-}
-
-#else
-
-void mem_copy(void *dst, const void *src, int n)
-{
-    char *d = (char *)dst;
-    const char *s = (const char *)src;
-    while (n-- > 0)
-        *d++ = *s++;
-}
-
-void mem_move(void *dst, const void *src, int n)
-{
-    mem_copy(dst, src, n);       // front to back: right for a lower place
-}
-
-const char *mem_chr(const char *p, int c, int n)
-{
-    for (; n > 0; n--, p++)
-        if (*p == (char)c)
-            return p;
-    return 0;
-}
-
-const char *mem_rchr(const char *p, int c, int n)
-{
-    while (n-- > 0)
-        if (p[n] == (char)c)
-            return p + n;
-    return 0;
-}
-
-const char *mem_find(const char *hay, int n, const char *needle, int m)
-{
-    for (int i = 0; i + m <= n; i++) {
-        int k = 0;
-        while (k < m && hay[i + k] == needle[k])
-            k++;
-        if (k == m)
-            return hay + i;
-    }
-    return 0;
-}
-
-#endif
