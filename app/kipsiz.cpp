@@ -21,13 +21,9 @@ static int gecersiz(const char *deger, int alan)
     int kural = -1;
     if (str_len(deger) > (alan == 2 ? YOL_UZUNLUK : ISIM_UZUNLUK))
         kural = DEGER_UZUN;
-    for (const char *p = deger; *p && kural < 0; p++) {
-        const char *l = legal;
-        while (*l && *l != *p)
-            l++;
-        if (!*l)
+    for (const char *p = deger; *p && kural < 0; p++)
+        if (!yasal((unsigned char)*p, legal))
             kural = DEGER_KARAKTER;
-    }
     if (kural < 0)
         return 0;
     rapor(ADIM_DEGER, kural + 4 * alan, deger);

@@ -19,6 +19,9 @@ void cerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
 void incecerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
 int kbhits();
 char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen);
+// Whether the entry dialogs take the character (or key code) k, legal
+// being the set of the field.
+int yasal(int k, const char *legal);
 short isimgir(short secim);
 // The title line (rows 2 and 3) and the status line (row 25) of every
 // screen, and text written at (x, y) in the current colours.

@@ -29,7 +29,7 @@ static const char *alan(int gelen)
     return bos;
 }
 
-static int yasal(int k, const char *legal)
+int yasal(int k, const char *legal)
 {
     for (; *legal; legal++)
         if ((unsigned char)*legal == k)
