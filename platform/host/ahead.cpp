@@ -106,12 +106,9 @@ void *worker(void *)
     }
 }
 
-// A forked child has none of the parent's workers: it starts afresh.
-void in_child()
+// Drops every job and the temporary files they held open.
+void forget_jobs()
 {
-    mu = new std::mutex;
-    work_cv = new std::condition_variable;
-    done_cv = new std::condition_variable;
     for (Job *j : jobs) {
         if (j->out >= 0)
             close(j->out);
@@ -119,8 +116,17 @@ void in_child()
     }
     jobs.clear();
     next_job = 0;
-    running = busy = 0;
     bytes_ahead = 0;
+}
+
+// A forked child has none of the parent's workers: it starts afresh.
+void in_child()
+{
+    mu = new std::mutex;
+    work_cv = new std::condition_variable;
+    done_cv = new std::condition_variable;
+    forget_jobs();
+    running = busy = 0;
 }
 
 bool start_workers()
@@ -173,14 +179,7 @@ bool drop_ahead()
         jobs[k]->done = true;
     next_job = jobs.size();
     done_cv->wait(g, [] { return busy == 0; });
-    for (Job *j : jobs) {
-        if (j->out >= 0)
-            close(j->out);
-        delete j;
-    }
-    jobs.clear();
-    next_job = 0;
-    bytes_ahead = 0;
+    forget_jobs();
     return true;
 }
 

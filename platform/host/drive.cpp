@@ -383,6 +383,19 @@ int open_in(const Dir *d, const std::string &name, int flags, mode_t mode)
     return open_beneath(r->fd, root_real[d->root], path_in(d, name), flags, mode);
 }
 
+// Keeps what a stat of the node told, so that it is asked once a listing.
+static void keep_stat(const Node &n, const struct stat &st)
+{
+    n.statted = true;
+    n.mode = st.st_mode;
+    n.uid = st.st_uid;
+    n.gid = st.st_gid;
+    n.nlink = st.st_nlink;
+    n.dev = st.st_dev;
+    n.ino = st.st_ino;
+    n.size = st.st_size;
+}
+
 Kind kind_of(const Dir *d, const Node &n)
 {
     if (n.kind != K_UNKNOWN && (n.dtype != DT_LNK || n.seen == changes))
@@ -415,14 +428,7 @@ Kind kind_of(const Dir *d, const Node &n)
         return n.kind = K_OUT;
     }
     close(fd);
-    n.statted = true;
-    n.mode = st.st_mode;
-    n.uid = st.st_uid;
-    n.gid = st.st_gid;
-    n.nlink = st.st_nlink;
-    n.dev = st.st_dev;
-    n.ino = st.st_ino;
-    n.size = st.st_size;
+    keep_stat(n, st);
     return n.kind = S_ISREG(st.st_mode) ? K_FILE : S_ISDIR(st.st_mode) ? K_DIR : K_OTHER;
 }
 
@@ -436,14 +442,7 @@ bool stat_node(const Dir *d, const Node &n)
     struct stat st;
     if (fstatat(d->fd, n.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
-    n.statted = true;
-    n.mode = st.st_mode;
-    n.uid = st.st_uid;
-    n.gid = st.st_gid;
-    n.nlink = st.st_nlink;
-    n.dev = st.st_dev;
-    n.ino = st.st_ino;
-    n.size = st.st_size;
+    keep_stat(n, st);
     return true;
 }
 
