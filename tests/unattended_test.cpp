@@ -451,6 +451,7 @@ TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
         {"names without a client", {}, {"--computer-name", "PC07"}},
         {"read-only CONFIG.SYS", {"chmod"}, {"--install"}},
         {"no net", {"rm-net"}, {"--install"}},
+        {"CONFIG.SYS a link out of drive C", {"link-out"}, {"--install"}},
     };
     static const char *const files[] = {"C:\\CONFIG.SYS", "C:\\AUTOEXEC.BAT", "C:\\NET\\SYSTEM.INI",
                                         "C:\\TCP.BAT"};
@@ -462,6 +463,11 @@ TEST_F(Unattended, DryRunChangesNothingAndPredictsTheRealRun)
             fs::permissions(p / "c" / "CONFIG.SYS", fs::perms::owner_read);
         else if (!k.before.empty() && k.before[0] == "rm-net")
             fs::remove_all(p / "start" / "net");
+        else if (!k.before.empty() && k.before[0] == "link-out") {
+            files::spit(dir / "outside.txt", "DEVICE=OUTSIDE.SYS\r\n");
+            fs::remove(p / "c" / "CONFIG.SYS");
+            fs::create_symlink(dir / "outside.txt", p / "c" / "CONFIG.SYS");
+        }
         else if (!k.before.empty())
             ASSERT_EQ(0, run(p, k.before).status) << k.what;
         Tree before = tree(p / "c");

@@ -44,14 +44,8 @@ bool host::copy_data(int in, int out, off_t size)
             continue;
         if (n <= 0)
             return n == 0;
-        for (ssize_t done = 0; done < n;) {
-            ssize_t w = write(out, buf + done, (size_t)(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w <= 0)
-                return false;
-            done += w;
-        }
+        if (!write_all(out, buf, (size_t)n))
+            return false;
         left -= n;
     }
     return true;

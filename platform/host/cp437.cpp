@@ -20,10 +20,4 @@ int unicode_to_cp437(char32_t u)
     return -1;
 }
 
-void append_utf8(std::string &out, char32_t u)
-{
-    char buf[3];
-    out.append(buf, (size_t)utf8_encode((unsigned)u, buf));
-}
-
 } // namespace host

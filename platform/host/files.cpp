@@ -142,7 +142,7 @@ struct Buffered {
 
 static std::unordered_map<int, Buffered> buffers;
 
-static bool write_all(int fd, const char *p, size_t n)
+bool host::write_all(int fd, const char *p, size_t n)
 {
     while (n > 0) {
         ssize_t put = write(fd, p, n);

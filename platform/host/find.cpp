@@ -82,7 +82,7 @@ int deliver(dos_find *f)
     // A record whose slot a later search has taken over ends its search
     // rather than go on with another directory's entries.
     if (f->priv[0] != MAGIC || s.gen != record_gen(f) || s.done || s.listing != listing_gen || s.dir->dead)
-        return 18;                         // no more files
+        return DOSERR_NO_MORE_FILES;
     if (s.dot || s.dotdot) {
         std::snprintf(f->name, sizeof f->name, "%s", s.dot ? "." : "..");
         f->attr = DOS_ATTR_DIR;
@@ -122,7 +122,7 @@ int deliver(dos_find *f)
         return 0;
     }
     s.done = true;
-    return 18;
+    return DOSERR_NO_MORE_FILES;
 }
 
 } // namespace
@@ -146,7 +146,7 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     Dir *d = as_dir(r);
     if (!d) {
         note_empty_source(dir, false);
-        return 3;
+        return DOSERR_PATH_NOT_FOUND;
     }
     int slot = next_slot++ % NSLOTS;
     Search &s = slots[slot];

@@ -25,7 +25,6 @@ extern bool cursor_shown;
 char32_t cp437_to_unicode(unsigned char c);
 // The CP437 code of a Unicode character, or -1 when CP437 lacks it.
 int unicode_to_cp437(char32_t u);
-void append_utf8(std::string &out, char32_t u);
 // The screen in the dump format: 25 rows of text (UTF-8), an empty line,
 // 25 rows of attribute bytes in hex, and "cursor X Y shown|hidden".
 std::string screen_dump();
@@ -190,6 +189,8 @@ bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel);
 // ---- The copy ----
 // Moves size bytes from in to out, in the kernel where it can (any thread).
 bool copy_data(int in, int out, off_t size);
+// Writes all n bytes, again after an interruption; false on a failed write.
+bool write_all(int fd, const char *p, size_t n);
 // Copies made ahead (ahead.cpp). copy_ahead has the next files of src
 // after the name after copied into dst meanwhile; take_ahead gives the
 // copy made of name, once complete (its unnamed file and the source's

@@ -10,11 +10,12 @@
 #include "host.h"
 #include "../platform.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <fcntl.h>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -41,8 +42,10 @@ void header()
 // file of the root, every directory of the root (empty, so that a search
 // finds the same names), and NET with all it holds. Permissions go with
 // them, so a read-only file or a write-protected directory stays so. A link
-// is copied as what it leads to, and the copy never follows a link into a
-// directory (a loop would never end): that directory stays empty.
+// to anything but a directory stays a link, so that the install sees in the
+// copy what it sees on the drive (one that leads out of the drive is no
+// file there either); the copy never follows a link into a directory (a
+// loop would never end): that directory stays empty.
 bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
 {
     std::error_code ec;
@@ -52,7 +55,11 @@ bool copy_tree(const fs::path &from, const fs::path &to, bool whole)
     for (const fs::directory_entry &e : fs::directory_iterator(from, ec)) {
         fs::file_status st = e.status(ec);
         fs::path target = to / e.path().filename();
-        if (fs::is_regular_file(st)) {
+        if (e.is_symlink(ec) && !fs::is_directory(st)) {
+            fs::copy_symlink(e.path(), target, ec);
+            if (ec)
+                return false;
+        } else if (fs::is_regular_file(st)) {
             if (!fs::copy_file(e.path(), target, ec))
                 return false;
         } else if (fs::is_directory(st)) {
@@ -89,30 +96,29 @@ struct File {
     std::vector<std::string> lines;   // each with its line feed, if it has one
 };
 
-// A file of a drive by its DOS path ("C:\\NET\\SYSTEM.INI"), each name
-// matched without regard to case as the drive layer matches it.
+// A file of a drive by its DOS path ("C:\\NET\\SYSTEM.INI"), found and
+// opened by the drive layer as the install finds and opens it: a link that
+// leads out of the drive is no file here either.
 File read_dos_file(const fs::path &drive, const std::string &dos_path)
 {
     File f;
-    fs::path p = drive;
-    std::error_code ec;
-    std::stringstream parts(dos_path.substr(3));
-    for (std::string part; std::getline(parts, part, '\\');) {
-        fs::path found;
-        for (const fs::directory_entry &e : fs::directory_iterator(p, ec))
-            if (upper(e.path().filename().string()) == part &&
-                (found.empty() || e.path().filename() == part))
-                found = e.path();
-        if (found.empty())
-            return f;
-        p = found;
-    }
-    if (!fs::is_regular_file(p, ec))
+    host::set_drive_c(drive);
+    host::Where w = host::locate(dos_path);
+    if (!w.node || host::kind_of(w.dir, *w.node) != host::K_FILE)
         return f;
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    std::string text = s.str();
+    int fd = host::open_in(w.dir, w.name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return f;
+    std::string text;
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        text.append(buf, (size_t)n);
+    }
+    close(fd);
     f.exists = true;
     for (size_t i = 0; i < text.size();) {
         size_t j = text.find('\n', i);
@@ -238,6 +244,7 @@ void deneme_goster()
     header();
     for (const char *dos : files) {
         File a = read_dos_file(real_c, dos), b = read_dos_file(scratch / "c", dos);
+        host::set_drive_c(scratch / "c");
         if (a.exists == b.exists && a.lines == b.lines)
             continue;
         std::printf("--- %s\n+++ %s\n", a.exists ? dos : "/dev/null", b.exists ? dos : "/dev/null");
