@@ -42,16 +42,10 @@ int kipsiz(const Istek *istek)
         str_ncopy(grupname, istek->grup, ISIM_UZUNLUK);
     if (istek->klasor)
         str_ncopy(path, istek->klasor, YOL_UZUNLUK);
-    if (istek->kur) {
-        dos_find f;
-        if (dos_findfirst("net\\*.*", 0, &f) != 0)
-            adim(ADIM_KAYNAK, 0, "net\\");
+    if (istek->kur)
         lomsap(0);
-    } else if (!netvar) {
-        adim(ADIM_DOSYA, DOSYA_YOK, "c:\\net\\system.ini");
-    } else {
+    else
         isimyaz();
-    }
     if (istek->deneme)
         deneme_goster();
     return adim_hatali();

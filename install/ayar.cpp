@@ -201,8 +201,10 @@ void isimyaz()
 
 void isimyaz_kaynak(const char *kaynak)
 {
-    if (!netvar)
+    if (!netvar) {           // no client installed: nowhere to write the names
+        adim(ADIM_DOSYA, DOSYA_YOK, SYSTEM_INI);
         return;
+    }
     if (adlar_okunamadi) {
         adim(ADIM_DOSYA, DOSYA_OKUNAMADI, SYSTEM_INI);
         return;

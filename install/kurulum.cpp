@@ -71,9 +71,12 @@ short lomsap(short)
     ayar[0] = 0;
     dos_find f;
     int dizin = istemci_dizini();
+    int kaynak_var = dos_findfirst("net\\*.*", 0, &f) == 0;
+    if (!kaynak_var)
+        adim(ADIM_KAYNAK, 0, "net\\");
     if (!dizin)
         adim(ADIM_DIZIN, 0, "C:\\NET");
-    if (dizin && dos_findfirst("net\\*.*", 0, &f) == 0) {
+    if (dizin && kaynak_var) {
         do {
             if (aygit_adi(f.name))
                 continue;

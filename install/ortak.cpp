@@ -1,39 +1,6 @@
 #include "ortak.h"
 #include "adim.h"
 
-void ara_basla(Arayici *a, const char *aranan)
-{
-    a->aranan = aranan;
-    a->uzunluk = 0;
-    while (aranan[a->uzunluk])
-        a->uzunluk++;
-    a->eslesen = 0;
-    a->bulundu = a->uzunluk == 0;
-}
-
-// After ch, the longest start of the text that ends the input: the longest
-// j such that aranan[0..j) is a suffix of aranan[0..eslesen) followed by ch.
-void ara_koy(Arayici *a, int ch)
-{
-    if (a->bulundu)
-        return;
-    const char *p = a->aranan;
-    int k = a->eslesen;
-    int j = k + 1;
-    for (; j > 0; j--) {
-        if ((unsigned char)p[j - 1] != (unsigned char)ch)
-            continue;
-        int i = 0;
-        while (i < j - 1 && p[i] == p[k - j + 1 + i])
-            i++;
-        if (i == j - 1)
-            break;
-    }
-    a->eslesen = j;
-    if (j == a->uzunluk)
-        a->bulundu = 1;
-}
-
 void yarim_kaydi_tamamla(const Kayit *k)
 {
     if (!file_exists(k->dosya) && file_exists(k->bak))
@@ -42,7 +9,6 @@ void yarim_kaydi_tamamla(const Kayit *k)
 
 TFILE *kayit_ac(const Kayit *k)
 {
-    yarim_kaydi_tamamla(k);
     // A temporary file is only ever half a content: a stopped run's is
     // dropped. Whatever stands under the name and cannot be removed (a
     // directory, a read-only file) makes the exclusive create fail.
@@ -100,8 +66,7 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
             return;
         }
     }
-    if (k->ren)
-        dos_command(k->ren);
+    dos_command(k->ren);
     // The interpreter may not have run, or its ren may have failed: the
     // content must not stay under the .BAK name alone.
     if (!file_exists(k->dosya))

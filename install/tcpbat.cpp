@@ -14,23 +14,22 @@ const char TCP_BAT[] = "c:\\tcp.bat";
 // one's place, so TCP.BAT is never missing or half written.
 const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.bak", "c:\\tcp.$$$", "ren c:\\tcp.bak tcp.bat"};
 
-// The texts in their order, each line end already CR LF as the file holds
-// it; 0 stands for the network folder.
-const char *const metinler[] = {
-    "\r\nC:\\NET\\net initialize",
-    "\r\nC:\\NET\\netbind.com",
-    "\r\nC:\\NET\\umb.com",
-    "\r\nC:\\NET\\tcptsr.exe",
-    "\r\nC:\\NET\\tinyrfc.exe",
-    "\r\nC:\\NET\\nmtsr.exe",
-    "\r\nC:\\NET\\emsbfr.exe",
-    "\r\nC:\\NET\\net logon /yes",
-    "\r\nC:\\NET\\delay.exe 5",
-    "\r\nnet use g: \"",
-    0,
-    "\"",
-    "\r\nC:\\NET\\net share kelvoda=c:\\kelvoda /full /yes",
-};
+// The texts before and after the network folder, each line end already
+// CR LF as the file holds it.
+const char bas[] =
+    "\r\nC:\\NET\\net initialize"
+    "\r\nC:\\NET\\netbind.com"
+    "\r\nC:\\NET\\umb.com"
+    "\r\nC:\\NET\\tcptsr.exe"
+    "\r\nC:\\NET\\tinyrfc.exe"
+    "\r\nC:\\NET\\nmtsr.exe"
+    "\r\nC:\\NET\\emsbfr.exe"
+    "\r\nC:\\NET\\net logon /yes"
+    "\r\nC:\\NET\\delay.exe 5"
+    "\r\nnet use g: \"";
+const char son[] =
+    "\""
+    "\r\nC:\\NET\\net share kelvoda=c:\\kelvoda /full /yes";
 
 } // namespace
 
@@ -41,12 +40,12 @@ void tcpbatyaz()
         return;
     }
     // A TCP.BAT that cannot be removed (read-only, say) stays as it is.
+    yarim_kaydi_tamamla(&tcp_kaydi);
     TFILE *cfptr = kayit_ac(&tcp_kaydi);
     if (!cfptr)
         return;
-    for (const char *metin : metinler) {
-        const char *satir = metin ? metin : path;
-        tf_put(cfptr, satir, str_len(satir));
-    }
+    tf_put(cfptr, bas, (int)sizeof bas - 1);
+    tf_put(cfptr, path, str_len(path));
+    tf_put(cfptr, son, (int)sizeof son - 1);
     kaydet(0, cfptr, &tcp_kaydi);
 }

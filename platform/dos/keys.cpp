@@ -8,7 +8,6 @@
 #include "../platform.h"
 #include "dosint.h"
 #include "dump.h"
-#include "start.h"
 #include "video.h"
 
 // Whether standard input is a file (not a device): asked once, since the
@@ -32,16 +31,20 @@ static int input_is_file()
     con_textbackground(0);
     con_clrscr();
     platform_stop();
-    dos_exit(3);
+    dosint::terminate(3);
 }
 
 int kbd_waiting()
 {
     video_sync_cursor();
-    // A file at its end: the status of the handle says so (DOS's key test
-    // itself answers "a key waits" there on some DOS).
-    if (input_is_file() && !dosint::input_ready(0))
-        input_ended();
+    // Keys from a file: a key waits while the file has bytes left, and the
+    // status of the handle tells its end (DOS's key test itself answers "a
+    // key waits" there on some DOS).
+    if (input_is_file()) {
+        if (!dosint::input_ready(0))
+            input_ended();
+        return 1;
+    }
     if (dosint::input_status())
         return 1;
     dosint::release_time_slice();
