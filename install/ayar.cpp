@@ -232,10 +232,6 @@ void isimyaz_kaynak(const char *kaynak)
     int n;
     while ((n = tf_read_crlf(eski, blok, (int)sizeof blok)) > 0) {
         const char *p = blok, *son = blok + n;
-        if (satirno > SON_YAMA) {
-            tf_put(yeni, p, n);
-            i = son[-1] != '\n';
-        }
         while (satirno <= SON_YAMA && p < son) {
             const char *nl = mem_chr(p, '\n', (int)(son - p));
             int k = (int)((nl ? nl - 1 : son) - p);
@@ -252,10 +248,10 @@ void isimyaz_kaynak(const char *kaynak)
             i = 0;
             onek = kalan(satirno, &deger);
             p = nl + 1;
-            if (satirno > SON_YAMA && p < son) {
-                tf_put(yeni, p, (int)(son - p));
-                i = son[-1] != '\n';
-            }
+        }
+        if (satirno > SON_YAMA && p < son) {
+            tf_put(yeni, p, (int)(son - p));
+            i = son[-1] != '\n';
         }
         if (tf_error(yeni))
             break;
