@@ -1,6 +1,7 @@
 // build/lomsap as scripts and users start it: options, exit statuses, and
 // keys from a file with the screen dump at the end of the input.
 #include "files.h"
+#include "program.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,7 @@ namespace {
 
 using files::slurp;
 
-struct Outcome {
-    int status = -1;          // exit status, or 128 + signal
-    std::string out, err;
-};
+using program::Outcome;
 
 struct Cli : ::testing::Test {
     fs::path dir;
@@ -49,34 +47,7 @@ struct Cli : ::testing::Test {
     Outcome run(const std::vector<std::string> &args, const std::string &keys = "",
                 const fs::path &to_file = {})
     {
-        fs::path in = dir / "keys", out = to_file.empty() ? dir / "stdout" : to_file,
-                 err = dir / "stderr";
-        std::ofstream(in, std::ios::binary) << keys;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir((dir / "start").c_str()) != 0)
-                _exit(120);
-            int fi = open(in.c_str(), O_RDONLY);
-            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            std::vector<char *> argv;
-            argv.push_back((char *)LOMSAP_PROGRAM);
-            for (auto &a : args)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(LOMSAP_PROGRAM, argv.data());
-            _exit(121);
-        }
-        Outcome r;
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        r.out = to_file.empty() ? slurp(out) : "";
-        r.err = slurp(err);
-        return r;
+        return program::run(LOMSAP_PROGRAM, dir / "start", args, keys, dir, {}, to_file);
     }
     std::string c() { return (dir / "c").string(); }
 };

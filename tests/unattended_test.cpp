@@ -2,6 +2,8 @@
 // values, the report and the exit status, the dry run, and the drive C they
 // leave against the interactive install with the same values typed.
 #include "files.h"
+#include "program.h"
+#include "trust/proc.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +31,8 @@ namespace {
 
 using files::slurp;
 
-// A tree by relative path: a file's bytes, "<dir>" for a directory.
-using Tree = std::map<std::string, std::string>;
-
-Tree tree(const fs::path &root)
-{
-    Tree t;
-    for (auto &e : fs::recursive_directory_iterator(root)) {
-        std::string rel = fs::relative(e.path(), root).string();
-        t[rel] = e.is_directory() ? "<dir>" : slurp(e.path());
-    }
-    return t;
-}
+using trust::Tree;
+using trust::tree;
 
 std::string tree_diff(const Tree &a, const Tree &b)
 {
@@ -65,10 +57,7 @@ std::vector<std::string> lines_of(const std::string &text)
     return out;
 }
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using program::Outcome;
 
 struct Unattended : ::testing::Test {
     fs::path dir;
@@ -108,35 +97,10 @@ struct Unattended : ::testing::Test {
     // standard input (a file), scratch files in dir/tmp.
     Outcome run(const fs::path &p, const std::vector<std::string> &args, const std::string &keys = "")
     {
-        fs::path in = dir / "keys", out = dir / "stdout", err = dir / "stderr";
-        std::ofstream(in, std::ios::binary) << keys;
-        pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir((p / "start").c_str()) != 0)
-                _exit(120);
-            setenv("TMPDIR", (dir / "tmp").c_str(), 1);
-            int fi = open(in.c_str(), O_RDONLY);
-            int fo = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            int fe = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fi, 0);
-            dup2(fo, 1);
-            dup2(fe, 2);
-            std::vector<std::string> all = {LOMSAP_PROGRAM, "--drive-c", (p / "c").string()};
-            all.insert(all.end(), args.begin(), args.end());
-            std::vector<char *> argv;
-            for (auto &a : all)
-                argv.push_back((char *)a.c_str());
-            argv.push_back(nullptr);
-            execv(LOMSAP_PROGRAM, argv.data());
-            _exit(121);
-        }
-        Outcome r;
-        int st = 0;
-        waitpid(pid, &st, 0);
-        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        r.out = slurp(out);
-        r.err = slurp(err);
-        return r;
+        std::vector<std::string> all = {"--drive-c", (p / "c").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return program::run(LOMSAP_PROGRAM, p / "start", all, keys, dir,
+                            {"TMPDIR=" + (dir / "tmp").string()});
     }
 };
 
