@@ -10,17 +10,16 @@ application cursor keys: ESC O A and ESC O B.
 
 usage: bench/key_latency.py [build/lomsap] [rounds]
 """
-import fcntl
 import os
-import pty
 import select
 import shutil
 import statistics
-import struct
 import sys
 import tempfile
-import termios
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ptyrun  # noqa: E402
 
 program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/lomsap")
 rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
@@ -28,13 +27,7 @@ work = tempfile.mkdtemp(prefix="lomsap-latency-")
 os.makedirs(os.path.join(work, "c"))
 os.makedirs(os.path.join(work, "start", "net"))
 
-pid, fd = pty.fork()
-if pid == 0:
-    fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    os.chdir(os.path.join(work, "start"))
-    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
-    os.execve(program, [program, "--drive-c", "../c"], env)
-fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+pid, fd = ptyrun.start(program, os.path.join(work, "start"))
 
 
 def drain(quiet=0.15):
@@ -56,16 +49,7 @@ def drain(quiet=0.15):
 
 def answer(key):
     """Latency until the last byte of the answer, and its size."""
-    os.write(fd, key)
-    sent = time.perf_counter()
-    got, last = b"", sent
-    while True:
-        r, _, _ = select.select([fd], [], [], 0.15)
-        if not r:
-            break
-        got += os.read(fd, 65536)
-        last = time.perf_counter()
-    return (last - sent) * 1000.0, len(got)
+    return ptyrun.answer(fd, key)
 
 
 try:

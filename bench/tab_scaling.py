@@ -10,17 +10,14 @@ lomsap's answer has arrived, over ROUNDS Tabs.
 
 usage: bench/tab_scaling.py [build/lomsap] [rounds]
 """
-import fcntl
 import os
-import pty
-import select
 import shutil
 import statistics
-import struct
 import sys
 import tempfile
-import termios
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ptyrun  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/lomsap")
@@ -49,24 +46,10 @@ def tab_latency(ini_bytes, entries):
         settings_file(os.path.join(c, "NET", "SYSTEM.INI"), ini_bytes)
         for i in range(entries):
             open(os.path.join(c, "F%05d.TXT" % i), "wb").close()
-        pid, fd = pty.fork()
-        if pid == 0:
-            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-            os.chdir(os.path.join(work, "start"))
-            env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
-            os.execve(program, [program, "--drive-c", "../c"], env)
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        pid, fd = ptyrun.start(program, os.path.join(work, "start"))
 
         def answer(key, quiet=0.1):
-            os.write(fd, key)
-            sent = time.perf_counter()
-            last, n = sent, 0
-            while True:
-                r, _, _ = select.select([fd], [], [], quiet)
-                if not r:
-                    return (last - sent) * 1000.0, n
-                n += len(os.read(fd, 65536))
-                last = time.perf_counter()
+            return ptyrun.answer(fd, key, quiet)
 
         answer(b"", 0.5)                     # the first screen
         ms = []
