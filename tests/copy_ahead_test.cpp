@@ -40,6 +40,30 @@ struct CopyAhead : fixture::Drive {
         }
         return answers;
     }
+    // Puts n files F00.DAT, F01.DAT, ... of the given sizes into net\.
+    std::vector<std::string> lay(int n, size_t (*size)(int))
+    {
+        std::vector<std::string> names;
+        for (int i = 0; i < n; i++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "F%02d.DAT", i);
+            names.push_back(name);
+            putnet(name, content(i, size(i)));
+        }
+        return names;
+    }
+    // An install under way: n files of net\, C:\NET made, the search that
+    // begins the run, the first file copied (the next are copied ahead).
+    void begin(int n)
+    {
+        for (int i = 0; i < n; i++)
+            putnet("F" + std::to_string(i) + ".DAT", content(i, 100000));
+        fs::create_directory(c / "NET");
+        fixture::changed();
+        dos_find f;
+        ASSERT_EQ(0, dos_findfirst("net\\*.*", 0, &f));
+        copy_all({"F0.DAT"});
+    }
     std::map<std::string, std::string> net_dir() const
     {
         std::map<std::string, std::string> m;
@@ -51,13 +75,7 @@ struct CopyAhead : fixture::Drive {
 
 TEST_F(CopyAhead, SameDriveAndAnswersAsOneAtATime)
 {
-    std::vector<std::string> names;
-    for (int i = 0; i < 30; i++) {
-        char n[16];
-        std::snprintf(n, sizeof n, "F%02d.DAT", i);
-        names.push_back(n);
-        putnet(n, content(i, 70000 + (size_t)i * 3000));
-    }
+    std::vector<std::string> names = lay(30, [](int i) { return 70000 + (size_t)i * 3000; });
     putnet("SMALL.TXT", "a small one in between");
     std::map<std::string, std::string> result[2];
     std::vector<std::string> answers[2];
@@ -80,13 +98,7 @@ TEST_F(CopyAhead, SameDriveAndAnswersAsOneAtATime)
 
 TEST_F(CopyAhead, SourceChangedAfterItWasCopiedAheadIsCopiedAsItIs)
 {
-    for (int i = 0; i < 4; i++)
-        putnet("F" + std::to_string(i) + ".DAT", content(i, 100000));
-    fs::create_directory(c / "NET");
-    fixture::changed();
-    dos_find f;
-    ASSERT_EQ(0, dos_findfirst("net\\*.*", 0, &f));
-    copy_all({"F0.DAT"});
+    ASSERT_NO_FATAL_FAILURE(begin(4));
     // F1 and F2 are being copied ahead; they change now, behind the
     // program's back (the start directory is not the program's alone).
     {
@@ -101,13 +113,7 @@ TEST_F(CopyAhead, SourceChangedAfterItWasCopiedAheadIsCopiedAsItIs)
 
 TEST_F(CopyAhead, CopiesNeverAskedForLeaveNothing)
 {
-    for (int i = 0; i < 8; i++)
-        putnet("F" + std::to_string(i) + ".DAT", content(i, 100000));
-    fs::create_directory(c / "NET");
-    fixture::changed();
-    dos_find f;
-    ASSERT_EQ(0, dos_findfirst("net\\*.*", 0, &f));
-    copy_all({"F0.DAT"});
+    ASSERT_NO_FATAL_FAILURE(begin(8));
     // Any other operation ends the run of copies.
     dos_command("ren c:\\net\\f0.dat g0.dat");
     EXPECT_EQ((std::map<std::string, std::string>{{"G0.DAT", content(0, 100000)}}), net_dir());
@@ -120,15 +126,9 @@ TEST_F(CopyAhead, FullDiskLetsTheSameFilesThrough)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root to mount a small tmpfs";
-    std::vector<std::string> names;
     // More files than are copied ahead at once, so that some commands
     // copy alone while copies made ahead hold room.
-    for (int i = 0; i < 30; i++) {
-        char n[16];
-        std::snprintf(n, sizeof n, "F%02d.DAT", i);
-        names.push_back(n);
-        putnet(n, content(i, 120000 - (size_t)i * 1500));
-    }
+    std::vector<std::string> names = lay(30, [](int i) { return 120000 - (size_t)i * 1500; });
     std::map<std::string, std::string> result[2];
     std::vector<std::string> answers[2];
     for (bool ahead : {false, true}) {
