@@ -53,11 +53,8 @@ struct Boundary : fixture::Drive {
     // outside with a file and a directory that links may point at.
     void lay(bool installed)
     {
-        fs::remove_all(c);
-        fs::remove_all(start / "net");
+        demo_drive();
         fs::remove_all(dir / "out");
-        fs::copy(fixture::demo_dir() / "c", c);
-        fs::copy(fixture::demo_dir() / "net", start / "net");
         out = dir / "out";
         put(out / "SECRET.TXT", "not the program's\r\n");
         put(out / "odir/UMB.COM", "outside UMB.COM");

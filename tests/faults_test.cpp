@@ -30,10 +30,7 @@ struct Faults : fixture::Drive {
     // a client already in C:\NET and an old TCP.BAT.
     void lay(bool installed)
     {
-        fs::remove_all(c);
-        fs::remove_all(start / "net");
-        fs::copy(fixture::demo_dir() / "c", c);
-        fs::copy(fixture::demo_dir() / "net", start / "net");
+        demo_drive();
         fixture::reset_state();
         if (installed) {
             fs::copy(fixture::demo_dir() / "net", c / "NET");

@@ -119,6 +119,16 @@ struct Drive : ::testing::Test {
         fs::remove_all(dir, ec);
     }
 
+    // The demo drive: its C:\ as drive C and our client template in the
+    // start directory's net\, in place of whatever stood there.
+    void demo_drive()
+    {
+        fs::remove_all(c);
+        fs::remove_all(start / "net");
+        fs::copy(demo_dir() / "c", c);
+        fs::copy(demo_dir() / "net", start / "net");
+    }
+
     // A fresh start: a blank cell store, no keys, the state's defaults and
     // the console in the colours the program starts in, light grey on
     // black, at the top left.

@@ -446,8 +446,7 @@ struct Install : fixture::Drive {
     void SetUp() override
     {
         fixture::Drive::SetUp();
-        fs::copy(fixture::demo_dir() / "c", c);
-        fs::copy(fixture::demo_dir() / "net", start / "net");
+        demo_drive();
         // The install runs from the main screen, in its colours.
         con_textbackground(ACIKGRI);
         con_textcolor(SIYAH);
