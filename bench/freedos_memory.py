@@ -72,7 +72,7 @@ def figures(args, work):
 
     # The least free memory with which the install completes.
     hc, hs = dostest.prepare(case, work, "host")
-    fdtest.run_host(args, hc, hs, b"\r\x1b")
+    dostest.run_host(args.host, hc, hs, b"\r\x1b")
     tried = {}
 
     def completes(eat_kb):

@@ -245,15 +245,63 @@ def run_host(host, c_dir, start, keys, dump=None):
 
 # A 32 MB hard disk: 65 cylinders, 16 heads, 63 sectors of 512 bytes, one
 # FAT partition from sector 63 (byte 32256) to the end.
-HD_BYTES = 65 * 16 * 63 * 512
-HD_PART = "@@32256"
+HD_OFFSET = 63 * 512
+HD_PART = "@@%d" % HD_OFFSET
+
+# LOMSAP's unattended install with the three values, and the host build's
+# options for the same.
+KUR = ["/KUR", "/AD:PC07", "/GRUP:MUHASEBE", "/KLASOR:\\\\SUNUCU\\ORTAK"]
+HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
+            "--network-folder", "\\\\SUNUCU\\ORTAK"]
 
 
-def mtools(*argv, env=None):
+def mtools(*argv, env=None, check=True):
+    """Runs a tool (mtools' and the like); its output. A failure raises,
+    unless check is False."""
     p = subprocess.run(list(argv), env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if p.returncode != 0:
+    if check and p.returncode != 0:
         raise RuntimeError("%s: %s" % (" ".join(argv), p.stdout.decode(errors="replace")))
     return p.stdout
+
+
+def put_tree(img, src):
+    """Copies what the directory src holds into the root of img."""
+    if src and os.path.isdir(src):
+        entries = sorted(os.listdir(src))
+        if entries:
+            mtools("mcopy", "-s", "-i", img, *[os.path.join(src, e) for e in entries], "::/")
+
+
+def get_tree(img, dst, check=True):
+    """Copies the root of img out into a fresh directory dst."""
+    shutil.rmtree(dst, ignore_errors=True)
+    os.makedirs(dst)
+    if mtools("mdir", "-b", "-i", img, "::/", check=check).strip():
+        mtools("mcopy", "-s", "-n", "-m", "-i", img, "::/*", dst, check=check)
+
+
+def make_hd(path, tree_dir, kb=None):
+    """A partitioned hard-disk image holding tree_dir, made with mtools as a
+    user would make it: 32 MB (65 cylinders, 16 heads, 63 sectors), or a
+    small one of about kb KiB (FAT12, 512-byte clusters). Returns the
+    partition's image name for mtools."""
+    cyl = 65 if kb is None else max(2, (kb + 503) // 504)
+    with open(path, "wb") as f:
+        f.truncate(cyl * 16 * 63 * 512)
+    rc = path + ".mtoolsrc"
+    with open(rc, "w") as f:
+        f.write('drive x: file="%s" partition=1\n' % path)
+    env = dict(os.environ, MTOOLSRC=rc)
+    mtools("mpartition", "-I", "x:", env=env)
+    mtools("mpartition", "-c", "-a", "-t", str(cyl), "-h", "16", "-s", "63", "x:", env=env)
+    part = path + HD_PART
+    fmt = ["mformat", "-i", part, "-T", str(cyl * 16 * 63 - 63), "-h", "16", "-s", "63",
+           "-H", "63", "-v", "DRIVEC"]
+    if kb is not None:
+        fmt += ["-c", "1"]
+    mtools(*fmt, "::")
+    put_tree(part, tree_dir)
+    return part
 
 
 def make_images(work, c_src, start_src):
@@ -261,24 +309,11 @@ def make_images(work, c_src, start_src):
     start_src, made with mtools as a user would make them."""
     hd = os.path.join(work, "c.img")
     fl = os.path.join(work, "a.img")
-    for f in (hd, fl):
-        if os.path.exists(f):
-            os.remove(f)
-    with open(hd, "wb") as f:
-        f.truncate(HD_BYTES)
-    rc = os.path.join(work, "mtoolsrc")
-    with open(rc, "w") as f:
-        f.write('drive x: file="%s" partition=1\n' % hd)
-    env = dict(os.environ, MTOOLSRC=rc)
-    mtools("mpartition", "-I", "x:", env=env)
-    mtools("mpartition", "-c", "-a", "-t", "65", "-h", "16", "-s", "63", "x:", env=env)
-    mtools("mformat", "-i", hd + HD_PART, "-T", "65457", "-h", "16", "-s", "63", "-H", "63",
-           "-v", "DRIVEC", "::")
+    if os.path.exists(fl):
+        os.remove(fl)
+    make_hd(hd, c_src)
     mtools("mformat", "-C", "-f", "1440", "-v", "SETUP", "-i", fl, "::")
-    for img, src in ((hd + HD_PART, c_src), (fl, start_src)):
-        entries = sorted(os.listdir(src))
-        if entries:
-            mtools("mcopy", "-s", "-i", img, *[os.path.join(src, e) for e in entries], "::/")
+    put_tree(fl, start_src)
     return hd, fl
 
 
@@ -306,10 +341,7 @@ def run_on_images(args, case, work, key_bytes):
     want = expected_rc(key_bytes)
     problems = [] if rc == want else ["DOS on images: exit code %s, expected %s" % (rc, want)]
     out = os.path.join(work, "dos-image", "c-out")
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
-    if mtools("mdir", "-b", "-i", hd + HD_PART, "::/").strip():
-        mtools("mcopy", "-s", "-n", "-i", hd + HD_PART, "::/*", out)
+    get_tree(hd + HD_PART, out)
     return problems, out
 
 
@@ -319,13 +351,15 @@ def read_only(case):
 
 
 def host_read_only(c_dir, names):
-    """The host's stand-in for the DOS read-only attribute: no write bits."""
-    for name in names:
+    """The host's stand-in for the DOS read-only attribute: no write bits.
+    Names are matched without regard to case, with / or \\ between parts."""
+    for n in names:
         p = c_dir
-        for part in name.split("/"):
+        for part in n.replace("\\", "/").split("/"):
             hit = [e for e in os.listdir(p) if e.lower() == part.lower()]
             p = os.path.join(p, hit[0] if hit else part)
-        os.chmod(p, 0o444)
+        if os.path.exists(p):
+            os.chmod(p, 0o555 if os.path.isdir(p) else 0o444)
 
 
 def expected_rc(key_bytes):

@@ -34,21 +34,15 @@ import subprocess
 import sys
 
 import dostest
+from dostest import HOST_KUR, KUR
 
-KUR = ["/KUR", "/AD:PC07", "/GRUP:MUHASEBE", "/KLASOR:\\\\SUNUCU\\ORTAK"]
-HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
-            "--network-folder", "\\\\SUNUCU\\ORTAK"]
 TYPED = ("<Tab><Enter>" + "<BS>" * 16 + "PC07<Enter><Down><Enter>" + "<BS>" * 16 +
          "MUHASEBE<Enter><Down><Enter>" + "<BS>" * 40 + "\\\\SUNUCU\\ORTAK<Enter><Tab><Enter><Esc>")
 FILES = ["config.sys", "autoexec.bat", os.path.join("net", "system.ini"), "tcp.bat"]
 
 
 def demo(work, side):
-    base = os.path.join(work, side)
-    shutil.rmtree(base, ignore_errors=True)
-    subprocess.run(["bash", os.path.join(dostest.HERE, "..", "..", "tools", "make-demo.sh"), base],
-                   check=True, stdout=subprocess.DEVNULL)
-    return os.path.join(base, "c"), os.path.join(base, "start")
+    return dostest.prepare(os.path.join(dostest.HERE, "cases", "demo"), work, side)
 
 
 def dos(args, work, c, start, command):
@@ -321,9 +315,7 @@ def main():
         if not ok or rc != "0":
             problems.append("on FAT images: %s" % rc)
         got = os.path.join(work, "fat", "c-out")
-        shutil.rmtree(got, ignore_errors=True)
-        os.makedirs(got)
-        dostest.mtools("mcopy", "-s", "-n", "-i", hd + dostest.HD_PART, "::/*", got)
+        dostest.get_tree(hd + dostest.HD_PART, got)
         h2c, h2s = demo(work, "host2")
         host(args, h2c, h2s, HOST_KUR)
         problems += ["on FAT images against --install: " + p for p in dostest.compare_trees(got, h2c)]

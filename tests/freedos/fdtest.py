@@ -47,7 +47,6 @@ SENDKEY_BYTE = {b"\r": "ret", b"\x1b": "esc", b"\t": "tab", b"\x08": "backspace"
                 b" ": "spc", b".": "dot", b"/": "slash", b"\\": "backslash",
                 b":": "shift-semicolon", b"-": "minus", b"=": "equal", b",": "comma",
                 b";": "semicolon", b"_": "shift-minus"}
-HD_PART = 32256
 
 
 def parse_keys(text):
@@ -81,13 +80,6 @@ def sendkey_name(k):
     raise ValueError("no sendkey name for %r" % k)
 
 
-def run(argv, env=None, check=True):
-    p = subprocess.run(argv, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    if check and p.returncode != 0:
-        raise RuntimeError("%s: %s" % (" ".join(argv), p.stdout.decode(errors="replace")))
-    return p.stdout
-
-
 # ---------------------------------------------------------------- disks
 
 def assemble_tools(work):
@@ -96,49 +88,14 @@ def assemble_tools(work):
     os.makedirs(out, exist_ok=True)
     for name in ("qexit", "memfree", "eat", "memspy"):
         obj = os.path.join(out, name + ".o")
-        run(["as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S")])
-        run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
-             "-o", os.path.join(out, name.upper() + ".COM"), obj])
+        dostest.mtools("as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S"))
+        dostest.mtools("ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
+                       "-o", os.path.join(out, name.upper() + ".COM"), obj)
     return out
 
 
-def put_tree(img, src):
-    if src and os.path.isdir(src):
-        entries = sorted(os.listdir(src))
-        if entries:
-            run(["mcopy", "-s", "-i", img] + [os.path.join(src, e) for e in entries] + ["::/"])
-
-
-def get_tree(img, dst):
-    shutil.rmtree(dst, ignore_errors=True)
-    os.makedirs(dst)
-    if run(["mdir", "-b", "-i", img, "::/"], check=False).strip():
-        run(["mcopy", "-s", "-n", "-m", "-i", img, "::/*", dst], check=False)
-
-
-def make_hd(path, tree_dir, kb=None):
-    """A 32 MB partitioned disk (65 cylinders, 16 heads, 63 sectors), or a
-    small one of about kb KiB (FAT12, 512-byte clusters)."""
-    cyl = 65 if kb is None else max(2, (kb + 503) // 504)
-    with open(path, "wb") as f:
-        f.truncate(cyl * 16 * 63 * 512)
-    rc = path + ".mtoolsrc"
-    with open(rc, "w") as f:
-        f.write('drive x: file="%s" partition=1\n' % path)
-    env = dict(os.environ, MTOOLSRC=rc)
-    run(["mpartition", "-I", "x:"], env=env)
-    run(["mpartition", "-c", "-a", "-t", str(cyl), "-h", "16", "-s", "63", "x:"], env=env)
-    sectors = cyl * 16 * 63 - 63
-    fmt = ["mformat", "-i", "%s@@%d" % (path, HD_PART), "-T", str(sectors), "-h", "16",
-           "-s", "63", "-H", "63", "-v", "DRIVEC"]
-    if kb is not None:
-        fmt += ["-c", "1"]
-    run(fmt + ["::"])
-    put_tree("%s@@%d" % (path, HD_PART), tree_dir)
-
-
 def disk_free(img):
-    out = run(["mdir", "-i", img, "::/"], check=False).decode(errors="replace")
+    out = dostest.mtools("mdir", "-i", img, "::/", check=False).decode(errors="replace")
     for line in out.splitlines():
         if "bytes free" in line:
             return int("".join(ch for ch in line.split("bytes free")[0] if ch.isdigit()))
@@ -172,8 +129,8 @@ def hide_device_names(src_dir):
 
 def make_floppy(path, src_dir, label="SETUP"):
     swaps = hide_device_names(src_dir)
-    run(["mformat", "-C", "-f", "1440", "-v", label, "-i", path, "::"])
-    put_tree(path, src_dir)
+    dostest.mtools("mformat", "-C", "-f", "1440", "-v", label, "-i", path, "::")
+    dostest.put_tree(path, src_dir)
     if swaps:
         data = bytearray(open(path, "rb").read())
         for stand_in, real in swaps:
@@ -205,7 +162,7 @@ def make_boot(path, image, tools, autoexec, config=None):
     shutil.copy(image, path)
     os.chmod(path, 0o644)
     for n in ("AUTOEXEC.BAT", "CONFIG.SYS", "README.TXT"):
-        run(["mdel", "-i", path, "::/" + n], check=False)
+        dostest.mtools("mdel", "-i", path, "::/" + n, check=False)
     tmp = path + ".d"
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
@@ -215,7 +172,7 @@ def make_boot(path, image, tools, autoexec, config=None):
         f.write(autoexec.replace("\n", "\r\n").encode("latin-1"))
     for t in ("QEXIT.COM", "MEMFREE.COM", "MEMSPY.COM"):
         shutil.copy(os.path.join(tools, t), tmp)
-    put_tree(path, tmp)
+    dostest.put_tree(path, tmp)
 
 
 def mtype(img, name):
@@ -390,17 +347,16 @@ def boot(args, work, s, typist=None, timeout=120):
         with open(os.path.join(sdir, "EAT.COM"), "wb") as f:
             f.write(bytes(eat))
         pre = "B:\\EAT\n" + pre
-    make_hd(hd, c_tree, s.hd_kb)
-    part = "%s@@%d" % (hd, HD_PART)
+    part = dostest.make_hd(hd, c_tree, s.hd_kb)
     for name in s.readonly:
-        run(["mattrib", "+r", "-i", part, "::/" + name])
+        dostest.mtools("mattrib", "+r", "-i", part, "::/" + name)
     if s.fill_free is not None:
         free = disk_free(part)
         if free > s.fill_free:
             filler = os.path.join(work, "FILL.DAT")
             with open(filler, "wb") as f:
                 f.write(b"\xF6" * (free - s.fill_free))
-            run(["mcopy", "-i", part, filler, "::/FILL.DAT"])
+            dostest.mtools("mcopy", "-i", part, filler, "::/FILL.DAT")
     make_floppy(setup_img, sdir)
     where = "C:\ncd \\" if s.from_c else ("B:\ncd \\%s" % s.subdir if s.subdir else "B:")
     autoexec = "\n".join(["@echo off", where] + [l for l in pre.split("\n") if l.strip()] +
@@ -428,7 +384,7 @@ def boot(args, work, s, typist=None, timeout=120):
     res["rc"] = rc.decode().strip()[2:] if rc else None
     res["mem"] = (mtype(boot_img, "::MEM0.TXT") or b"").decode().strip()
     res["c_out"] = os.path.join(work, "c-out")
-    get_tree(part, res["c_out"])
+    dostest.get_tree(part, res["c_out"], check=False)
     if s.from_c:
         for n in list(files) + ["SCREEN.DMP"]:
             p = os.path.join(res["c_out"], n)
@@ -444,32 +400,12 @@ def boot(args, work, s, typist=None, timeout=120):
 
 # ---------------------------------------------------------------- host side
 
-def host_readonly(c_dir, names):
-    """The host's stand-in for the DOS read-only attribute: no write bits."""
-    for n in names:
-        p = c_dir
-        for part in n.replace("\\", "/").split("/"):
-            hit = [e for e in os.listdir(p) if e.lower() == part.lower()]
-            p = os.path.join(p, hit[0] if hit else part)
-        if os.path.exists(p):
-            os.chmod(p, 0o555 if os.path.isdir(p) else 0o444)
-
-
-def run_host(args, c_dir, start, keys, dump=None):
-    cmd = [args.host, "--drive-c", c_dir]
-    if dump:
-        cmd += ["--screen-dump", dump]
-    p = subprocess.run(cmd, cwd=start, input=keys, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.PIPE, timeout=60)
-    return p.returncode
-
-
 def host_screen(args, case, work, keys, readonly=(), from_c=False):
     """The host's screen dump after keys (its input then ends)."""
     c_dir, start = dostest.prepare(case, work, "host-screen")
-    host_readonly(c_dir, readonly)
+    dostest.host_read_only(c_dir, readonly)
     dump = os.path.join(work, "host-screen", "screen.dump")
-    run_host(args, c_dir, c_dir if from_c else start, keys, dump)
+    dostest.run_host(args.host, c_dir, c_dir if from_c else start, keys, dump)
     return open(dump, encoding="utf-8").read() if os.path.exists(dump) else "(no host dump)"
 
 
@@ -535,14 +471,10 @@ def redirected(args, case, work, keys, readonly=(), expect_screen=True, **opts):
     from_c = opts.get("from_c", False)
     res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, kb, readonly=readonly,
                                                        **opts))
-    say_run("FreeDOS", res)
-    if res["hang"]:
-        problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
-    elif res["rc"] != want_rc:
-        problems.append("FreeDOS: exit code %s, expected %s" % (res["rc"], want_rc))
+    problems += ended("FreeDOS", res, want_rc)
     hc, hs = dostest.prepare(case, work, "host")
-    host_readonly(hc, readonly)
-    hrc = run_host(args, hc, hc if from_c else hs, kb)
+    dostest.host_read_only(hc, readonly)
+    hrc, _ = dostest.run_host(args.host, hc, hc if from_c else hs, kb)
     if str(hrc) != want_rc:
         problems.append("host: exit status %d, expected %s" % (hrc, want_rc))
     problems += dostest.compare_trees(res["c_out"], hc)
@@ -626,13 +558,9 @@ def typed(args, case, work, keys, install_keys=(), storm=None, config=None):
 
     res = boot(args, os.path.join(work, "dos"),
                Setup(c_dir, start, command="LOMSAP", config=config), typist=typist, timeout=300)
-    say_run("FreeDOS (typed)", res)
-    if res["hang"]:
-        problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
-    elif res["rc"] != "0":
-        problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+    problems += ended("FreeDOS", res, shown="FreeDOS (typed)")
     hc, hs = dostest.prepare(case, work, "host")
-    if run_host(args, hc, hs, key_bytes(keys)) != 0:
+    if dostest.run_host(args.host, hc, hs, key_bytes(keys))[0] != 0:
         problems.append("host: exit status not 0")
     problems += dostest.compare_trees(res["c_out"], hc)
     if len(shots) < len(keys):
@@ -655,6 +583,18 @@ def say_run(what, res):
         res["mem"] or "free memory unknown"))
 
 
+def ended(what, res, want="0", rc_word="exit code", shown=None):
+    """Prints the run's line (under shown, else what); the problems with
+    its end: a hang, with the screen it stood at, or an exit code other
+    than want."""
+    say_run(shown or what, res)
+    if res["hang"]:
+        return ["%s hung; its screen:\n%s" % (what, res["hang_screen"])]
+    if res["rc"] != want:
+        return ["%s: %s %s, expected %s" % (what, rc_word, res["rc"], want)]
+    return []
+
+
 def full_disk(args, case, work):
     """Drive C a small FAT12 disk filled to a few levels of free space: each
     start-up file comes out as the old one or the whole new one (the host's
@@ -663,7 +603,7 @@ def full_disk(args, case, work):
     problems = []
     c_old, s_old = dostest.prepare(case, work, "old")
     c_new, s_new = dostest.prepare(case, work, "new")
-    run_host(args, c_new, s_new, b"\r\x1b")
+    dostest.run_host(args.host, c_new, s_new, b"\r\x1b")
     old, new = dostest.tree(c_old), dostest.tree(c_new)
     results = {}
 
@@ -695,7 +635,7 @@ def full_disk(args, case, work):
             problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
         img = res["part"].split("@@")[0]
         with open(img, "rb") as f:
-            f.seek(HD_PART)
+            f.seek(dostest.HD_OFFSET)
             part = f.read()
         pfile = os.path.join(work, "part-%d.img" % free)
         with open(pfile, "wb") as f:
@@ -706,11 +646,6 @@ def full_disk(args, case, work):
             problems.append("%d bytes free: fsck.fat: %s" % (
                 free, fsck.stdout.decode(errors="replace").strip()))
     return problems, None
-
-
-KUR = "/KUR /AD:PC07 /GRUP:MUHASEBE /KLASOR:\\\\SUNUCU\\ORTAK"
-HOST_KUR = ["--install", "--computer-name", "PC07", "--workgroup", "MUHASEBE",
-            "--network-folder", "\\\\SUNUCU\\ORTAK"]
 
 
 def step_names(out):
@@ -727,22 +662,17 @@ def unattended(args, work):
     out_lines = {}
     for fails in (False, True):
         res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
-                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % KUR,
+                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
                          hd_fails=fails))
         what = "FreeDOS" + (", every write failing" if fails else "")
-        say_run(what, res)
-        want = "1" if fails else "0"
-        if res["hang"]:
-            problems.append("%s hung; its screen:\n%s" % (what, res["hang_screen"]))
-        elif res["rc"] != want:
-            problems.append("%s: errorlevel %s, expected %s" % (what, res["rc"], want))
+        problems += ended(what, res, "1" if fails else "0", rc_word="errorlevel")
         out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
         out_lines[fails] = out.replace("\r\n", "\n")
         if fails:
             problems += ["%s: %s" % (what, p) for p in dostest.compare_trees(res["c_out"], c_dir)]
         else:
             hc, hs = dostest.prepare(case_dir("demo"), work, "host")
-            p = subprocess.run([args.host, "--drive-c", hc] + HOST_KUR, cwd=hs,
+            p = subprocess.run([args.host, "--drive-c", hc] + dostest.HOST_KUR, cwd=hs,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
             if p.returncode != 0:
                 problems.append("host --install: status %d: %s" % (
@@ -787,12 +717,7 @@ def special(args, name, work):
         c_dir, start = dostest.prepare(case, work, "fixture")
         kb = key_bytes(keys)
         res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, kb, hd_fails=True))
-        say_run("FreeDOS", res)
-        problems = []
-        if res["hang"]:
-            problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
-        elif res["rc"] != "0":
-            problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+        problems = ended("FreeDOS", res)
         problems += dostest.compare_trees(res["c_out"], c_dir)
         sb = key_bytes(keys[:-1])
         sres = boot(args, os.path.join(work, "dos-screen"),
@@ -821,22 +746,15 @@ def special(args, name, work):
         case = case_dir("nointerp")
         c_dir, start = dostest.prepare(case, work, "fixture")
         res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, b"\r\x1b", eat_kb=400))
-        say_run("FreeDOS", res)
-        problems = []
-        if res["hang"]:
-            problems.append("FreeDOS hung; its screen:\n" + res["hang_screen"])
-        elif res["rc"] != "0":
-            problems.append("FreeDOS: exit code %s, expected 0" % res["rc"])
+        problems = ended("FreeDOS", res)
         problems += ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])]
         # Without the screen: the install could not do its work, errorlevel 1.
         c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
         res = boot(args, os.path.join(work, "dos-kur"),
-                   Setup(c_dir, start, command="LOMSAP %s >NUL" % KUR, eat_kb=400))
-        say_run("FreeDOS, LOMSAP /KUR", res)
-        if res["hang"]:
-            problems.append("LOMSAP /KUR hung; its screen:\n" + res["hang_screen"])
-        elif res["rc"] != "1":
-            problems.append("LOMSAP /KUR: errorlevel %s, expected 1" % res["rc"])
+                   Setup(c_dir, start, command="LOMSAP %s >NUL" % " ".join(dostest.KUR),
+                         eat_kb=400))
+        problems += ended("LOMSAP /KUR", res, "1", rc_word="errorlevel",
+                          shown="FreeDOS, LOMSAP /KUR")
         return problems, res
     if name == "subdir":
         case = case_dir("update")
