@@ -56,24 +56,9 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
         adim(ADIM_DOSYA, sonuc, k->dosya);
         return;
     }
-    // Judged by what is on the disk, not by the call's answer: while the old
-    // file is there it keeps its place, and no .BAK is left beside it.
-    if (file_exists(k->dosya)) {
-        file_remove(k->dosya);
-        if (file_exists(k->dosya)) {
-            file_remove(k->bak);
-            adim(ADIM_DOSYA, DOSYA_SILINEMEDI, k->dosya);
-            return;
-        }
-    }
-    dos_command(k->ren);
-    // The interpreter may not have run, or its ren may have failed: the
-    // content must not stay under the .BAK name alone.
-    if (!file_exists(k->dosya))
-        file_rename(k->bak, k->dosya);
-    else if (file_exists(k->bak)) {
-        file_remove(k->bak);     // the old file kept its place after all
+    // The old file stays until the new content has taken its place; a
+    // commit that could not be made leaves the old file as it was.
+    if (file_commit(k->bak, k->dosya, k->ren) != 0)
         sonuc = DOSYA_SILINEMEDI;
-    }
     adim(ADIM_DOSYA, sonuc, k->dosya);
 }

@@ -8,14 +8,13 @@
 // The commit step: the names one file's rewrite goes through. The new
 // content is written under gecici, a name of its own made for it alone;
 // once it is complete it becomes the .BAK (so a .BAK only ever holds a whole
-// new content), the old file is removed and the .BAK takes its name through
-// the command interpreter's ren (directly when the command left it under
-// the .BAK name).
+// new content), and the .BAK takes the old file's place in one platform
+// call (file_commit), whose result is checked.
 struct Kayit {
     const char *dosya;     // the file, "c:\config.sys"
     const char *bak;       // "c:\config.bak"
     const char *gecici;    // "c:\config.$$$"
-    const char *ren;       // "ren c:\config.bak config.sys"
+    const char *ren;       // "ren c:\config.bak config.sys", where DOS refuses the direct rename
 };
 
 // Starts a rewrite (after yarim_kaydi_tamamla, which the writer calls
@@ -28,8 +27,8 @@ TFILE *kayit_ac(const Kayit *k);
 // (0 when there was none); yeni the stream from kayit_ac. Closes both. Only
 // when kaynak was read to its end without error and yeni was written and
 // closed without error does the new content take the file's place;
-// otherwise, or when the old file cannot be removed, the old file stays as
-// it was and nothing of the new content is left behind.
+// otherwise, or when the new content cannot take its place, the old file
+// stays as it was and nothing of the new content is left behind.
 void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k);
 
 // Finishes a rewrite that was cut short between the removal of the old

@@ -51,6 +51,9 @@ enum {
 struct dos_find {
     char name[13];         // 8.3 name in upper case, terminated
     unsigned char attr;    // attribute byte as DOS reports it
+    unsigned long size;    // the entry's size in bytes (0 for a directory)
+    unsigned short wtime;  // time and date of its last write, in DOS's
+    unsigned short wdate;  // packed form (two seconds, local time)
     unsigned char priv[44];// the backend's search state (the DOS DTA)
 };
 
@@ -67,6 +70,8 @@ int dos_findnext(dos_find *f);
 // at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
 // Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text),
 // "wx" (create a new file, write; fails where any entry of the name stands).
+// Closing a "wx" stream puts its content on the disk before the close
+// returns (a rewrite's new content must be there before the old file goes).
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
@@ -113,6 +118,19 @@ int tf_lasterror();
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
 int file_remove(const char *path);
 int file_rename(const char *from, const char *to);
+// Puts the complete file yeni in the place of dosya (which may not exist):
+// afterwards dosya holds yeni's content and yeni is gone, and the change
+// is on the disk. ren is the command interpreter's rename of the two
+// ("ren c:\config.bak config.sys"), for a DOS that refuses the direct one.
+// Returns 0 when dosya holds the new content. Otherwise the old file is as
+// it was and yeni is removed; only where the backend cannot replace a file
+// in one step (DOS removes the old file first) may a failure leave dosya
+// missing, and then yeni is kept, for the next run to give it the name.
+int file_commit(const char *yeni, const char *dosya, const char *ren);
+// Writes out what the file system still holds of earlier changes (DOS
+// buffers), so that what comes next is not built on a change that a power
+// cut would lose.
+void disk_flush();
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.

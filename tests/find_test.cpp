@@ -35,7 +35,7 @@ TEST_F(Find, NamesAttributesAndSearchAttribute)
     for (const char *n : {"uzundosyaadi.txt", "a.b.c", "bosluk var", "x.uzun", ".gizli", "noktali."})
         putc(n, "");
     EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 RO.TXT:01 ", listing("C:\\*.*", 0));
-    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 LOCKED:11 NET:10 RO.TXT:01 ", listing("C:\\*.*", 0x10));
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 LOCKED:10 NET:10 RO.TXT:01 ", listing("C:\\*.*", 0x10));
     EXPECT_EQ("CONFIG.SYS:00 ", listing("c:\\*.sys", 0));
     EXPECT_EQ("CONFIG.SYS:00 ", listing("c:\\CONFIG.*", 0));
     EXPECT_EQ("-", listing("c:\\*.com", 0));

@@ -251,6 +251,12 @@ static inline int file_rename(const char *from, const char *to)
     return cf ? -(a & 0xFFFF) : 0;
 }
 
+// int 21h AH=0Dh: disk reset: writes every modified buffer out to its disk.
+static inline void disk_reset()
+{
+    asm volatile("int $0x21" : : "a"(0x0D00) : "memory", "cc");
+}
+
 // ---- Directory search (int 21h) ----------------------------------------------
 
 // int 21h AH=1Ah: the disk transfer area (find results) to DS:DX.

@@ -77,3 +77,4 @@ int file_same(const char *a, const char *b)
         return 0;
     return str_cmp(na, nb) == 0 && file_exists(a);
 }
+

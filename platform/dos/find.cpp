@@ -6,7 +6,7 @@
 #include "../str.h"
 #include "dosint.h"
 
-enum { DTA_ATTR = 0x15, DTA_NAME = 0x1E, DTA_SIZE = 43 };
+enum { DTA_ATTR = 0x15, DTA_TIME = 0x16, DTA_DATE = 0x18, DTA_FSIZE = 0x1A, DTA_NAME = 0x1E, DTA_SIZE = 43 };
 static_assert(sizeof(((dos_find *)0)->priv) >= DTA_SIZE, "dos_find holds a DTA");
 
 static int deliver(dos_find *f, int rc)
@@ -15,6 +15,9 @@ static int deliver(dos_find *f, int rc)
         return rc;
     str_ncopy(f->name, (const char *)f->priv + DTA_NAME, 12);
     f->attr = f->priv[DTA_ATTR];
+    f->wtime = *(const unsigned short *)(f->priv + DTA_TIME);
+    f->wdate = *(const unsigned short *)(f->priv + DTA_DATE);
+    f->size = *(const unsigned long *)(f->priv + DTA_FSIZE);
     return 0;
 }
 

@@ -19,7 +19,7 @@ using namespace host;
 
 bool host::copy_data(int in, int out, off_t size)
 {
-    thread_local char buf[1 << 16];
+    static char buf[1 << 16];
     bool in_kernel = true;
     off_t left = size;
     while (left > 0) {
@@ -137,64 +137,55 @@ bool link_fresh(int fd, Dir *d, const std::string &tmp)
     return link_unnamed(fd, d, tmp);
 }
 
-// Copies the open regular file in (size bytes) to name in d, or names the
-// complete unnamed copy ready (when it is not -1), replacing an existing
-// regular file of that name when replace is set. The copy never shows half
-// made: a new file is made without a name (O_TMPFILE) and named once it is
-// complete; a file to be replaced is first given a hidden name beside it
-// (no valid DOS name, so no search lists it), exclusively, and renamed over
-// it. Where the file system has no unnamed files, the hidden file is made
-// exclusively and written. A copy that fails, or a program killed while
-// copying, leaves the old target whole.
-bool copy_into(int in, off_t size, int ready, Dir *d, const std::string &name, bool replace)
+// Copies the open regular file in (status st) to name in d, replacing an
+// existing regular file of that name when replace is set. The copy never
+// shows half made: a new file is made without a name (O_TMPFILE) and named
+// once it is complete; a file to be replaced is first given a hidden name
+// beside it (no valid DOS name, so no search lists it), exclusively, and
+// renamed over it. Where the file system has no unnamed files, the hidden
+// file is made exclusively and written. A copy that fails, or a program
+// killed while copying, leaves the old target whole. As DOS's COPY, the
+// copy keeps the source's time of last write.
+bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bool replace)
 {
     std::string tmp = "." + name + ".lomsap-copy";
-    int out = ready;
-    if (out < 0 && d->tmpfile != 0) {
+    int out = -1;
+    if (d->tmpfile != 0) {
         out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (out < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
             return false;
         d->tmpfile = out >= 0;           // 0: this file system has no unnamed files
-        if (out >= 0 && !copy_data(in, out, size)) {
-            close(out);
-            return false;
-        }
     }
-    bool ok;
-    if (out >= 0) {
+    bool unnamed = out >= 0;
+    for (int tries = 0; out < 0 && tries < 2; tries++) {
+        out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
+            note_removed(d, tmp);
+        else if (out < 0)
+            return false;
+    }
+    struct timespec times[2] = {st.st_atim, st.st_mtim};
+    bool ok = copy_data(in, out, st.st_size) && futimens(out, times) == 0;
+    // Its way to the disk begins now; the commit that relies on it waits.
+    if (ok)
+        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (ok && unnamed)
         // Complete and unnamed: named at once, or under the hidden name
         // to be renamed over the old file.
         ok = link_fresh(out, d, replace ? tmp : name);
-        if (close(out) != 0)
-            ok = false;
-        if (ok && !replace) {
-            note_added(d, name, DT_REG);
-            return true;
-        }
-        if (!ok) {
-            if (replace)
-                unlinkat(d->fd, tmp.c_str(), 0);
-            else if (find_exact(d, name) == nullptr)
-                unlinkat(d->fd, name.c_str(), 0);   // named, then the close failed
-            return false;
-        }
-    } else {
-        for (int tries = 0; out < 0 && tries < 2; tries++) {
-            out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-            if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
-                note_removed(d, tmp);
-            else if (out < 0)
-                return false;
-        }
-        if (out < 0)
-            return false;
-        ok = copy_data(in, out, size);
-        if (close(out) != 0)
-            ok = false;
-        if (!ok) {
+    if (close(out) != 0)
+        ok = false;
+    if (ok && unnamed && !replace) {
+        note_added(d, name, DT_REG);
+        copy_made(d, name);
+        return true;
+    }
+    if (!ok) {
+        if (!unnamed || replace)
             unlinkat(d->fd, tmp.c_str(), 0);
-            return false;
-        }
+        else if (find_exact(d, name) == nullptr)
+            unlinkat(d->fd, name.c_str(), 0);   // named, then the close failed
+        return false;
     }
     int rc = renameat2(d->fd, tmp.c_str(), d->fd, name.c_str(), replace ? 0 : RENAME_NOREPLACE);
     if (rc != 0 && !replace && errno == EINVAL)
@@ -206,14 +197,8 @@ bool copy_into(int in, off_t size, int ready, Dir *d, const std::string &name, b
     if (replace)
         note_removed(d, name);
     note_added(d, name, DT_REG);
+    copy_made(d, name);
     return true;
-}
-
-bool same_status(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
-        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
-        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 void copy(const std::vector<std::string> &args)
@@ -232,7 +217,6 @@ void copy(const std::vector<std::string> &args)
         return;
     }
     Where target;
-    Dir *into = nullptr;
     if (args.size() == 2) {
         Where dst = locate(args[1]);
         if (!dst.dir && !dst.self) {
@@ -240,37 +224,22 @@ void copy(const std::vector<std::string> &args)
             return;
         }
         // Into a directory: reuse an entry of the same name in any case.
-        into = as_dir(dst);
+        Dir *into = as_dir(dst);
         target = into ? locate_in(into, src.name) : dst;
     } else {
-        into = as_dir(locate("."));
-        target = locate_in(into, src.name);
+        target = locate_in(as_dir(locate(".")), src.name);
     }
     if (!target.dir) {
         failed("Invalid directory");
         return;
     }
-    // A copy made ahead is used when the source is still what was copied.
     struct stat st;
-    Ahead a;
-    a.out = -1;
-    if (into && take_ahead(src.dir, src.name, into, a)) {
-        if (src.node->dtype != DT_REG || fstatat(src.dir->fd, src.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0
-            || !same_status(st, a.st)) {
-            close(a.out);
-            a.out = -1;
-            drop_ahead();
-        }
-    }
-    int in = -1;
-    if (a.out < 0) {
-        in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-        if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-            if (in >= 0)
-                close(in);
-            failed("File not found - " + args[0]);
-            return;
-        }
+    int in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0)
+            close(in);
+        failed("File not found - " + args[0]);
+        return;
     }
     bool replace = target.node != nullptr;
     const char *why = nullptr;
@@ -287,33 +256,14 @@ void copy(const std::vector<std::string> &args)
     // A write-protected disk takes nothing, not even a replacement.
     if (!why && target.dir->read_only)
         why = "File creation error";
-    bool used_ahead = a.out >= 0;
-    if (!why && !copy_into(in, st.st_size, a.out, target.dir, target.name, replace)) {
-        // Tried again alone, with the room that copies made ahead took.
-        if (drop_ahead() || used_ahead) {
-            if (in < 0)
-                in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-            else
-                lseek(in, 0, SEEK_SET);
-            struct stat again;
-            Where t = locate_in(target.dir, target.name);
-            if (in < 0 || fstat(in, &again) != 0 || !S_ISREG(again.st_mode)
-                || !copy_into(in, again.st_size, -1, target.dir, target.name, t.node != nullptr))
-                why = "File creation error";
-        } else {
-            why = "File creation error";
-        }
-    }
-    a.out = -1;                     // copy_into closes it
-    if (in >= 0)
-        close(in);
+    if (!why && !copy_into(in, st, target.dir, target.name, replace))
+        why = "File creation error";
+    close(in);
     if (why) {
         failed(why);
         return;
     }
     say("        1 file(s) copied");
-    if (into)
-        copy_ahead(src.dir, src.name, into);
 }
 
 void ren(const std::vector<std::string> &args)
@@ -346,11 +296,6 @@ int dos_command(const char *line)
     std::string cmd;
     std::vector<std::string> args, switches;
     split(line, cmd, args, switches);
-    // Copies made ahead serve a run of copies only.
-    if (cmd != "copy")
-        drop_ahead();
-    if (cmd != "ren" && cmd != "rename")
-        settle_removal();
     if (cmd.empty())
         return 0;
     if (cmd == "md" || cmd == "mkdir")
@@ -358,7 +303,7 @@ int dos_command(const char *line)
     else if (cmd == "copy")
         copy(args);
     else if (cmd == "ren" || cmd == "rename")
-        ren(args);                     // may put a .BAK over a held removal
+        ren(args);
     else
         say("Bad command or file name");
     return 0;

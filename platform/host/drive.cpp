@@ -298,7 +298,6 @@ Dir *root_dir(int root)
 
 void kill_dir(Dir *d)
 {
-    drop_ahead();       // the workers may hold its handle
     if (d->fd >= 0)
         close(d->fd);
     d->fd = -1;
@@ -394,6 +393,7 @@ static void keep_stat(const Node &n, const struct stat &st)
     n.dev = st.st_dev;
     n.ino = st.st_ino;
     n.size = st.st_size;
+    n.mtime = st.st_mtime;
 }
 
 Kind kind_of(const Dir *d, const Node &n)
@@ -610,6 +610,7 @@ template <class F> static void each_alias(const Dir *d, F f)
 void note_added(Dir *d, const std::string &name, unsigned char dtype)
 {
     changes++;
+    name_changed(d);
     each_alias(d, [&](Dir *x) { add_node(x, name, dtype); });
 }
 
@@ -637,8 +638,6 @@ void note_removed(Dir *d, const std::string &name)
 
 void forget_listings()
 {
-    settle_removal();
-    drop_ahead();
     for (auto &d : dirs)
         if (d->fd >= 0)
             close(d->fd);
@@ -655,7 +654,7 @@ void reread_start()
             kill_dir(d.get());
     roots[ROOT_START] = nullptr;
     // The dropped directories stay until the next forget: search records
-    // and held removals may still point at them.
+    // may still point at them.
     listing_gen++;
 }
 

@@ -44,81 +44,83 @@ bool fault_hit(Fault op)
     return fail_at[op] != 0 && calls[op] == fail_at[op];
 }
 
-// Replacing a file by its .BAK is a removal followed by a rename, and
-// between the two the content exists only under the .BAK name. On the host
-// such a removal is held back: the file stays until the rename puts the .BAK
-// over it in one step, so a program killed in between leaves the old file
-// whole under its own name. The program sees the file as removed at once,
-// and any other file operation, command, search or the end of the program
-// carries the removal out first, so what the program observes is what DOS
-// would show it.
-static Dir *held_dir;
-static std::string held_name;
-
 static bool same_dir(const Dir *a, const Dir *b)
 {
     return a && b && a->dev == b->dev && a->ino == b->ino;
 }
 
-bool settle_removal()
+// Directories that got a new name since they were last flushed, each as a
+// handle of its own (a listing may be dropped meanwhile).
+static std::vector<int> unflushed_dirs;
+
+void name_changed(const Dir *d)
 {
-    if (!held_dir)
-        return false;
-    Dir *d = held_dir;
-    held_dir = nullptr;
-    if (!d->dead && unlinkat(d->fd, held_name.c_str(), 0) == 0)
-        note_removed(d, held_name);
-    return true;
+    for (int fd : unflushed_dirs) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == d->dev && st.st_ino == d->ino)
+            return;
+    }
+    int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0)
+        unflushed_dirs.push_back(fd);
 }
 
-bool removal_held(const Where &w)
+void flush_dirs()
 {
-    return held_dir && w.node && same_dir(held_dir, w.dir) && w.name == held_name;
+    for (int fd : unflushed_dirs) {
+        fsync(fd);
+        close(fd);
+    }
+    unflushed_dirs.clear();
+}
+
+// Files copied since the last flush: their data is on its way to the disk
+// (writeback was started after each copy) and is waited for in one pass,
+// before a file that names them is put in place.
+static std::vector<std::pair<int, std::string>> unflushed_copies;
+
+void copy_made(const Dir *d, const std::string &name)
+{
+    int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd >= 0)
+        unflushed_copies.emplace_back(fd, name);
+}
+
+void flush_copies()
+{
+    for (auto &c : unflushed_copies) {
+        int fd = openat(c.first, c.second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            fdatasync(fd);
+            close(fd);
+        }
+        close(c.first);
+    }
+    unflushed_copies.clear();
 }
 
 bool rename_entry(const Where &from, const Where &to)
 {
-    drop_ahead();
-    bool over = removal_held(to);
-    if (!over)
-        settle_removal();
     if (fault_hit(FAULT_RENAME))
         return false;
     if (!from.dir || !to.dir || from.dir->read_only || to.dir->read_only)
         return false;
-    // Only names are kept: a settled removal may have changed the listing.
     const Node *f = find_exact(from.dir, from.name);
     if (!f || kind_of(from.dir, *f) != K_FILE)
         return false;
-    const Node *t = find_exact(to.dir, to.name);
-    if (t && !over)
+    if (find_exact(to.dir, to.name))
         // DOS never replaces an existing file by renaming onto it; a name
         // renamed to itself stays.
         return same_dir(from.dir, to.dir) && from.name == to.name;
     unsigned char dtype = f->dtype;
-    int rc;
-    if (over && t && stat_node(from.dir, *f) && stat_node(to.dir, *t) && f->dev == t->dev && f->ino == t->ino) {
-        // Two names of one file: rename(2) would keep both.
-        rc = unlinkat(from.dir->fd, from.name.c_str(), 0);
-        if (rc == 0)
-            note_removed(from.dir, from.name);
-        held_dir = nullptr;
-        return rc == 0;
-    }
-    // Over the held file the rename replaces the entry itself, a link
-    // included, never what a link points at.
-    rc = renameat2(from.dir->fd, from.name.c_str(), to.dir->fd, to.name.c_str(), over ? 0 : RENAME_NOREPLACE);
-    if (rc != 0 && !over && errno == EINVAL)
+    int rc = renameat2(from.dir->fd, from.name.c_str(), to.dir->fd, to.name.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL)
         rc = renameat(from.dir->fd, from.name.c_str(), to.dir->fd, to.name.c_str());
     if (rc != 0)
         return false;
     std::string fname = from.name, tname = to.name;
     Dir *fdir = from.dir, *tdir = to.dir;
     note_removed(fdir, fname);
-    if (over) {
-        note_removed(tdir, tname);
-        held_dir = nullptr;
-    }
     note_added(tdir, tname, dtype);
     return true;
 }
@@ -138,6 +140,7 @@ struct Buffered {
     size_t pos = 0, len = 0;   // reading: next byte and bytes held; writing: bytes held
     bool writing = false;
     bool failed = false;
+    bool sync = false;         // a new file: its data goes to the disk at the close
 };
 
 static std::unordered_map<int, Buffered> buffers;
@@ -248,8 +251,6 @@ static int open_where(const Where &w, int how)
 
 int raw_open(const char *dos_path, int how)
 {
-    drop_ahead();
-    settle_removal();
     if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
     int fd = open_where(locate(dos_path), how);
@@ -259,6 +260,7 @@ int raw_open(const char *dos_path, int how)
     b = Buffered();
     b.data.resize(HOST_BUFSIZE);
     b.writing = how != RAW_READ;
+    b.sync = how == RAW_CREATE_NEW;
     return fd;
 }
 
@@ -306,38 +308,32 @@ int raw_close(int h)
     if (it != buffers.end()) {
         if (!flush_out(h, it->second))
             fail = true;
+        // A rewrite's new content is on the disk before it takes the old
+        // file's place.
+        if (!fail && it->second.sync && fdatasync(h) != 0 && errno != EINVAL && errno != EROFS)
+            fail = true;
         buffers.erase(it);
     }
     int rc = close(h);
     return fail || rc != 0 ? -1 : 0;
 }
 
+// A regular file (DOS refuses a read-only one) or a link that leads to no
+// file of the drive, a link to a file included; never a directory, pipe or
+// device.
+static bool removable(const Where &w)
+{
+    Kind k = kind_of(w.dir, *w.node);
+    return k == K_FILE ? !node_read_only(w.dir, *w.node) : k != K_DIR && w.node->dtype == DT_LNK;
+}
+
 int file_remove(const char *dos_path)
 {
     if (fault_hit(FAULT_REMOVE))
         return -1;
-    drop_ahead();
-    settle_removal();
     Where w = locate(dos_path);
-    if (!w.dir || !w.node || w.dir->read_only)
+    if (!w.dir || !w.node || w.dir->read_only || !removable(w))
         return -1;
-    // A regular file (DOS refuses a read-only one) or a link that leads to
-    // no file of the drive; never a directory, pipe or device.
-    Kind k = kind_of(w.dir, *w.node);
-    if (k == K_FILE ? node_read_only(w.dir, *w.node) : (k == K_DIR || w.node->dtype != DT_LNK))
-        return -1;
-    // The first half of replacing NAME.EXT by NAME.BAK: held back until the
-    // rename (see rename_entry).
-    std::string name = dos_path;
-    size_t dot = name.rfind('.');
-    if (dot == std::string::npos || name.find_first_of("\\:", dot) != std::string::npos)
-        dot = name.size();
-    Where b = locate(name.substr(0, dot) + ".bak");
-    if (k == K_FILE && b.node && !(same_dir(b.dir, w.dir) && b.name == w.name) && kind_of(b.dir, *b.node) == K_FILE) {
-        held_dir = w.dir;
-        held_name = w.name;
-        return 0;
-    }
     std::string victim = w.name;
     if (unlinkat(w.dir->fd, victim.c_str(), 0) != 0)
         return -1;
@@ -347,7 +343,6 @@ int file_remove(const char *dos_path)
 
 int file_rename(const char *from, const char *to)
 {
-    // rename_entry carries out a held removal unless it renames over it.
     Where a = locate(from);
     Where b = locate(to);
     if (!a.dir || !a.node || !b.dir)
@@ -358,9 +353,51 @@ int file_rename(const char *from, const char *to)
 int file_exists(const char *dos_path)
 {
     Where w = locate(dos_path);
-    if (removal_held(w))
-        return 0;
-    if (settle_removal())
-        w = locate(dos_path);
     return w.dir && w.node && kind_of(w.dir, *w.node) == K_FILE;
+}
+
+// One rename puts the new file over the old one, so the old file keeps its
+// name until the new one has it: nothing is ever only under the new file's
+// name. The copies and the new file's data are on the disk before, and the
+// directory after.
+int file_commit(const char *yeni, const char *dosya, const char *)
+{
+    Where a = locate(yeni);
+    Where b = locate(dosya);
+    flush_copies();
+    bool ok = !fault_hit(FAULT_RENAME);
+    // What stands under the name is replaced only where DOS could remove
+    // it: a file that is not read-only, or a link (never what it leads to);
+    // a directory, pipe or device stays.
+    if (!a.dir || !a.node || kind_of(a.dir, *a.node) != K_FILE || !b.dir || b.self
+        || a.dir->read_only || b.dir->read_only || (b.node && !removable(b)))
+        ok = false;
+    if (ok) {
+        std::string aname = a.name, bname = b.name;
+        Dir *adir = a.dir, *bdir = b.dir;
+        bool replaced = b.node != nullptr;
+        if (renameat(adir->fd, aname.c_str(), bdir->fd, bname.c_str()) != 0) {
+            ok = false;
+        } else {
+            note_removed(adir, aname);
+            if (replaced)
+                note_removed(bdir, bname);
+            note_added(bdir, bname, DT_REG);
+            // Two names of one file: the rename leaves both.
+            struct stat st;
+            if (fstatat(adir->fd, aname.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                unlinkat(adir->fd, aname.c_str(), 0);
+            flush_dirs();
+            return 0;
+        }
+    }
+    if (a.dir && a.node && unlinkat(a.dir->fd, a.name.c_str(), 0) == 0)
+        note_removed(a.dir, a.name);
+    return -1;
+}
+
+void disk_flush()
+{
+    flush_copies();
+    flush_dirs();
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/vfs.h>
@@ -30,14 +31,28 @@ struct Search {
     bool dot = false, dotdot = false;   // "." and ".." still to come
     bool started = false;
     bool done = false;
+    unsigned used = 0;      // when it last delivered, on next_gen's clock
     std::string last;       // the DOS name delivered last
 };
 
-// A handful of searches may be open at once; a record names its slot.
-constexpr int NSLOTS = 4;
+// A handful of searches may be open at once; a record names its slot. A
+// new search takes a slot whose search has ended, else the one used least
+// recently, so that a search walked entry by entry outlives the searches
+// made for each of its entries.
+constexpr int NSLOTS = 8;
 Search slots[NSLOTS];
-int next_slot;
 unsigned next_gen;
+
+int free_slot()
+{
+    int best = 0;
+    for (int i = 0; i < NSLOTS; i++) {
+        unsigned u = slots[i].done ? 0 : slots[i].used;
+        if (u < (slots[best].done ? 0 : slots[best].used))
+            best = i;
+    }
+    return best;
+}
 constexpr unsigned char MAGIC = 0xA5;
 
 bool matches(const char *p, const char *n)
@@ -64,8 +79,10 @@ unsigned char attributes(const Dir *d, const Node &n, Kind k)
                 return (unsigned char)(n.attr = (unsigned char)a);
         }
     }
+    // A directory has no read-only bit (nor has one on a write-protected
+    // DOS disk); one without write bits still takes nothing new.
     unsigned char attr = k == K_DIR ? DOS_ATTR_DIR : 0;
-    if (node_read_only(d, n))
+    if (k != K_DIR && node_read_only(d, n))
         attr |= DOS_ATTR_READONLY;
     n.attr = attr;
     return attr;
@@ -76,6 +93,22 @@ unsigned record_gen(const dos_find *f)
     return f->priv[2] | f->priv[3] << 8 | f->priv[4] << 16 | (unsigned)f->priv[5] << 24;
 }
 
+// The entry's size and time of last write as a DOS directory entry holds
+// them: local time, in two-second steps, from 1980 on.
+void dos_stamp(dos_find *f, const Node &n, Kind k)
+{
+    f->size = k == K_DIR ? 0 : (unsigned long)n.size;
+    struct tm t;
+    time_t when = n.mtime;
+    if (!localtime_r(&when, &t) || t.tm_year < 80 || t.tm_year > 80 + 127) {
+        f->wtime = 0;
+        f->wdate = 1 << 5 | 1;         // 1 January 1980
+        return;
+    }
+    f->wtime = (unsigned short)(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+    f->wdate = (unsigned short)((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+}
+
 int deliver(dos_find *f)
 {
     Search &s = slots[f->priv[1] % NSLOTS];
@@ -83,9 +116,12 @@ int deliver(dos_find *f)
     // rather than go on with another directory's entries.
     if (f->priv[0] != MAGIC || s.gen != record_gen(f) || s.done || s.listing != listing_gen || s.dir->dead)
         return DOSERR_NO_MORE_FILES;
+    s.used = ++next_gen;
     if (s.dot || s.dotdot) {
         std::snprintf(f->name, sizeof f->name, "%s", s.dot ? "." : "..");
         f->attr = DOS_ATTR_DIR;
+        f->size = 0;
+        f->wtime = f->wdate = 0;
         (s.dot ? s.dot : s.dotdot) = false;
         return 0;
     }
@@ -119,6 +155,7 @@ int deliver(dos_find *f)
         s.last = it->first;
         std::snprintf(f->name, sizeof f->name, "%s", it->first.c_str());
         f->attr = a;
+        dos_stamp(f, n, k);
         return 0;
     }
     s.done = true;
@@ -129,8 +166,6 @@ int deliver(dos_find *f)
 
 int dos_findfirst(const char *pattern, int attr, dos_find *f)
 {
-    drop_ahead();
-    settle_removal();
     std::string p = pattern;
     size_t cut = p.find_last_of("\\:");
     std::string dir = cut == std::string::npos ? "" : p.substr(0, cut + 1);
@@ -148,7 +183,7 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
         note_empty_source(dir, false);
         return DOSERR_PATH_NOT_FOUND;
     }
-    int slot = next_slot++ % NSLOTS;
+    int slot = free_slot();
     Search &s = slots[slot];
     s = Search();
     s.dir = d;

@@ -12,7 +12,7 @@ void reset()
     host::keyq.clear();
     host::key_source = host::KeySource::script;
     host::fault_reset();
-    host::forget_listings();   // settles a held removal first
+    host::forget_listings();
 }
 
 void keys(const std::string &bytes)

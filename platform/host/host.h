@@ -97,6 +97,7 @@ struct Node {
     mutable gid_t gid = 0;
     mutable nlink_t nlink = 0;
     mutable off_t size = 0;
+    mutable time_t mtime = 0;
     mutable dev_t dev = 0;
     mutable ino_t ino = 0;
     mutable Dir *sub = nullptr;    // the directory it names, once opened
@@ -111,9 +112,11 @@ struct Group {
     std::vector<Node> nodes;
 };
 
-// A directory of drive C or of the start directory, read once: the program
-// holds drive C for the whole run, so its listing changes only through the
-// program, and each change is written into the listing as it is made.
+// A directory of drive C or of the start directory, read once for one
+// action of the program (an install, one entry, one key and the drawing
+// after it): each change the program makes is written into the listing as
+// it is made, and the listings are dropped at every key, so what another
+// program did between two keys is what the next action sees.
 struct Dir {
     int root;                      // ROOT_C or ROOT_START
     std::string rel;               // path from the root in host names ("" for the root)
@@ -164,8 +167,8 @@ int open_in(const Dir *d, const std::string &name, int flags, mode_t mode = 0);
 // or renamed (in every cached directory that is the same one).
 void note_added(Dir *d, const std::string &name, unsigned char dtype);
 void note_removed(Dir *d, const std::string &name);
-// Forgets every directory read so far (tests change the drive behind the
-// program's back between its calls).
+// Forgets every directory read so far: at every key, and in tests that
+// change the drive behind the program's back between its calls.
 void forget_listings();
 // The start directory taken anew and its listings read again: a search of
 // it begins an install, and its files are not the program's alone.
@@ -187,23 +190,20 @@ int open_beneath(int rootfd, const std::string &real, const std::string &path, i
 bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel);
 
 // ---- The copy ----
-// Moves size bytes from in to out, in the kernel where it can (any thread).
+// Moves size bytes from in to out, in the kernel where it can.
 bool copy_data(int in, int out, off_t size);
 // Writes all n bytes, again after an interruption; false on a failed write.
 bool write_all(int fd, const char *p, size_t n);
-// Copies made ahead (ahead.cpp). copy_ahead has the next files of src
-// after the name after copied into dst meanwhile; take_ahead gives the
-// copy made of name, once complete (its unnamed file and the source's
-// status when it was copied), or false; drop_ahead drops every one, and
-// is called before any file operation other than a copy.
-struct Ahead {
-    int out;
-    struct stat st;
-};
-void copy_ahead(Dir *src, const std::string &after, Dir *dst);
-bool take_ahead(const Dir *src, const std::string &name, const Dir *dst, Ahead &a);
-bool drop_ahead();   // true when there was any
-void copies_ahead(bool on);   // tests: none are made while off
+
+// ---- Flushing (files.cpp) ----
+// What a power cut must not lose is flushed in passes: a directory that got
+// a new name is noted (name_changed) and flushed by flush_dirs; a copied
+// file is noted (copy_made) and its data waited for by flush_copies, which
+// every commit runs first. Both run at the end of the program.
+void name_changed(const Dir *d);
+void flush_dirs();
+void copy_made(const Dir *d, const std::string &name);
+void flush_copies();
 
 // The resolution as host paths, for tests.
 struct Resolved {
@@ -226,16 +226,9 @@ void fault_reset();
 // Counts one call of op and tells whether it is to fail.
 bool fault_hit(Fault op);
 
-// A removal that is the first half of replacing a file by its .BAK is held
-// back until the rename puts the .BAK over the file (files.cpp).
-// settle_removal carries a held removal out; removal_held tells whether w
-// is the file whose removal is held.
-bool settle_removal();   // true when a removal was carried out
-bool removal_held(const Where &w);
-
 // Host rename used by file_rename and the interpreter's ren: the entry
 // name of from to the name to.name of to.dir (an existing entry there is
-// refused unless it is the one whose removal is held).
+// refused, as DOS refuses it).
 bool rename_entry(const Where &from, const Where &to);
 
 } // namespace host

@@ -33,7 +33,6 @@ static bool fill_from_file()
 
 int kbd_waiting()
 {
-    settle_removal();
     if (!keyq.empty()) {
         if (key_source == KeySource::terminal)
             term_refresh();
@@ -63,5 +62,7 @@ int kbd_read()
         return 0;
     unsigned char b = keyq.front();
     keyq.pop_front();
+    // A key begins the next action: it sees drive C as it is now.
+    forget_listings();
     return b;
 }

@@ -72,7 +72,7 @@ void tell_empty_source()
 
 [[noreturn]] void input_ended()
 {
-    settle_removal();
+    disk_flush();
     if (!screen_dump_file.empty()) {
         std::string dump = screen_dump();
         FILE *f = std::fopen(screen_dump_file.c_str(), "wb");
@@ -142,7 +142,7 @@ void platform_start(int argc, char **argv)
 
 int platform_stop()
 {
-    host::settle_removal();
+    disk_flush();
     host::unattended_stop();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
