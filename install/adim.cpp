@@ -24,7 +24,7 @@ void adim(int tur, int sonuc, const char *yol)
     if (!acik)
         return;
     if (tur == ADIM_KAYNAK || tur == ADIM_DIZIN ||
-        (tur == ADIM_KOPYA && sonuc == KOPYA_HATA) ||
+        (tur == ADIM_KOPYA && sonuc >= KOPYA_HATA) ||
         (tur == ADIM_DOSYA && sonuc >= DOSYA_OKUNAMADI))
         hatali = 1;
     rapor(tur, sonuc, yol);

@@ -42,18 +42,55 @@ int istemci_dizini()
     return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
 }
 
-// One copy command. For the report of a run without the screen it tells
-// what the copy did: a file new in C:\NET, one replaced, one that held the
-// same bytes already, or a copy that failed (the target does not hold the
-// source's bytes afterwards).
-void kopyala(const char *kaynak, const char *hedef, const char *komut, const char *ad)
+// A file named with % cannot be copied by a command line: an interpreter
+// takes % for the start of a variable.
+int komut_adi_degil(const char *ad)
 {
-    int rapor = adim_acik();
-    int sonuc = !rapor ? 0 : file_equal(kaynak, hedef) ? KOPYA_AYNI
-              : file_exists(hedef) ? KOPYA_DEGISTI : KOPYA_YENI;
-    dos_command(komut);
-    if (rapor)
-        adim(ADIM_KOPYA, file_equal(kaynak, hedef) ? sonuc : KOPYA_HATA, ad);
+    for (; *ad; ad++)
+        if (*ad == '%')
+            return 1;
+    return 0;
+}
+
+// The entry of the file hedef, with its size and time of last write;
+// 0 when there is none.
+int hedef_bul(const char *hedef, dos_find *h)
+{
+    return dos_findfirst(hedef, 0, h) == 0;
+}
+
+int ayni_zaman(const dos_find *a, const dos_find *b)
+{
+    return a->wdate == b->wdate && a->wtime == b->wtime;
+}
+
+// One file's copy, told by the directory entries before and after it: a
+// file new in C:\NET, one replaced, one that was as in net\ already (its
+// size and time), or a copy that failed. A copy leaves the source's size,
+// and the source's time (DOS) or a time of its own (an emulator's COPY);
+// a command that did not copy leaves the entry as it was. An interpreter
+// whose COPY takes no /Y (those never ask before replacing) gets the
+// command again without it. Non-zero when it copied.
+int kopyala(const dos_find *f, const char *hedef)
+{
+    char komut[80];
+    dos_find once, sonra;
+    int vardi = hedef_bul(hedef, &once);
+    int kopyalandi = 0;
+    static const char *const komutlar[] = {"copy/y net\\%s c:\\net", "copy net\\%s c:\\net"};
+    for (const char *bicim : komutlar) {
+        str_format(komut, sizeof komut, bicim, f->name);
+        dos_command(komut);
+        kopyalandi = hedef_bul(hedef, &sonra) && sonra.size == f->size &&
+                     (ayni_zaman(&sonra, f) || !vardi || !ayni_zaman(&sonra, &once));
+        if (kopyalandi)
+            break;
+    }
+    adim(ADIM_KOPYA, !kopyalandi ? KOPYA_HATA
+                   : vardi && once.size == f->size && ayni_zaman(&once, f) ? KOPYA_AYNI
+                   : vardi ? KOPYA_DEGISTI : KOPYA_YENI,
+         f->name);
+    return kopyalandi;
 }
 
 } // namespace
@@ -80,25 +117,30 @@ short lomsap(short)
         do {
             if (aygit_adi(f.name))
                 continue;
-            char kaynak[80], hedef[80], komut[80];
+            char kaynak[80], hedef[80];
             str_format(kaynak, sizeof kaynak, "net\\%s", f.name);
             str_format(hedef, sizeof hedef, "c:\\net\\%s", f.name);
-            str_format(komut, sizeof komut, "copy/y net\\%s c:\\net", f.name);
             con_gotoxy(1, ILERLEME_SATIRI);
+            int kopyalandi = 1;
             if (str_cmp(f.name, "SYSTEM.INI") == 0)
                 str_copy(ayar, kaynak);
+            else if (komut_adi_degil(f.name)) {
+                adim(ADIM_KOPYA, KOPYA_ATLANDI, f.name);
+                kopyalandi = 0;
+            }
             // Started in the root of C:, net\ is C:\NET itself, and a copy
             // onto itself could empty the file.
             else if (file_same(kaynak, hedef))
                 adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
             else
-                kopyala(kaynak, hedef, komut, f.name);
+                kopyalandi = kopyala(&f, hedef);
             // The command's own report stands on row 24; 56 blanks cover it.
             // The line goes out in one write, the blanks after its text, and
             // the cursor stays after the text, where the next command's
             // report begins.
             char satir[80];
-            int n = str_format(satir, sizeof satir, "%s kopyalandi", f.name);
+            int n = str_format(satir, sizeof satir, kopyalandi ? "%s kopyalandi" : "%s kopyalanamadi",
+                               f.name);
             int dolu = n;
             for (; dolu < 56; dolu++)
                 satir[dolu] = ' ';

@@ -162,9 +162,10 @@ enum {
     ADIM_DIZIN,          // C:\NET could not be made: nothing copied (yol "C:\NET")
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
-// A copy: new in C:\NET, replacing another content, leaving the same bytes
-// (or the source is the installed file itself), or failed.
-enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA };
+// A copy: new in C:\NET, replacing another content, leaving it as it was
+// (the same size and time as in net\, or the source is the installed file
+// itself), failed, or not tried (a name that no command line can carry).
+enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI };
 enum {
     DOSYA_DEGISTI,       // edited, its content changed
     DOSYA_AYNI,          // rewritten with the content it had

@@ -609,6 +609,47 @@ TEST_F(Install, DeviceNamesAreNotCopied)
     EXPECT_EQ("an ordinary file", onc("NET/COM5").value_or("<none>"));
 }
 
+// Each copy is told by what the directory entries show after it: row 24
+// says "kopyalanamadi" for a file that is not in C:\NET with the source's
+// size afterwards, and a name with % (which a DOS command line takes for a
+// variable) is not copied at all.
+TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
+{
+    const struct {
+        const char *what, *name;
+        void (*before)(const fs::path &c);
+        const char *row;
+        bool copied;
+    } cases[] = {
+        {"a name with %", "A%PATH%.EXE", nullptr, "A%PATH%.EXE kopyalanamadi", false},
+        {"a read-only target", "ZZ.EXE",
+         [](const fs::path &c) {
+             fs::create_directories(c / "NET");
+             std::ofstream(c / "NET" / "ZZ.EXE") << "old";
+             fs::permissions(c / "NET" / "ZZ.EXE", fs::perms::owner_read);
+         },
+         "ZZ.EXE kopyalanamadi", false},
+        // The first copy command fails: the second, without /Y, copies.
+        {"copy/y refused", "ZZ.EXE", [](const fs::path &) { host::fault_fail(host::FAULT_COMMAND, 2); },
+         "ZZ.EXE kopyalandi", true},
+    };
+    for (const auto &k : cases) {
+        fs::remove_all(start / "net");
+        std::error_code ec;
+        fs::permissions(c / "NET" / "ZZ.EXE", fs::perms::owner_all, ec);
+        fs::remove_all(c / "NET");
+        putnet(k.name, "new content");
+        netvar = 0;
+        if (k.before)
+            k.before(c);
+        fixture::changed();
+        lomsap(0);
+        host::fault_reset();
+        EXPECT_EQ(k.row, row24().substr(0, std::string(k.row).size())) << k.what;
+        EXPECT_EQ(k.copied, onc(std::string("NET/") + k.name) == "new content") << k.what;
+    }
+}
+
 // The names the user has in the installed settings file survive an install
 // in which they could not be read: a failed read, or a client directory the
 // search could not list, leaves the file as it is.

@@ -134,7 +134,7 @@ void rapor(int adim, int sonuc, const char *yol)
 {
     static const char *const kopya[] = {
         "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
-        "kopyalanamadi"};
+        "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz"};
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};

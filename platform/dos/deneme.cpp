@@ -347,14 +347,22 @@ extern "C" int __wrap__Z11file_existsPKc(const char *path)
     return var(path);
 }
 
-// The directory md made is found by its name, as a directory.
+// The directory md made is found by its name, as a directory; a file
+// copied by its name, as its source's entry (a copy keeps its name, size
+// and time); a file removed is not found.
 extern "C" int __wrap__Z13dos_findfirstPKciP8dos_find(const char *pattern, int attr, dos_find *f)
 {
     Kayit *k;
-    if (acik && (attr & DOS_ATTR_DIR) && (k = bul(pattern)) && k->tur == DIZIN) {
-        str_copy(f->name, k->yol + dizin_sonu(k->yol));
-        f->attr = DOS_ATTR_DIR;
-        return 0;
+    if (acik && (k = bul(pattern))) {
+        if (k->tur == DIZIN && (attr & DOS_ATTR_DIR)) {
+            str_copy(f->name, k->yol + dizin_sonu(k->yol));
+            f->attr = DOS_ATTR_DIR;
+            return 0;
+        }
+        if (k->tur == BASKA)
+            return __real__Z13dos_findfirstPKciP8dos_find(k->bas, attr, f);
+        if (k->tur == SILINDI)
+            return DOSERR_NO_MORE_FILES;
     }
     return __real__Z13dos_findfirstPKciP8dos_find(pattern, attr, f);
 }

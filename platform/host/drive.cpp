@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 namespace host {
 fs::path drive_c;
 unsigned listing_gen;
+int dir_error;
 
 namespace {
 
@@ -247,9 +248,12 @@ bool read_listing(Dir *d)
 Dir *take_dir(int fd, int root, const std::string &rel)
 {
     struct stat st;
-    if (fd < 0)
+    if (fd < 0) {
+        dir_error = errno;
         return nullptr;
+    }
     if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) {
+        dir_error = errno;
         close(fd);
         return nullptr;
     }
@@ -268,6 +272,7 @@ Dir *take_dir(int fd, int root, const std::string &rel)
     d->mount_ro = rofs;
     d->read_only = rofs || !writable(st.st_mode, st.st_uid, st.st_gid);
     if (!read_listing(d.get())) {
+        dir_error = errno;
         close(fd);
         return nullptr;
     }

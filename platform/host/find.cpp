@@ -180,7 +180,12 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     f->priv[0] = 0;
     Dir *d = as_dir(r);
     if (!d) {
-        note_empty_source(dir, false);
+        // What stands under the name, for the report.
+        Kind k = r.node ? kind_of(r.dir, *r.node) : K_UNKNOWN;
+        note_empty_source(dir, !r.node ? "there is none"
+                               : k == K_OUT ? "it leads out of the start directory, or nowhere"
+                               : k != K_DIR ? "it is not a directory"
+                               : std::string("it cannot be read: ") + std::strerror(dir_error));
         return DOSERR_PATH_NOT_FOUND;
     }
     int slot = free_slot();
@@ -205,8 +210,10 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     for (int b = 0; b < 4; b++)
         f->priv[2 + b] = (unsigned char)(s.gen >> (8 * b));
     int rc = deliver(f);
-    if (rc != 0)
-        note_empty_source(dir, true);
+    if (rc == DOSERR_ACCESS)
+        note_empty_source(dir, std::string("it cannot be read: ") + std::strerror(errno));
+    else if (rc != 0)
+        note_empty_source(dir, "it holds no files");
     return rc;
 }
 

@@ -46,10 +46,13 @@ void term_poll_keys();
 // says so on standard error and exits with status 3.
 [[noreturn]] void input_ended();
 
-// The install's copy source, net\ below the current directory, was found
-// missing (dir_exists false) or without files. The screens say nothing of
-// it, so the program tells it on standard error when it ends.
-void note_empty_source(const std::string &dos_dir, bool dir_exists);
+// The install's copy source, net\ below the current directory, gave no
+// files; why says what was found ("there is none", "it holds no files",
+// "it cannot be read: ..."). The screens say nothing of it, so the program
+// tells it on standard error when it ends; a run without the screen puts
+// the reason in its step line.
+void note_empty_source(const std::string &dos_dir, const std::string &why);
+const std::string &empty_source_reason();
 void tell_empty_source();
 
 // ---- Case (fold.cpp) ----
@@ -153,6 +156,8 @@ const Node *find_exact(const Dir *d, const std::string &name);
 // The directory a resolved path names (a root, or an entry that is a
 // directory), opened and listed; null when it names no directory.
 Dir *as_dir(const Where &w);
+// The errno of the last directory that could not be opened or listed.
+extern int dir_error;
 Kind kind_of(const Dir *d, const Node &n);
 // Fills the node's status; false when it cannot be had.
 bool stat_node(const Dir *d, const Node &n);

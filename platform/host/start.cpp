@@ -21,8 +21,9 @@ std::string screen_dump_file;
 // One run per drive at a time: two runs' commit steps on the same files
 // would interleave and could lose one. The lock is taken on drive C's
 // directory and held until the program ends (the kernel drops it then,
-// however it ends). False when another run holds it; a file system that
-// has no locks at all is run on unlocked.
+// however it ends). False when another run holds it; a drive whose lock
+// cannot be taken for another reason (a file system without locks) is run
+// on unlocked, and the user is told so.
 bool lock_drive(const std::string &dir)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -30,19 +31,22 @@ bool lock_drive(const std::string &dir)
         return true;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
         return true;                 // fd stays open for the whole run
-    bool busy = errno == EWOULDBLOCK;
+    int e = errno;
     close(fd);
-    return !busy;
+    if (e == EWOULDBLOCK)
+        return false;
+    std::fprintf(stderr, "lomsap: drive C (%s) cannot be locked (%s): two runs of lomsap on it "
+                 "at once are not kept apart\n", dir.c_str(), std::strerror(e));
+    return true;
 }
 
-// A relative directory that a search found missing or without files, with
-// the host directory it stood for; empty: none.
-std::string empty_source, empty_source_host;
-bool empty_source_exists = false;
+// What a search found of a relative directory that gave no files, as the
+// end of a sentence about it; empty: none.
+std::string empty_source, empty_source_host, empty_source_why;
 }
 
 namespace host {
-void note_empty_source(const std::string &dos_dir, bool dir_exists)
+void note_empty_source(const std::string &dos_dir, const std::string &why)
 {
     // Only the install searches below the current directory; searches of
     // drive C are the settings reader's, and an empty result is no news.
@@ -53,7 +57,12 @@ void note_empty_source(const std::string &dos_dir, bool dir_exists)
     std::error_code ec;
     empty_source = dos_dir;
     empty_source_host = std::filesystem::current_path(ec).string();
-    empty_source_exists = dir_exists;
+    empty_source_why = why;
+}
+
+const std::string &empty_source_reason()
+{
+    return empty_source_why;
 }
 
 void tell_empty_source()
@@ -61,15 +70,15 @@ void tell_empty_source()
     // A run without the screen reports the step itself.
     if (empty_source.empty() || key_source == KeySource::script)
         return;
-    if (empty_source_exists)
-        std::fprintf(stderr, "lomsap: %s in %s holds no files, so the install copied none of the "
-                     "client's files into C:\\NET\n", empty_source.c_str(), empty_source_host.c_str());
-    else
+    if (empty_source_why == "there is none")
         std::fprintf(stderr, "lomsap: there is no %s directory in %s, so the install copied none "
                      "of the client's files into C:\\NET (start lomsap in the directory that holds %s)\n",
                      empty_source.c_str(), empty_source_host.c_str(), empty_source.c_str());
+    else
+        std::fprintf(stderr, "lomsap: %s in %s: %s, so the install copied none of the client's "
+                     "files into C:\\NET\n", empty_source.c_str(), empty_source_host.c_str(),
+                     empty_source_why.c_str());
 }
-
 [[noreturn]] void input_ended()
 {
     disk_flush();

@@ -194,7 +194,7 @@ void rapor(int adim, int sonuc, const char *yol)
     std::string p = upper(yol);
     switch (adim) {
     case ADIM_KAYNAK:
-        std::printf("%s: no file to copy (no client's files in the current directory)\n", yol);
+        std::printf("%s: no file to copy (%s)\n", yol, host::empty_source_reason().c_str());
         break;
     case ADIM_DIZIN:
         std::printf("%s: could not be made: no file copied into it\n", yol);
@@ -202,7 +202,8 @@ void rapor(int adim, int sonuc, const char *yol)
     case ADIM_KOPYA: {
         static const char *const what[] = {
             "copied from net\\ (new)", "copied from net\\ (replaced)",
-            "unchanged (the same as in net\\)", "could not be copied from net\\"};
+            "unchanged (the same as in net\\)", "could not be copied from net\\",
+            "not copied: its name holds %, which a DOS command line cannot carry"};
         std::printf("C:\\NET\\%s: %s\n", p.c_str(), what[sonuc]);
         break;
     }

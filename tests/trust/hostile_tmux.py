@@ -5,7 +5,8 @@ control bytes, and whose net\\ holds files with names a shell would act on.
 Every byte the program sends to the terminal is captured (tmux pipe-pane):
 none of the file's control bytes may reach the terminal raw, the names must
 show as their CP437 glyphs, and the odd file names must be copied under
-their own names with nothing run.
+their own names with nothing run, but for a name with % (a DOS command
+line takes it for a variable), which is not copied.
 
 usage: hostile_tmux.py PATH-OF-LOMSAP SOURCE-DIR
 """
@@ -146,6 +147,9 @@ def main():
     # Each odd name copied under its own name, byte for byte; nothing ran.
     for n in ODD_NAMES:
         dst = os.path.join(drive, "NET", n)
+        if "%" in n:
+            check(not os.path.exists(dst), "%s copied, though no DOS command line can carry it" % n)
+            continue
         ok = os.path.exists(dst) and open(dst, "rb").read() == open(os.path.join(net, n), "rb").read()
         check(ok, "%s not copied under its own name: %s" % (n, sorted(os.listdir(os.path.join(drive, "NET")))))
     check(not os.path.exists(MARK), "a shell ran a canary: %s" % (open(MARK).read() if os.path.exists(MARK) else ""))
