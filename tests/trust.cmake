@@ -32,3 +32,10 @@ set_tests_properties(trust_concurrent_runs PROPERTIES TIMEOUT 300 LABELS trust)
 add_test(NAME trust_signals_pty
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/signals_pty.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
 set_tests_properties(trust_signals_pty PROPERTIES TIMEOUT 300 LABELS trust)
+
+# What the report says is what the drive holds: renames refused, a drive
+# turning read-only part-way, files that cannot be replaced, a write-protected
+# C:\NET, a lock that cannot be taken.
+add_test(NAME trust_truth
+  COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/truth.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
+set_tests_properties(trust_truth PROPERTIES TIMEOUT 300 LABELS trust)

@@ -1,0 +1,315 @@
+#!/usr/bin/env python3
+"""Every word true: the real lomsap installs without the screen (--install)
+on a demo drive, fresh and with a client installed, while the drive refuses
+what a real one may refuse: a rename from the Nth on (a remote file system
+that will not rename over a name), every change from the Nth on (a drive
+that turns read-only part-way), TCP.BAT or CONFIG.SYS as something that
+cannot be replaced (a directory, a FIFO, a dangling link, a link out of
+drive C, an immutable file), a write-protected C:\\NET, a lock that cannot be
+taken. After each run each step line of the four files is checked against
+the disk: a file said to be changed or written holds the new content under
+its own name; a file said to be kept is as it was; no file is only under its
+.BAK or temporary name; the exit status is 1 exactly when a line says a step
+could not be done.
+
+usage: truth.py PATH-OF-LOMSAP SOURCE-DIR
+"""
+import os
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import drivelib  # noqa: E402
+
+LOMSAP = os.path.abspath(sys.argv[1])
+SOURCE = os.path.abspath(sys.argv[2])
+STRACE = shutil.which("strace")
+if not STRACE:
+    print("FAILED: strace is not installed (tools/packages.txt lists it)")
+    sys.exit(1)
+
+FILES = {"C:\\CONFIG.SYS": "CONFIG.SYS", "C:\\AUTOEXEC.BAT": "AUTOEXEC.BAT",
+         "C:\\NET\\SYSTEM.INI": "NET/SYSTEM.INI", "C:\\TCP.BAT": "TCP.BAT"}
+DONE = {"changed", "written (new)", "unchanged"}
+# The calls that change a drive, for one that turns read-only part-way.
+CHANGE_CALLS = "renameat,renameat2,unlinkat,linkat,mkdirat,mkdir,fdatasync,fsync,utimensat,copy_file_range"
+
+WORK = tempfile.mkdtemp(prefix="lomsap-truth-")
+failures = []
+figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "only under .BAK": 0}
+
+
+def check(ok, what):
+    if not ok:
+        failures.append(what)
+
+
+def kind(path):
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return "missing"
+    if stat.S_ISLNK(st.st_mode):
+        return "link"
+    if stat.S_ISDIR(st.st_mode):
+        return "dir"
+    if stat.S_ISFIFO(st.st_mode):
+        return "fifo"
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def state(c):
+    return {rel: kind(os.path.join(c, rel)) for rel in FILES.values()}
+
+
+def pristine(installed):
+    root = os.path.join(WORK, "pristine-%d" % installed)
+    if not os.path.exists(root):
+        drivelib.make_drive(SOURCE, root, installed)
+    return root
+
+
+def fresh(installed, name="drive"):
+    root = os.path.join(WORK, name)
+    if os.path.exists(root):
+        subprocess.run(["chattr", "-R", "-i", root], stderr=subprocess.DEVNULL)
+        for d, dirs, files in os.walk(root):
+            os.chmod(d, 0o755)
+        shutil.rmtree(root)
+    shutil.copytree(pristine(installed), root, symlinks=True)
+    return root
+
+
+def install(root, prefix=()):
+    r = subprocess.run(list(prefix) + [LOMSAP, "--drive-c", os.path.join(root, "c"), "--install"],
+                       cwd=os.path.join(root, "start"), stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, timeout=60)
+    figures["runs"] += 1
+    return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
+
+
+def expected_new(installed):
+    """The four files as an undisturbed install leaves them."""
+    root = fresh(installed, "reference")
+    status, out, err = install(root)
+    assert status == 0, out + err
+    return state(os.path.join(root, "c"))
+
+
+NEW = {}
+
+
+def verify(what, root, before, status, out, err, leftovers_ok=False, new=None):
+    """The report against the disk. A drive that turned read-only cannot
+    take the removal of a temporary file either: leftovers_ok."""
+    c = os.path.join(root, "c")
+    now = state(c)
+    new = new or NEW[what[1]]
+    steps = dict(re.findall(r"^(C:\\[^:]+): (.*)$", out, re.M))
+    failed = [l for l in out.splitlines() if "kept as it was" in l or "could not" in l
+              or "not written" in l or "not copied" in l]
+    tag = "%s: " % what[0]
+    check(status == (1 if failed else 0), tag + "exit status %d, report:\n%s%s" % (status, out, err))
+    for dos, rel in FILES.items():
+        line = steps.get(dos)
+        if line is None:
+            continue
+        if line in DONE:
+            if now[rel] != new[rel]:
+                figures["said done wrongly"] += 1
+                check(False, tag + "%s said %r but holds %r" % (dos, line, str(now[rel])[:60]))
+        elif line.startswith("kept as it was"):
+            figures["refused"] += 1
+            check(now[rel] == before[rel], tag + "%s said kept but is %r, was %r"
+                  % (dos, str(now[rel])[:60], str(before[rel])[:60]))
+        if before[rel] != "missing" and now[rel] == "missing":
+            figures["only under .BAK"] += 1
+            check(False, tag + "%s is gone (only under its .BAK?)" % dos)
+    for d, dirs, files in os.walk(c):
+        for n in files:
+            check(leftovers_ok or not n.endswith(".$$$") and not n.endswith(".BAK") and ".lomsap-copy" not in n,
+                  tag + "left behind: " + os.path.join(d, n))
+
+
+def strace(inject):
+    return [STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + inject.split(":")[0],
+            "-e", "inject=" + inject]
+
+
+def case(what, installed, prepare=None, prefix=(), leftovers_ok=False):
+    root = fresh(installed)
+    c = os.path.join(root, "c")
+    if prepare:
+        prepare(c)
+    before = state(c)
+    status, out, err = install(root, prefix)
+    verify((what, installed), root, before, status, out, err, leftovers_ok)
+    if leftovers_ok:
+        # The drive writable again: the next run completes and clears them;
+        # what it makes is what an undisturbed run makes of that drive.
+        ref = os.path.join(WORK, "again")
+        shutil.rmtree(ref, ignore_errors=True)
+        shutil.copytree(root, ref, symlinks=True)
+        for d, dirs, files in os.walk(os.path.join(ref, "c")):
+            for n in files:
+                if n.endswith(".$$$") or n.endswith(".BAK"):
+                    os.remove(os.path.join(d, n))
+        install(ref)
+        before = state(c)
+        again = install(root)
+        verify((what + ", then again", installed), root, before, *again, new=state(os.path.join(ref, "c")))
+        check(again[0] == 0, what + ", then again: status %d\n%s" % (again[0], again[1]))
+    return status, out, err
+
+
+def waiting_for_a_key(proc):
+    """True once the program blocks reading its standard input."""
+    try:
+        with open("/proc/%d/syscall" % proc.pid) as f:
+            fields = f.read().split()
+    except OSError:
+        return False
+    return len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0
+
+
+def changed_while_waiting(what, installed, change):
+    """Another program changes drive C while lomsap waits at its main
+    screen; the install that follows must give what it gives on a drive
+    that was so from the start."""
+    a = fresh(installed, "waiting")
+    proc = subprocess.Popen([LOMSAP, "--drive-c", os.path.join(a, "c")], cwd=os.path.join(a, "start"),
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    for _ in range(500):
+        if waiting_for_a_key(proc):
+            break
+        time.sleep(0.01)
+    change(os.path.join(a, "c"))
+    err = proc.communicate(drivelib.KEYS, timeout=60)[1]
+    check(proc.returncode == 0, what + ": status %d %r" % (proc.returncode, err))
+    b = fresh(installed, "from-the-start")
+    change(os.path.join(b, "c"))
+    drivelib.run(LOMSAP, b)
+    ta, tb = drivelib.tree(os.path.join(a, "c")), drivelib.tree(os.path.join(b, "c"))
+    check(ta == tb, what + ": the drive differs from an install on a drive that was so at the start: "
+          + ", ".join(sorted(k for k in set(ta) | set(tb) if ta.get(k) != tb.get(k))))
+
+
+def remove(*names):
+    def change(c):
+        for n in names:
+            os.remove(os.path.join(c, n))
+    return change
+
+
+def put(name, text):
+    def change(c):
+        with open(os.path.join(c, name), "wb") as f:
+            f.write(text)
+    return change
+
+
+def main():
+    for installed in (False, True):
+        NEW[installed] = expected_new(installed)
+
+    # Between two keys, what another program did is what the next action
+    # sees: files removed (and new ones that reuse their inode numbers),
+    # files made, files changed.
+    for installed in (False, True):
+        label = "installed" if installed else "fresh"
+        changed_while_waiting(label + ": CONFIG.SYS and AUTOEXEC.BAT removed", installed,
+                              remove("CONFIG.SYS", "AUTOEXEC.BAT"))
+        changed_while_waiting(label + ": CONFIG.SYS replaced", installed,
+                              lambda c: (remove("CONFIG.SYS")(c), put("CONFIG.SYS", b"FILES=30\r\n")(c)))
+        changed_while_waiting(label + ": TCP.BAT made", installed, put("TCP.BAT", b"REM MINE\r\n"))
+
+    for installed in (False, True):
+        label = "installed" if installed else "fresh"
+        # Renames refused from the Nth on, until a run has none refused.
+        for n in range(1, 12):
+            status, out, _ = case("%s: renames refused from #%d on" % (label, n), installed,
+                                  prefix=strace("renameat,renameat2:error=EPERM:when=%d+" % n))
+            if status == 0:
+                break
+        # A drive that turns read-only after its Nth change.
+        for n in range(1, 40, 3):
+            case("%s: read-only after change #%d" % (label, n), installed,
+                 prefix=strace(CHANGE_CALLS + ":error=EROFS:when=%d+" % n), leftovers_ok=True)
+
+        # What cannot be replaced, or must be replaced without being
+        # written through.
+        outside = os.path.join(WORK, "outside.txt")
+        with open(outside, "wb") as f:
+            f.write(b"not drive C's\r\n")
+
+        def make(rel, how):
+            def prepare(c):
+                p = os.path.join(c, rel)
+                if os.path.lexists(p):
+                    os.remove(p)
+                if how == "dir":
+                    os.mkdir(p)
+                elif how == "fifo":
+                    os.mkfifo(p)
+                elif how == "dangling link":
+                    os.symlink("NOWHERE.BAT", p)
+                elif how == "link out of drive C":
+                    os.symlink(outside, p)
+                elif how == "immutable":
+                    with open(p, "wb") as f:
+                        f.write(b"REM MINE\r\n")
+                    if subprocess.run(["chattr", "+i", p], stderr=subprocess.DEVNULL).returncode != 0:
+                        # No immutable files here: a file system that
+                        # refuses to rename over it says the same.
+                        os.chmod(p, 0o444)
+            return prepare
+
+        for rel in ("TCP.BAT", "CONFIG.SYS"):
+            for how in ("dir", "fifo", "dangling link", "link out of drive C", "immutable"):
+                case("%s: %s a %s" % (label, rel, how), installed, make(rel, how))
+        with open(outside, "rb") as f:
+            check(f.read() == b"not drive C's\r\n", "the file outside drive C was written through a link")
+
+        # A write-protected C:\NET still shows the installed client, and
+        # its settings file is kept.
+        if installed:
+            def protect(c):
+                os.chmod(os.path.join(c, "NET"), 0o555)
+            status, out, _ = case("write-protected C:\\NET", True, protect)
+            check("C:\\NET\\SYSTEM.INI: kept as it was" in out, "write-protected C:\\NET:\n" + out)
+            root = fresh(True)
+            os.chmod(os.path.join(root, "c", "NET"), 0o555)
+            r = subprocess.run([LOMSAP, "--drive-c", os.path.join(root, "c"), "--workgroup", "X"],
+                               cwd=os.path.join(root, "start"), capture_output=True, text=True)
+            check("there is no such file" not in r.stdout,
+                  "write-protected C:\\NET hides the installed client: " + r.stdout)
+
+        # A lock that cannot be taken for another reason than a running
+        # lomsap: said, and the install goes on.
+        for errno_name in ("ENOLCK", "EOPNOTSUPP", "EINVAL"):
+            status, out, err = case("%s: flock fails with %s" % (label, errno_name), installed,
+                                    prefix=strace("flock:error=" + errno_name))
+            check(status == 0 and "not kept apart" in err,
+                  "flock %s: status %d, stderr %r" % (errno_name, status, err))
+
+
+try:
+    main()
+finally:
+    subprocess.run(["chattr", "-R", "-i", WORK], stderr=subprocess.DEVNULL)
+    for d, dirs, files in os.walk(WORK):
+        os.chmod(d, 0o755)
+    shutil.rmtree(WORK, ignore_errors=True)
+
+print("runs: %(runs)d; steps kept and checked: %(refused)d; said done but not: %(said done wrongly)d; "
+      "files only under .BAK: %(only under .BAK)d" % figures)
+for f in failures:
+    print("FAIL:", f)
+print("truth: %s" % ("passed" if not failures else "%d failed" % len(failures)))
+sys.exit(1 if failures else 0)
