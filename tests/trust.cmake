@@ -39,3 +39,8 @@ set_tests_properties(trust_signals_pty PROPERTIES TIMEOUT 300 LABELS trust)
 add_test(NAME trust_truth
   COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/truth.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
 set_tests_properties(trust_truth PROPERTIES TIMEOUT 300 LABELS trust)
+
+# The order of the flushes in a system-call trace of an install.
+add_test(NAME trust_flush_order
+  COMMAND ${TRUST_PYTHON3} ${CMAKE_SOURCE_DIR}/tests/trust/flush_order.py $<TARGET_FILE:lomsap> ${CMAKE_SOURCE_DIR})
+set_tests_properties(trust_flush_order PROPERTIES TIMEOUT 120 LABELS trust)

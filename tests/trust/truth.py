@@ -229,6 +229,28 @@ def main():
                               lambda c: (remove("CONFIG.SYS")(c), put("CONFIG.SYS", b"FILES=30\r\n")(c)))
         changed_while_waiting(label + ": TCP.BAT made", installed, put("TCP.BAT", b"REM MINE\r\n"))
 
+    # A net\\ that gives no files is reported as what it is.
+    def source(how):
+        def prepare(c):
+            net = os.path.join(os.path.dirname(c), "start", "net")
+            shutil.rmtree(net)
+            if how == "a file":
+                open(net, "wb").close()
+            elif how == "a link out of the start directory":
+                os.symlink(WORK, net)
+            elif how == "empty":
+                os.mkdir(net)
+        return prepare
+    for how, why in (("missing", "there is none"), ("empty", "it holds no files"),
+                     ("a file", "it is not a directory"),
+                     ("a link out of the start directory", "it leads out of the start directory, or nowhere")):
+        status, out, _ = case("net\\ " + how, False, source(how))
+        check(("net\\: no file to copy (%s)\n" % why) in out, "net\\ %s:\n%s" % (how, out))
+    root = fresh(False)
+    status, out, _ = install(root, strace("getdents64:error=EIO") + ["-P", os.path.join(root, "start", "net")])
+    check(status == 1 and "net\\: no file to copy (it cannot be read: Input/output error)\n" in out,
+          "net\\ unreadable: status %d\n%s" % (status, out))
+
     for installed in (False, True):
         label = "installed" if installed else "fresh"
         # Renames refused from the Nth on, until a run has none refused.
