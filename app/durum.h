@@ -7,7 +7,8 @@
 extern char ethernetname[30];   // card of the installed client, empty while none is known
 extern short TAB;               // active pane: 0 install pane, 1 names pane
 extern short cikis;             // 1 once the user pressed Esc in a pane
-extern char names[3][50];       // names pane lines: computer name, workgroup, network folder
+enum { ISIM_SATIRLARI = 3 };    // the names pane's lines: the first settings of ayarlar
+extern char names[ISIM_SATIRLARI][50];  // names pane lines: computer name, workgroup, network folder
 extern char netvar;             // 1 once C:\NET is known to exist
 extern char computername[16];
 extern char grupname[16];

@@ -138,17 +138,47 @@ int file_same(const char *a, const char *b);
 // Non-zero when both files exist and hold the same bytes.
 int file_equal(const char *a, const char *b);
 
+// ---- The settings -------------------------------------------------------------
+// A setting's name on the command line: the host's option or the DOS
+// switch, whichever the build reads.
+#if defined(LOMSAP_DOS)
+#define KOMUT_ADI(secenek, anahtar) anahtar
+#else
+#define KOMUT_ADI(secenek, anahtar) secenek
+#endif
+
+// The values the user sets, one row each: the variable of the setup state
+// with its rules, its entry dialog and its name on the command line. The
+// core holds the table (app/durum.cpp); the entry dialogs, the names pane,
+// the run without the screen and both command lines read it, so a new
+// setting is a new row. The rows of the names pane come first, in its order.
+struct Ayar {
+    char *deger;           // the variable of the setup state
+    int uzunluk;           // the most characters it holds
+    const char *legal;     // the characters it takes
+    short secim;           // the selector of its dialog: its line of the names pane, or 8 (F8)
+    const char *satir;     // its line of the names pane, "%s" standing for the value; 0: none
+    // The dialog: its help text (lines at column 10 of the given rows, 0
+    // where the text ends), its prompt on row 12 and its blank field.
+    struct { int satir; const char *metin; } yardim[5];
+    const char *istem;
+    const char *bos;
+    const char *komut;     // its name on the command line (KOMUT_ADI); 0: none
+    char kurulumla;        // written by an install only: its option needs one
+};
+enum { AYAR_SAYISI = 4 };
+extern const Ayar ayarlar[AYAR_SAYISI];
+
 // ---- Runs without the screen ---------------------------------------------------
 // What the command line asks for instead of the screen: an install, or the
 // names written into an installed client's settings file, with the values
-// it gives. The DOS build reads its switches (/KUR, /AD:, /GRUP:, /KLASOR:,
-// /DENE), the host build its options (--install, --computer-name, ...).
+// it gives. The DOS build reads its switches (/KUR, /DENE and the settings'
+// /AD:, /GRUP:, /KLASOR:), the host build its options (--install,
+// --dry-run, --computer-name, ...).
 struct Istek {
     int kur;             // install as Enter on the install item does
     int deneme;          // dry run: nothing is changed on any disk
-    const char *ad;      // computer name, or 0 when not given
-    const char *grup;    // workgroup, or 0
-    const char *klasor;  // network folder, or 0
+    const char *deger[AYAR_SAYISI];   // each setting's value by its row, or 0 when not given
 };
 // The request, or 0 when the program runs on the screen.
 const Istek *istek();
@@ -175,8 +205,8 @@ enum {
     DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
     DOSYA_YOK            // not written: there is no such file to edit
 };
-// A refused value: the rule it breaks plus 4 times which value it is
-// (0 computer name, 1 workgroup, 2 network folder).
+// A refused value: the rule it breaks plus 4 times its setting's row of
+// ayarlar.
 enum { DEGER_UZUN, DEGER_KARAKTER };
 void rapor(int adim, int sonuc, const char *yol);
 

@@ -48,7 +48,7 @@ list(TRANSFORM DOS_WRAPPED PREPEND -Wl,--wrap=)
 function(lomsap_dos_program name output limit)
   add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
   target_compile_options(${name}_obj PRIVATE ${DOS_CXX_FLAGS} -g0)
-  target_compile_definitions(${name}_obj PRIVATE LOMSAP_TF_BLOCK=256 ${ARGN})
+  target_compile_definitions(${name}_obj PRIVATE LOMSAP_DOS LOMSAP_TF_BLOCK=256 ${ARGN})
   target_include_directories(${name}_obj PRIVATE ${CMAKE_SOURCE_DIR})
   # The build type's flags (-O2 -g) are the host's; the DOS flags above come
   # later on the command line and win.
