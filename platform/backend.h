@@ -18,8 +18,9 @@ void vid_cursor_shape(int shown);
 
 // Raw files. raw_open gives a handle of 0 or more, or minus the DOS error
 // code (2 not found, 3 path not found, 5 access denied, 80 file exists).
-// RAW_CREATE_NEW creates a file only where no entry of that name stands.
-enum { RAW_READ = 0, RAW_CREATE = 1, RAW_APPEND = 2, RAW_CREATE_NEW = 3 };
+// RAW_READ opens a file for reading; RAW_CREATE_NEW creates one for
+// writing, only where no entry of that name stands.
+enum { RAW_READ, RAW_CREATE_NEW };
 int raw_open(const char *path, int how);
 // Bytes read, 0 at the end of the file, below 0 on an error.
 int raw_read(int h, char *buf, int n);

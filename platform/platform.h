@@ -23,7 +23,6 @@ void con_clrscr();                 // blanks every cell in the current colours, 
 void con_gotoxy(int x, int y);     // a position off the screen is ignored
 void con_write(const char *text);  // teletype output at the cursor
 void con_writen(const char *text, int n);
-void con_putch(int c);
 
 // ---- Keyboard ---------------------------------------------------------------
 // DOS function 0Bh: non-zero when a key is waiting.
@@ -66,12 +65,14 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f);
 int dos_findnext(dos_find *f);
 
 // ---- Files ------------------------------------------------------------------
-// Buffered DOS text streams (textfile.cpp). Reading drops every CR and ends
-// at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
-// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text),
-// "wx" (create a new file, write; fails where any entry of the name stands).
-// Closing a "wx" stream puts its content on the disk before the close
-// returns (a rewrite's new content must be there before the old file goes).
+// Buffered DOS text streams (textfile.cpp). Reading ends at the first
+// Ctrl-Z and gives the text either without its CRs (tf_getc) or with every
+// line end as CR LF (tf_read_crlf); writing puts the bytes as they stand
+// and adds no Ctrl-Z.
+// Modes: "rt" (read) and "wx" (create a new file, write; fails where any
+// entry of the name stands). Closing a "wx" stream puts its content on the
+// disk before the close returns (a rewrite's new content must be there
+// before the old file goes).
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
@@ -101,9 +102,8 @@ int tf_getc(TFILE *f);
 int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
-// Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
-int tf_write(TFILE *f, const char *data, int n);
-// Writes n bytes as they stand (text in CR LF form); 0, or -1 as tf_write.
+// Writes n bytes as they stand (text in CR LF form, as tf_read_crlf gives
+// it); returns 0, or -1 when a write failed.
 int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
 // or the close itself failed. The stream is released in every case.
