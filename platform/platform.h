@@ -1,13 +1,21 @@
 // The machine as the core sees it: console, keyboard, command interpreter,
-// directory search and files. This is the only header of the platform that
-// app/, console/ and install/ include. Each backend (platform/host/,
-// platform/dos/) provides the low-level half declared in backend.h; the
-// teletype rules (tty.cpp) and the DOS text streams (textfile.cpp) are
-// written once on top of it.
+// directory search and files. With str.h (the string helpers) it is all of
+// the platform that app/, console/ and install/ include. Each backend
+// (platform/host/, platform/dos/) provides the low-level half declared in
+// backend.h; the teletype rules (tty.cpp) and the DOS text streams
+// (textfile.cpp) are written once on top of it.
+//
+// The build's file lists choose the backend, so each group of calls below
+// says where it is carried out: "host:" in platform/host/, "DOS:" in
+// platform/dos/, "both:" in platform/ for the two builds. On DOS a dry run
+// (/DENE) puts the wrappers of deneme.cpp between the core and the file,
+// command and search calls (the linker's --wrap, dos.cmake).
 #ifndef LOMSAP_PLATFORM_H
 #define LOMSAP_PLATFORM_H
 
 // ---- Program start and end -------------------------------------------------
+// host: start.cpp (the options: options.cpp); DOS: start.cpp, after the
+// entry code (crt0.cpp).
 // The DOS build has no arguments (argc 0); the host build reads its options
 // here and may end the program (usage, bad option).
 void platform_start(int argc, char **argv);
@@ -15,6 +23,7 @@ void platform_start(int argc, char **argv);
 int platform_stop();
 
 // ---- Console: 80 x 25 cells, 16 colours, code page 437 ---------------------
+// both: tty.cpp, over each backend's video cells (backend.h).
 // Positions are (column, row), both from 1.
 void con_cursor(int shown);        // 0: hidden, 1: normal underline cursor
 void con_textcolor(int color);     // 0..15
@@ -25,6 +34,7 @@ void con_write(const char *text);  // teletype output at the cursor
 void con_writen(const char *text, int n);
 
 // ---- Keyboard ---------------------------------------------------------------
+// host: keys.cpp (the terminal's keys: termkeys.cpp); DOS: keys.cpp.
 // DOS function 0Bh: non-zero when a key is waiting.
 int kbd_waiting();
 // DOS function 06h with DL = FFh: the next byte of input, without waiting or
@@ -32,6 +42,7 @@ int kbd_waiting();
 int kbd_read();
 
 // ---- Command interpreter ----------------------------------------------------
+// host: command.cpp (md, copy and ren of its own); DOS: exec.cpp (COMSPEC).
 // Runs one command line ("md c:\net", "copy/y net\X c:\net", "ren a b") and
 // waits for it. Whatever the command prints appears at the cursor. Returns 0
 // when the interpreter ran, non-zero when it could not; this says nothing
@@ -39,6 +50,7 @@ int kbd_read();
 int dos_command(const char *line);
 
 // ---- Directory search -------------------------------------------------------
+// host: find.cpp; DOS: find.cpp.
 enum {
     DOS_ATTR_READONLY = 0x01,
     DOS_ATTR_HIDDEN = 0x02,
@@ -65,6 +77,9 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f);
 int dos_findnext(dos_find *f);
 
 // ---- Files ------------------------------------------------------------------
+// Streams, both: textfile.cpp, over each backend's raw file I/O (backend.h).
+// Removal, rename and file_exists: host files.cpp, DOS files.cpp; file_same:
+// host same.cpp, DOS files.cpp; file_equal, both: equal.cpp.
 // Buffered DOS text streams (textfile.cpp). Reading ends at the first
 // Ctrl-Z and gives the text either without its CRs (tf_getc) or with every
 // line end as CR LF (tf_read_crlf); writing puts the bytes as they stand
@@ -170,6 +185,8 @@ enum { AYAR_SAYISI = 4 };
 extern const Ayar ayarlar[AYAR_SAYISI];
 
 // ---- Runs without the screen ---------------------------------------------------
+// host: unattended.cpp (the options: options.cpp); DOS: args.cpp, the dry
+// run's report deneme.cpp.
 // What the command line asks for instead of the screen: an install, or the
 // names written into an installed client's settings file, with the values
 // it gives. The DOS build reads its switches (/KUR, /DENE and the settings'
