@@ -643,7 +643,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         if (k.before)
             k.before(c);
         fixture::changed();
-        lomsap(0);
+        lomsap();
         host::fault_reset();
         EXPECT_EQ(k.row, row24().substr(0, std::string(k.row).size())) << k.what;
         EXPECT_EQ(k.copied, onc(std::string("NET/") + k.name) == "new content") << k.what;
