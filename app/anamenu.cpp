@@ -6,12 +6,6 @@
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
-static void renk(int yazi, int zemin)
-{
-    con_textcolor(yazi);
-    con_textbackground(zemin);
-}
-
 void calis()
 {
     con_cursor(0);
@@ -68,101 +62,79 @@ void ana_menu()
     // A network folder too long for its line is cut so the line holds 49
     // characters.
     con_textcolor(ACIKGRI);
-    str_format(names[0], sizeof names[0], "Bilgisayar Adi    : %s ", computername);
-    str_format(names[1], sizeof names[1], "Calisma Grubu Adi : %s", grupname);
-    str_format(names[2], sizeof names[2], "Baglanti Yolu : %s", path);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < ISIM_SATIRLARI; i++) {
+        str_format(names[i], sizeof names[i], ayarlar[i].satir, ayarlar[i].deger);
         yaz(11, 16 + i, names[i]);
+    }
 
     statusbar();
 }
 
-void Eternet_Secim()
+// The key loop of pane bolme (0 install, 1 names): its items, the chosen
+// one highlighted, and the keys. Tab (to the other pane) and Esc (leave)
+// end it; after Enter, F8 and F9 the main screen is drawn again. That draw
+// highlights the install item itself, so only the names pane draws its
+// highlight again; and it is drawn again only when it moved.
+static void bolme_dongusu(short bolme)
 {
+    const int ilk = bolme == 0 ? 8 : 16;
+    const int sayi = bolme == 0 ? (int)MENU1_ITEMS : (int)ISIM_SATIRLARI;
     short tab = 0, done = 0, refresh = 1;
     while (done == 0) {
         if (refresh == 1) {
-            for (int i = 0; i < MENU1_ITEMS; i++) {
+            for (int i = 0; i < sayi; i++) {
                 if (i == tab)
                     renk(SIYAH, ACIKGRI);
                 else
                     renk(ACIKGRI, MAVI);
-                yaz(11, 8 + i, menu1[i]);
+                yaz(11, ilk + i, bolme == 0 ? menu1[i] : names[i]);
             }
             refresh = 0;
         }
-        switch (kbhits()) {
+        short yeni = tab;
+        switch (int k = kbhits()) {
         case KEY_ESC:
             cikis = 1;
             done = 1;
             break;
         case KEY_TAB:
-            TAB = 1;
+            TAB = (short)(1 - bolme);
             done = 1;
             break;
         case KEY_ENTER:
-            lomsap(tab);
-            ana_menu();
-            break;
         case KEY_F8:
-            isimgir(8);
-            ana_menu();
-            break;
         case KEY_F9:
-            isimgir(9);
+            if (k != KEY_ENTER)
+                isimgir(k == KEY_F8 ? 8 : 9);
+            else if (bolme == 0)
+                lomsap();
+            else {
+                isimgir(ayarlar[tab].secim);
+                isimyaz();
+            }
             ana_menu();
+            refresh = (short)(bolme == 1);
             break;
+        case KEY_UP:
+            yeni = (short)(tab == 0 ? sayi - 1 : tab - 1);
+            break;
+        case KEY_DOWN:
+            yeni = (short)(tab == sayi - 1 ? 0 : tab + 1);
+            break;
+        }
+        if (yeni != tab) {
+            tab = yeni;
+            refresh = 1;
         }
     }
 }
 
+void Eternet_Secim()
+{
+    bolme_dongusu(0);
+}
+
 void Isim_Secim()
 {
-    short tab = 0, done = 0, refresh = 1;
-    while (done == 0) {
-        if (refresh == 1) {
-            for (int i = 0; i < 3; i++) {
-                if (i == tab)
-                    renk(SIYAH, ACIKGRI);
-                else
-                    renk(ACIKGRI, MAVI);
-                yaz(11, 16 + i, names[i]);
-            }
-            refresh = 0;
-        }
-        switch (kbhits()) {
-        case KEY_F8:
-            isimgir(8);
-            ana_menu();
-            refresh = 1;
-            break;
-        case KEY_F9:
-            isimgir(9);
-            ana_menu();
-            refresh = 1;
-            break;
-        case KEY_TAB:
-            TAB = 0;
-            done = 1;
-            break;
-        case KEY_ENTER:
-            isimgir(tab);
-            isimyaz();
-            ana_menu();
-            refresh = 1;
-            break;
-        case KEY_ESC:
-            cikis = 1;
-            done = 1;
-            break;
-        case KEY_UP:
-            tab = (short)(tab == 0 ? 2 : tab - 1);
-            refresh = 1;
-            break;
-        case KEY_DOWN:
-            tab = (short)(tab == 2 ? 0 : tab + 1);
-            refresh = 1;
-            break;
-        }
-    }
+    bolme_dongusu(1);
 }

@@ -1,10 +1,12 @@
-// The setup state with its built-in defaults, in declaration order.
+// The setup state with its built-in defaults, in declaration order, and the
+// table of the settings the user sets.
 #include "durum.h"
+#include "../platform/platform.h"
 
 char ethernetname[30] = "";
 short TAB = 0;
 short cikis = 0;
-char names[3][50] = {"", "", ""};
+char names[ISIM_SATIRLARI][50] = {"", "", ""};
 char netvar = 0;
 char computername[16] = "ORMI";
 char grupname[16] = "WORKGROUP";
@@ -12,3 +14,47 @@ char lomsapyolu[80] = "D:\\LOMSAP";
 char path[80] = "\\\\bilgadi\\klasoradi";
 const char *const menu1[MENU1_ITEMS] = {
     "                          KUR                              "};
+
+namespace {
+
+// What the settings take: the characters of a name, and those of a path,
+// which takes ":" and "\" besides; one string holds both sets.
+#define ISIM_KARAKTERLERI "ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789abcdefghijklmnopqrstuvwxyz"
+#define YOL_EKI ":\\"
+const char yol_kumesi[] = YOL_EKI ISIM_KARAKTERLERI;
+const char *const isim_kumesi = yol_kumesi + sizeof YOL_EKI - 1;
+enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
+
+const char yasak_satiri[] = "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
+
+const char yol_alani[] = "                             ";    // 29 blanks
+const char *const isim_alani = yol_alani + 15;               // 14 blanks
+
+} // namespace
+
+const Ayar ayarlar[AYAR_SAYISI] = {
+    {computername, ISIM_UZUNLUK, isim_kumesi, 0, "Bilgisayar Adi    : %s ",
+     {{5, "Bilgisayar ismi agdaki hangi bilgisayar oldugunuzu"},
+      {6, "tanimlar. Agda ayni isimle baska bir bilgisayar olmamalidir."},
+      {8, "En fazla 15 karakter olabilir ve bilgisayar isminde "},
+      {9, "asagidaki karakterler kullanilmamalidir."},
+      {10, yasak_satiri}},
+     "BILGISAYAR ISMI : ", isim_alani, KOMUT_ADI("--computer-name", "AD"), 0},
+    {grupname, ISIM_UZUNLUK, isim_kumesi, 1, "Calisma Grubu Adi : %s",
+     {{5, "Calisma Grubu ismi agda baglanmak istediginiz "},
+      {8, "calisma grubunun ismidir. En fazla 15 karakter olabilir ve "},
+      {9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir."},
+      {10, yasak_satiri},
+      {0, 0}},
+     "CALISMA GRUBU ISMI : ", isim_alani, KOMUT_ADI("--workgroup", "GRUP"), 0},
+    // The line feed and carriage return put the example row at column 1.
+    // Only the install writes the folder (into TCP.BAT).
+    {path, YOL_UZUNLUK, yol_kumesi, 2, "Baglanti Yolu : %s",
+     {{10, "Baglanacaginiz klasorun yolunu girin.\n\r"
+           " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)"},
+      {0, 0}},
+     "YOL                : ", yol_alani, KOMUT_ADI("--network-folder", "KLASOR"), 1},
+    {lomsapyolu, YOL_UZUNLUK, yol_kumesi, 8, 0,
+     {{10, "Lomsap Dosyalarinin oldugu dizin yolunu girin"}, {0, 0}},
+     "YOL                : ", yol_alani, 0, 0},
+};

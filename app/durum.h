@@ -1,18 +1,51 @@
 // The setup state: the program-wide settings and flags that every part of
 // lomsap reads and writes directly, with the colours every screen uses. It
-// is the ground of the core: it includes nothing and calls nothing.
+// is the ground of the core: it includes nothing and calls nothing. Each
+// variable lives from start to exit; what reaches the disk is written by
+// the install and the names' patch, and the settings file is read back
+// into the names and the card every time the main screen is drawn.
 #ifndef LOMSAP_DURUM_H
 #define LOMSAP_DURUM_H
 
-extern char ethernetname[30];   // card of the installed client, empty while none is known
-extern short TAB;               // active pane: 0 install pane, 1 names pane
-extern short cikis;             // 1 once the user pressed Esc in a pane
-extern char names[3][50];       // names pane lines: computer name, workgroup, network folder
-extern char netvar;             // 1 once C:\NET is known to exist
+// The display name of the network card the installed client is set up
+// for, as the settings file names it; empty while none is known. Written
+// only by the settings file's reader (dosya_oku), shown on row 4 of the
+// main screen.
+extern char ethernetname[30];
+// The active pane: 0 the install pane, 1 the names pane. Tab in a pane's
+// key loop sets the other; the main loop runs the key loop it names and
+// the main screen gives it the double frame. 0 at start.
+extern short TAB;
+// 1 once the user pressed Esc in a pane: the main loop then ends. Never
+// set back.
+extern short cikis;
+// The names pane's lines as last drawn: the first ISIM_SATIRLARI settings
+// of ayarlar (computer name, workgroup, network folder), each formatted by
+// its row; filled by every draw of the main screen, shown again by the
+// names pane's key loop as its highlight moves. A line holds at most 49
+// characters (a long folder is cut).
+enum { ISIM_SATIRLARI = 3 };
+extern char names[ISIM_SATIRLARI][50];
+// 1 once C:\NET is known to exist: found by the settings file's reader or
+// made by the install. Never set back. While it is 0 nothing reads or
+// patches the settings file, and the install makes the directory first.
+extern char netvar;
+// The computer name and the workgroup (at most 15 characters each): set by
+// their dialogs and by the command line, and read back from the installed
+// client's settings file at every draw of the main screen; the names'
+// patch (isimyaz) writes them into it.
 extern char computername[16];
 extern char grupname[16];
-extern char lomsapyolu[80];     // directory of the setup files
-extern char path[80];           // network folder that TCP.BAT connects as G:
+// The directory of the setup files (at most 79 characters), set by its
+// dialog (F8). Kept only: the install copies from net\ in the current
+// directory.
+extern char lomsapyolu[80];
+// The network folder (at most 79 characters) that TCP.BAT connects as G:,
+// in the form \\COMPUTER\FOLDER; set by its dialog and by the command
+// line, written by the install.
+extern char path[80];
+// The install pane's items from row 8 down: one, the install item "KUR"
+// centred in a bar that fills the inside of the pane's frame.
 enum { MENU1_ITEMS = 1 };
 extern const char *const menu1[MENU1_ITEMS];
 

@@ -11,39 +11,40 @@
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
-// 0 when the dialog of value number alan would take the value (or none is
-// given); else reports the rule it breaks.
-static int gecersiz(const char *deger, int alan)
+// 0 when the dialog of the setting of row satir would take the value (or
+// none is given); else reports the rule it breaks.
+static int gecersiz(const char *deger, int satir)
 {
     if (!deger)
         return 0;
-    const char *legal = alan == 2 ? yol_kumesi : isim_kumesi;
+    const Ayar &a = ayarlar[satir];
     int kural = -1;
-    if (str_len(deger) > (alan == 2 ? YOL_UZUNLUK : ISIM_UZUNLUK))
+    if (str_len(deger) > a.uzunluk)
         kural = DEGER_UZUN;
     for (const char *p = deger; *p && kural < 0; p++)
-        if (!yasal((unsigned char)*p, legal))
+        if (!yasal((unsigned char)*p, a.legal))
             kural = DEGER_KARAKTER;
     if (kural < 0)
         return 0;
-    rapor(ADIM_DEGER, kural + 4 * alan, deger);
+    rapor(ADIM_DEGER, kural + 4 * satir, deger);
     return 1;
 }
 
 int kipsiz(const Istek *istek)
 {
-    if (gecersiz(istek->ad, 0) | gecersiz(istek->grup, 1) | gecersiz(istek->klasor, 2))
+    // Every value is checked, so that each refused one is reported.
+    int red = 0;
+    for (int i = 0; i < AYAR_SAYISI; i++)
+        red |= gecersiz(istek->deger[i], i);
+    if (red)
         return 2;
     adim_ac();
     dosya_oku();
-    if (istek->ad)
-        str_ncopy(computername, istek->ad, ISIM_UZUNLUK);
-    if (istek->grup)
-        str_ncopy(grupname, istek->grup, ISIM_UZUNLUK);
-    if (istek->klasor)
-        str_ncopy(path, istek->klasor, YOL_UZUNLUK);
+    for (int i = 0; i < AYAR_SAYISI; i++)
+        if (istek->deger[i])
+            str_ncopy(ayarlar[i].deger, istek->deger[i], ayarlar[i].uzunluk);
     if (istek->kur)
-        lomsap(0);
+        lomsap();
     else
         isimyaz();
     if (istek->deneme)

@@ -36,7 +36,7 @@ int main(int argc, char **argv)
             std::perror(argv[3]);
             return 1;
         }
-        lomsap(0);
+        lomsap();
     } else {
         std::fputs("unknown benchmark\n", stderr);
         return 2;

@@ -11,7 +11,7 @@ void yaz(int x, int y, const char *s)
     con_write(s);
 }
 
-static void renk(int yazi, int zemin)
+void renk(int yazi, int zemin)
 {
     con_textcolor(yazi);
     con_textbackground(zemin);

@@ -18,22 +18,20 @@ enum {
 void cerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
 void incecerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor);
 int kbhits();
-char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen);
+// Edits the text gelen (a setting, which the editor only reads) in the
+// field at (x1, y1); returns the result, which the caller copies at once.
+char *stringal(int x1, int y1, int uzunluk, const char *legal, const char *gelen);
 // Whether the entry dialogs take the character (or key code) k, legal
 // being the set of the field.
 int yasal(int k, const char *legal);
-short isimgir(short secim);
+// The entry dialog of the setting whose selector is secim (ayarlar).
+void isimgir(short secim);
 // The title line (rows 2 and 3) and the status line (row 25) of every
-// screen, and text written at (x, y) in the current colours.
+// screen, text written at (x, y) in the current colours, and the text
+// and background colours set together.
 void baslik();
 void statusbar();
 void yaz(int x, int y, const char *s);
-
-// What the entry dialogs take: the characters of a name and of a path, and
-// the longest name and path. A path takes ":" and "\" and every character
-// of a name, which the one string holds after them.
-extern const char yol_kumesi[];
-inline const char *const isim_kumesi = yol_kumesi + 2;
-enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
+void renk(int yazi, int zemin);
 
 #endif

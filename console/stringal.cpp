@@ -15,20 +15,6 @@ static char symtab[256];
 // The longest text the editor takes: its length is held in a signed char.
 enum { EN_UZUN = 127 };
 
-// The setting that gelen names. An unknown selector edits an empty text of
-// its own, so nothing of the setup state is ever taken for it.
-static const char *alan(int gelen)
-{
-    static const char bos[1] = "";
-    switch (gelen) {
-    case 1: return computername;
-    case 2: return grupname;
-    case 8: return lomsapyolu;
-    case 9: return path;
-    }
-    return bos;
-}
-
 int yasal(int k, const char *legal)
 {
     for (; *legal; legal++)
@@ -37,7 +23,7 @@ int yasal(int k, const char *legal)
     return 0;
 }
 
-char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen)
+char *stringal(int x1, int y1, int uzunluk, const char *legal, const char *gelen)
 {
     signed char al;
     int k;
@@ -51,7 +37,7 @@ char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen)
     con_cursor(1);
     al = 0;
 
-    str_ncopy(symtab, alan(gelen), EN_UZUN);
+    str_ncopy(symtab, gelen, EN_UZUN);
     con_gotoxy(x1, y1);
     con_write(symtab);
     al = (signed char)str_len(symtab);
@@ -61,7 +47,7 @@ char *stringal(int x1, int y1, int uzunluk, const char *legal, int gelen)
         k = kbhits();
         if (k == KEY_ESC) {
             mem_fill(symtab, 0, sizeof symtab);
-            str_ncopy(symtab, alan(gelen), EN_UZUN);
+            str_ncopy(symtab, gelen, EN_UZUN);
             break;
         }
         if (k == KEY_ENTER)

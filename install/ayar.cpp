@@ -19,10 +19,50 @@ const char SYSTEM_BAK[] = "c:\\net\\system.bak";
 const Kayit ayar_kaydi = {SYSTEM_INI, SYSTEM_BAK, "c:\\net\\system.$$$",
                           "ren c:\\net\\system.bak system.ini"};
 
-enum { AD_SATIRI = 5, AD_SUTUNU = 13,       // computer name
-       GRUP_SATIRI = 8, GRUP_SUTUNU = 10,   // workgroup
-       KART_SATIRI = 18, KART_SUTUNU = 8,   // card letter
-       AD_UZUNLUK = 15 };
+enum { AD_UZUNLUK = 15 };
+
+// The layout of the settings file: each value stands on a line (its index
+// from 0) from a column to the end of that line. The patch keeps the first
+// sutun characters of a line with a yazilan and puts yazilan after them;
+// the reader takes the value of a line with a hedef back into it: a name
+// of at most 15 characters, or the card's letter, whose card name goes
+// into ethernetname. A second layout would be a second table.
+struct Alan {
+    unsigned char satir, sutun;
+    char kart;             // the value is the card's letter
+    const char *yazilan;   // what the patch writes, 0: it copies the line
+    char *hedef;           // what the reader fills, 0: nothing
+};
+constexpr Alan yerlesim[] = {
+    {2, 12, 0, "yes", 0},
+    {5, 13, 0, computername, computername},
+    {8, 10, 0, grupname, grupname},
+    {13, 15, 0, "full ", 0},
+    {14, 10, 0, "full ", 0},
+    {18, 8, 1, 0, ethernetname},
+};
+constexpr int ALAN_SAYISI = sizeof yerlesim / sizeof yerlesim[0];
+
+// The row of line satirno that the patch (yama) or the reader handles; -1
+// for none.
+int alan(int satirno, bool yama)
+{
+    for (int k = 0; k < ALAN_SAYISI; k++)
+        if (yerlesim[k].satir == satirno && (yama ? yerlesim[k].yazilan != 0 : yerlesim[k].hedef != 0))
+            return k;
+    return -1;
+}
+
+// The last line that the patch (yama) or the reader handles.
+constexpr int son_satir(bool yama)
+{
+    int son = -1;
+    for (const Alan &a : yerlesim)
+        if ((yama ? a.yazilan != 0 : a.hedef != 0) && a.satir > son)
+            son = a.satir;
+    return son;
+}
+constexpr int SON_YAMA = son_satir(true), SON_OKUMA = son_satir(false);
 
 // The client is installed when the root of drive C holds a plain directory
 // named NET (no other attribute bit). The search asks for that one name, so
@@ -59,17 +99,12 @@ const char *kart_adi(int harf)
 // that is copied as it is.
 int kalan(int satirno, const char **deger)
 {
-    switch (satirno) {
-    case 2: *deger = "yes"; return 12;
-    case AD_SATIRI: *deger = computername; return AD_SUTUNU;
-    case GRUP_SATIRI: *deger = grupname; return GRUP_SUTUNU;
-    case 13: *deger = "full "; return 15;
-    case 14: *deger = "full "; return 10;
-    default: return 0;
-    }
+    int k = alan(satirno, true);
+    if (k < 0)
+        return 0;
+    *deger = yerlesim[k].yazilan;
+    return yerlesim[k].sutun;
 }
-
-enum { SON_YAMA = 14 };     // the last line that isimyaz patches
 
 // The end of a line of the patch: the value when the line reached its kept
 // prefix, then the line end.
@@ -80,35 +115,31 @@ void satir_bitir(TFILE *yeni, int onek, int i, const char *deger)
     tf_put(yeni, "\r\n", 2);
 }
 
-// The column at which the value of a line that dosya_oku reads begins; -1
-// for a line without a name.
-int ad_sutunu(int satirno)
-{
-    return satirno == AD_SATIRI ? AD_SUTUNU : satirno == GRUP_SATIRI ? GRUP_SUTUNU : -1;
-}
-
 // The read-back's state: where in the file it is and what it has found.
 struct Okuma {
     int satirno, i;            // line index; characters of the line so far
-    char satir[AD_UZUNLUK];    // the value of the current line, its first 15 characters
-    char ad[AD_UZUNLUK + 1], grup[AD_UZUNLUK + 1];
-    int ad_var, grup_var, kart_harfi;
+    int k;                     // the row of the layout the line has, -1: none
+    char deger[ALAN_SAYISI][AD_UZUNLUK + 1];   // each row's value
+    int var[ALAN_SAYISI];      // the row's line has ended: its value is whole
 };
+
+// The most characters the reader takes of row k's value.
+int okunur(int k)
+{
+    return yerlesim[k].kart ? 1 : AD_UZUNLUK;
+}
 
 // Columns i.. of the current line: p[0..n).
 void parca(Okuma *o, const char *p, int n)
 {
-    int sutun = ad_sutunu(o->satirno);
-    if (sutun >= 0) {
-        for (int k = 0; k < n; k++) {
-            int j = o->i + k - sutun;
-            if (j >= AD_UZUNLUK)
+    if (o->k >= 0) {
+        for (int m = 0; m < n; m++) {
+            int j = o->i + m - yerlesim[o->k].sutun;
+            if (j >= okunur(o->k))
                 break;
             if (j >= 0)
-                o->satir[j] = p[k];
+                o->deger[o->k][j] = p[m];
         }
-    } else if (o->satirno == KART_SATIRI && o->i <= KART_SUTUNU && KART_SUTUNU < o->i + n) {
-        o->kart_harfi = (unsigned char)p[KART_SUTUNU - o->i];
     }
     o->i += n;
 }
@@ -116,23 +147,18 @@ void parca(Okuma *o, const char *p, int n)
 // The current line has ended.
 void satir_sonu(Okuma *o)
 {
-    int sutun = ad_sutunu(o->satirno);
-    if (sutun >= 0) {
-        int n = o->i - sutun;
+    if (o->k >= 0) {
+        int n = o->i - yerlesim[o->k].sutun;
         if (n < 0)
             n = 0;
-        if (n > AD_UZUNLUK)
-            n = AD_UZUNLUK;
-        char *hedef = o->satirno == AD_SATIRI ? o->ad : o->grup;
-        mem_copy(hedef, o->satir, n);
-        hedef[n] = 0;
-        if (o->satirno == AD_SATIRI)
-            o->ad_var = 1;
-        else
-            o->grup_var = 1;
+        if (n > okunur(o->k))
+            n = okunur(o->k);
+        o->deger[o->k][n] = 0;
+        o->var[o->k] = 1;
     }
     o->satirno++;
     o->i = 0;
+    o->k = alan(o->satirno, false);
 }
 
 } // namespace
@@ -159,14 +185,15 @@ void dosya_oku()
     // without error as far as the last line that holds one, so a bad sector
     // never leaves half a name behind. Reading stops there.
     Okuma o;
-    o.satirno = o.i = o.ad_var = o.grup_var = 0;
-    o.kart_harfi = -1;
+    o.satirno = o.i = 0;
+    o.k = alan(0, false);
+    mem_fill(o.var, 0, (int)sizeof o.var);
     char blok[TF_BLOCK];
     int n;
-    while (o.satirno <= KART_SATIRI && (n = tf_read_crlf(d, blok, (int)sizeof blok)) > 0) {
+    while (o.satirno <= SON_OKUMA && (n = tf_read_crlf(d, blok, (int)sizeof blok)) > 0) {
         // Lines end in CR LF here, and a block never parts the two.
         const char *p = blok, *son = blok + n;
-        while (p < son && o.satirno <= KART_SATIRI) {
+        while (p < son && o.satirno <= SON_OKUMA) {
             const char *nl = mem_chr(p, '\n', (int)(son - p));
             parca(&o, p, (int)((nl ? nl - 1 : son) - p));
             if (!nl)
@@ -177,7 +204,7 @@ void dosya_oku()
     }
     // The text after the last line feed is a line only when it holds
     // characters, as in the patch.
-    if (o.satirno <= KART_SATIRI && o.i > 0 && tf_eof(d))
+    if (o.satirno <= SON_OKUMA && o.i > 0 && tf_eof(d))
         satir_sonu(&o);
     int tamam = !tf_error(d);
     if (tf_close(d) != 0)
@@ -185,13 +212,13 @@ void dosya_oku()
     adlar_okunamadi = !tamam;
     if (!tamam)
         return;
-    if (o.ad_var)
-        str_copy(computername, o.ad);
-    if (o.grup_var)
-        str_copy(grupname, o.grup);
-    const char *kart = o.satirno > KART_SATIRI && o.kart_harfi >= 0 ? kart_adi(o.kart_harfi) : 0;
-    if (kart)
-        str_copy(ethernetname, kart);
+    for (int k = 0; k < ALAN_SAYISI; k++) {
+        const char *deger = o.var[k] ? o.deger[k] : 0;
+        if (deger && yerlesim[k].kart)
+            deger = kart_adi((unsigned char)deger[0]);
+        if (deger)
+            str_copy(yerlesim[k].hedef, deger);
+    }
 }
 
 void isimyaz()

@@ -3,7 +3,7 @@
 #ifndef LOMSAP_INSTALL_H
 #define LOMSAP_INSTALL_H
 
-short lomsap(short secim);
+void lomsap();
 // 1 while the installed settings file is there but its names could not be
 // read (dosya_oku): the names in the setup state are then not the ones on
 // the disk, and the patch does not write them over those.

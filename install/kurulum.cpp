@@ -95,7 +95,7 @@ int kopyala(const dos_find *f, const char *hedef)
 
 } // namespace
 
-short lomsap(short)
+void lomsap()
 {
     if (!netvar) {
         dos_command("md c:\\net");
@@ -156,5 +156,4 @@ short lomsap(short)
     configyaz();
     autoexecyaz();
     tcpbatyaz();
-    return 0;
 }

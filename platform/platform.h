@@ -1,13 +1,21 @@
 // The machine as the core sees it: console, keyboard, command interpreter,
-// directory search and files. This is the only header of the platform that
-// app/, console/ and install/ include. Each backend (platform/host/,
-// platform/dos/) provides the low-level half declared in backend.h; the
-// teletype rules (tty.cpp) and the DOS text streams (textfile.cpp) are
-// written once on top of it.
+// directory search and files. With str.h (the string helpers) it is all of
+// the platform that app/, console/ and install/ include. Each backend
+// (platform/host/, platform/dos/) provides the low-level half declared in
+// backend.h; the teletype rules (tty.cpp) and the DOS text streams
+// (textfile.cpp) are written once on top of it.
+//
+// The build's file lists choose the backend, so each group of calls below
+// says where it is carried out: "host:" in platform/host/, "DOS:" in
+// platform/dos/, "both:" in platform/ for the two builds. On DOS a dry run
+// (/DENE) puts the wrappers of deneme.cpp between the core and the file,
+// command and search calls (the linker's --wrap, dos.cmake).
 #ifndef LOMSAP_PLATFORM_H
 #define LOMSAP_PLATFORM_H
 
 // ---- Program start and end -------------------------------------------------
+// host: start.cpp (the options: options.cpp); DOS: start.cpp, after the
+// entry code (crt0.cpp).
 // The DOS build has no arguments (argc 0); the host build reads its options
 // here and may end the program (usage, bad option).
 void platform_start(int argc, char **argv);
@@ -15,6 +23,7 @@ void platform_start(int argc, char **argv);
 int platform_stop();
 
 // ---- Console: 80 x 25 cells, 16 colours, code page 437 ---------------------
+// both: tty.cpp, over each backend's video cells (backend.h).
 // Positions are (column, row), both from 1.
 void con_cursor(int shown);        // 0: hidden, 1: normal underline cursor
 void con_textcolor(int color);     // 0..15
@@ -23,9 +32,9 @@ void con_clrscr();                 // blanks every cell in the current colours, 
 void con_gotoxy(int x, int y);     // a position off the screen is ignored
 void con_write(const char *text);  // teletype output at the cursor
 void con_writen(const char *text, int n);
-void con_putch(int c);
 
 // ---- Keyboard ---------------------------------------------------------------
+// host: keys.cpp (the terminal's keys: termkeys.cpp); DOS: keys.cpp.
 // DOS function 0Bh: non-zero when a key is waiting.
 int kbd_waiting();
 // DOS function 06h with DL = FFh: the next byte of input, without waiting or
@@ -33,6 +42,7 @@ int kbd_waiting();
 int kbd_read();
 
 // ---- Command interpreter ----------------------------------------------------
+// host: command.cpp (md, copy and ren of its own); DOS: exec.cpp (COMSPEC).
 // Runs one command line ("md c:\net", "copy/y net\X c:\net", "ren a b") and
 // waits for it. Whatever the command prints appears at the cursor. Returns 0
 // when the interpreter ran, non-zero when it could not; this says nothing
@@ -40,6 +50,7 @@ int kbd_read();
 int dos_command(const char *line);
 
 // ---- Directory search -------------------------------------------------------
+// host: find.cpp; DOS: find.cpp.
 enum {
     DOS_ATTR_READONLY = 0x01,
     DOS_ATTR_HIDDEN = 0x02,
@@ -66,12 +77,17 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f);
 int dos_findnext(dos_find *f);
 
 // ---- Files ------------------------------------------------------------------
-// Buffered DOS text streams (textfile.cpp). Reading drops every CR and ends
-// at the first Ctrl-Z; writing turns every LF into CR LF and adds no Ctrl-Z.
-// Modes: "rt" (read), "wt" (create or empty, write), "a" (append, text),
-// "wx" (create a new file, write; fails where any entry of the name stands).
-// Closing a "wx" stream puts its content on the disk before the close
-// returns (a rewrite's new content must be there before the old file goes).
+// Streams, both: textfile.cpp, over each backend's raw file I/O (backend.h).
+// Removal, rename and file_exists: host files.cpp, DOS files.cpp; file_same:
+// host same.cpp, DOS files.cpp; file_equal, both: equal.cpp.
+// Buffered DOS text streams (textfile.cpp). Reading ends at the first
+// Ctrl-Z and gives the text either without its CRs (tf_getc) or with every
+// line end as CR LF (tf_read_crlf); writing puts the bytes as they stand
+// and adds no Ctrl-Z.
+// Modes: "rt" (read) and "wx" (create a new file, write; fails where any
+// entry of the name stands). Closing a "wx" stream puts its content on the
+// disk before the close returns (a rewrite's new content must be there
+// before the old file goes).
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
@@ -101,9 +117,8 @@ int tf_getc(TFILE *f);
 int tf_read_crlf(TFILE *f, char *buf, int n);
 int tf_eof(TFILE *f);
 int tf_error(TFILE *f);
-// Writes n bytes (LF becomes CR LF); returns 0, or -1 when a write failed.
-int tf_write(TFILE *f, const char *data, int n);
-// Writes n bytes as they stand (text in CR LF form); 0, or -1 as tf_write.
+// Writes n bytes as they stand (text in CR LF form, as tf_read_crlf gives
+// it); returns 0, or -1 when a write failed.
 int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
 // or the close itself failed. The stream is released in every case.
@@ -138,17 +153,49 @@ int file_same(const char *a, const char *b);
 // Non-zero when both files exist and hold the same bytes.
 int file_equal(const char *a, const char *b);
 
+// ---- The settings -------------------------------------------------------------
+// A setting's name on the command line: the host's option or the DOS
+// switch, whichever the build reads.
+#if defined(LOMSAP_DOS)
+#define KOMUT_ADI(secenek, anahtar) anahtar
+#else
+#define KOMUT_ADI(secenek, anahtar) secenek
+#endif
+
+// The values the user sets, one row each: the variable of the setup state
+// with its rules, its entry dialog and its name on the command line. The
+// core holds the table (app/durum.cpp); the entry dialogs, the names pane,
+// the run without the screen and both command lines read it, so a new
+// setting is a new row. The rows of the names pane come first, in its order.
+struct Ayar {
+    char *deger;           // the variable of the setup state
+    int uzunluk;           // the most characters it holds
+    const char *legal;     // the characters it takes
+    short secim;           // the selector of its dialog: its line of the names pane, or 8 (F8)
+    const char *satir;     // its line of the names pane, "%s" standing for the value; 0: none
+    // The dialog: its help text (lines at column 10 of the given rows, 0
+    // where the text ends), its prompt on row 12 and its blank field.
+    struct { int satir; const char *metin; } yardim[5];
+    const char *istem;
+    const char *bos;
+    const char *komut;     // its name on the command line (KOMUT_ADI); 0: none
+    char kurulumla;        // written by an install only: its option needs one
+};
+enum { AYAR_SAYISI = 4 };
+extern const Ayar ayarlar[AYAR_SAYISI];
+
 // ---- Runs without the screen ---------------------------------------------------
+// host: unattended.cpp (the options: options.cpp); DOS: args.cpp, the dry
+// run's report deneme.cpp.
 // What the command line asks for instead of the screen: an install, or the
 // names written into an installed client's settings file, with the values
-// it gives. The DOS build reads its switches (/KUR, /AD:, /GRUP:, /KLASOR:,
-// /DENE), the host build its options (--install, --computer-name, ...).
+// it gives. The DOS build reads its switches (/KUR, /DENE and the settings'
+// /AD:, /GRUP:, /KLASOR:), the host build its options (--install,
+// --dry-run, --computer-name, ...).
 struct Istek {
     int kur;             // install as Enter on the install item does
     int deneme;          // dry run: nothing is changed on any disk
-    const char *ad;      // computer name, or 0 when not given
-    const char *grup;    // workgroup, or 0
-    const char *klasor;  // network folder, or 0
+    const char *deger[AYAR_SAYISI];   // each setting's value by its row, or 0 when not given
 };
 // The request, or 0 when the program runs on the screen.
 const Istek *istek();
@@ -175,8 +222,8 @@ enum {
     DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
     DOSYA_YOK            // not written: there is no such file to edit
 };
-// A refused value: the rule it breaks plus 4 times which value it is
-// (0 computer name, 1 workgroup, 2 network folder).
+// A refused value: the rule it breaks plus 4 times its setting's row of
+// ayarlar.
 enum { DEGER_UZUN, DEGER_KARAKTER };
 void rapor(int adim, int sonuc, const char *yol);
 

@@ -1,5 +1,6 @@
 // The few string helpers the core needs. The core runs without a C library
-// on DOS, so these are the project's own.
+// on DOS, so these are the project's own. both: str.cpp; mem_copy, mem_move
+// and the mem_ searches: host mem.cpp, DOS strmem.cpp.
 #ifndef LOMSAP_STR_H
 #define LOMSAP_STR_H
 

@@ -31,10 +31,8 @@ TFILE *tf_open(const char *path, const char *mode)
     int how;
     if (mode[0] == 'r')
         how = RAW_READ;
-    else if (mode[0] == 'w')
-        how = mode[1] == 'x' ? RAW_CREATE_NEW : RAW_CREATE;
-    else if (mode[0] == 'a')
-        how = RAW_APPEND;
+    else if (mode[0] == 'w' && mode[1] == 'x')
+        how = RAW_CREATE_NEW;
     else {
         last_error = 12;   // invalid access code
         return 0;
@@ -206,37 +204,6 @@ static int flush(TFILE *f)
             f->err = 1;
     }
     f->len = 0;
-    return f->err ? -1 : 0;
-}
-
-int tf_write(TFILE *f, const char *data, int n)
-{
-    if (!f->writing)
-        f->err = 1;
-    int i = 0;
-    while (i < n && !f->err) {
-        if (f->len >= BUFSIZE - 1) {
-            flush(f);
-            continue;
-        }
-        // The run up to the next line feed goes over whole; the line
-        // feed becomes CR LF, for which room is kept.
-        int lim = BUFSIZE - 1 - f->len;
-        if (lim > n - i)
-            lim = n - i;
-        const char *p = data + i;
-        char *out = f->buf + f->len;
-        int r = 0;
-        for (char c; r < lim && (c = p[r]) != '\n'; r++)
-            out[r] = c;
-        f->len += r;
-        i += r;
-        if (r < lim) {
-            f->buf[f->len++] = '\r';
-            f->buf[f->len++] = '\n';
-            i++;
-        }
-    }
     return f->err ? -1 : 0;
 }
 

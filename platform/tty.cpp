@@ -124,14 +124,6 @@ void con_write(const char *text)
     con_writen(text, n);
 }
 
-void con_putch(int c)
-{
-    if (tty_off)
-        return;
-    put_one((unsigned char)c, colour());
-    vid_cursor_pos(tty_col, tty_row);
-}
-
 void tty_teletype(const char *text)
 {
     if (tty_off)

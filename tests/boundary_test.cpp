@@ -62,7 +62,7 @@ struct Boundary : fixture::Drive {
         fixture::reset_state();
         headless::reset();
         if (installed) {
-            lomsap(0);
+            lomsap();
             headless::reset();
         }
         std::strcpy(computername, "YENIPC");
@@ -124,8 +124,8 @@ TEST_F(Boundary, LinksOutOfTheDriveLeadNowhere)
                     fs::create_symlink(absolute ? to : fs::relative(to, at.parent_path()), at);
                 fixture::changed();
                 auto outside = snapshot(out);
-                lomsap(0);
-                lomsap(0);
+                lomsap();
+                lomsap();
                 EXPECT_EQ(outside, snapshot(out)) << what << ": the tree outside changed";
                 for (auto &[rel, v] : snapshot(c))
                     EXPECT_EQ(std::string::npos, v.find("outside UMB.COM")) << what << ": " << rel << " came from outside";
@@ -150,7 +150,7 @@ TEST_F(Boundary, LinksWithinTheDriveAreReadAndReplacedNotWrittenThrough)
         host::resolve_by_steps(steps);
         for (bool absolute : {true, false}) {
             lay(true);
-            lomsap(0);
+            lomsap();
             std::string clean = *onc("CONFIG.SYS");
             lay(true);
             std::string old = *onc("CONFIG.SYS");
@@ -158,7 +158,7 @@ TEST_F(Boundary, LinksWithinTheDriveAreReadAndReplacedNotWrittenThrough)
             fs::remove(c / "CONFIG.SYS");
             fs::create_symlink(absolute ? c / "BOOT/CONFIG.OLD" : fs::path("BOOT/CONFIG.OLD"), c / "CONFIG.SYS");
             fixture::changed();
-            lomsap(0);
+            lomsap();
             EXPECT_FALSE(fs::is_symlink(c / "CONFIG.SYS")) << absolute << steps;
             EXPECT_EQ(show(clean), show(onc("CONFIG.SYS").value_or("<none>"))) << absolute << steps;
             EXPECT_EQ(show(old), show(fixture::slurp(c / "BOOT/CONFIG.OLD"))) << absolute << steps;
@@ -174,7 +174,7 @@ bool install_in_time(int seconds)
     pid_t pid = fork();
     if (pid == 0) {
         alarm((unsigned)seconds);
-        lomsap(0);
+        lomsap();
         _exit(0);
     }
     int status = 0;
@@ -250,7 +250,7 @@ TEST_F(Boundary, DirectoryWithoutWriteBitsTakesNothing)
         fs::permissions(d, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
         fixture::changed();
-        lomsap(0);
+        lomsap();
         fs::permissions(d, fs::perms::owner_write, fs::perm_options::add);
         auto after = snapshot(d);
         if (*locked) {

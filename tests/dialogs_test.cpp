@@ -78,7 +78,7 @@ TEST_F(Editor, ComputerNameCases)
         std::strcpy(computername, t.start);
         alan_boya();
         headless::keys(t.keys);
-        const char *r = stringal(32, 12, 15, isimler, 1);
+        const char *r = stringal(32, 12, 15, isimler, computername);
         EXPECT_EQ(t.result, r);
         EXPECT_STREQ(t.start, computername);        // the editor never writes the field
         std::string want = t.cells + std::string(49 - t.cells.size(), '.');
@@ -102,7 +102,7 @@ TEST_F(Editor, CursorShownWhileEditing)
 {
     alan_boya();
     headless::keys("AB");
-    EXPECT_THROW(stringal(32, 12, 15, isimler, 2), headless::KeysExhausted);
+    EXPECT_THROW(stringal(32, 12, 15, isimler, grupname), headless::KeysExhausted);
     EXPECT_TRUE(headless::cursor_shown());
     EXPECT_EQ(43, headless::cursor_x());        // after "WORKGROUPAB"
     EXPECT_EQ("WORKGROUPAB ", satir12().substr(0, 12));
@@ -111,27 +111,27 @@ TEST_F(Editor, CursorShownWhileEditing)
 TEST_F(Editor, EscGivesBackEachField)
 {
     struct Case {
-        int gelen;
+        const char *name;
         char *field;
         int uzunluk;
         const char *legal;
     } cases[] = {
-        {1, computername, 15, isimler},
-        {2, grupname, 15, isimler},
-        {8, lomsapyolu, 79, yollar},
-        {9, path, 79, yollar},
+        {"computername", computername, 15, isimler},
+        {"grupname", grupname, 15, isimler},
+        {"lomsapyolu", lomsapyolu, 79, yollar},
+        {"path", path, 79, yollar},
     };
     for (const Case &t : cases) {
-        SCOPED_TRACE(testing::Message() << "gelen " << t.gelen);
+        SCOPED_TRACE(t.name);
         fresh();
         std::string before = t.field;
         alan_boya();
         headless::keys("\b\b\bab:\\ \b\x1b");
-        EXPECT_EQ(before, stringal(32, 12, t.uzunluk, t.legal, t.gelen));
+        EXPECT_EQ(before, stringal(32, 12, t.uzunluk, t.legal, t.field));
         EXPECT_EQ(before, t.field);
         // Enter on the untouched field gives the same value.
         headless::keys("\r");
-        EXPECT_EQ(before, stringal(32, 12, t.uzunluk, t.legal, t.gelen));
+        EXPECT_EQ(before, stringal(32, 12, t.uzunluk, t.legal, t.field));
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(Editor, LongTextWrapsPastColumn80)
         std::memset(path, 'p', t.start_len);
         con_textbackground(7);
         headless::keys(t.keys);
-        std::string r = stringal(32, 12, 79, yollar, 9);
+        std::string r = stringal(32, 12, 79, yollar, path);
         EXPECT_EQ(t.result_len, r.size());
         EXPECT_EQ(r.substr(0, 49), headless::text(32, 12, 49).substr(0, std::min<size_t>(49, r.size())));
         int n13 = 0;
@@ -175,14 +175,14 @@ TEST_F(Editor, LongTextWrapsPastColumn80)
     }
 }
 
-// Selectors no dialog passes and limits past what the length counter holds.
-TEST_F(Editor, UnknownFieldAndOverlongLimit)
+// A text of no setting, and limits past what the length counter holds.
+TEST_F(Editor, OtherTextAndOverlongLimit)
 {
     alan_boya();
     headless::keys("abc\x1b");
-    EXPECT_STREQ("", stringal(32, 12, 15, isimler, 5));
+    EXPECT_STREQ("", stringal(32, 12, 15, isimler, ""));
     headless::keys("abc\r");
-    EXPECT_STREQ("abc", stringal(32, 12, 15, isimler, 0));
+    EXPECT_STREQ("abc", stringal(32, 12, 15, isimler, ""));
     EXPECT_STREQ("ORMI", computername);
     EXPECT_STREQ("WORKGROUP", grupname);
 
@@ -190,7 +190,7 @@ TEST_F(Editor, UnknownFieldAndOverlongLimit)
     path[0] = 0;
     con_gotoxy(1, 1);
     headless::keys(std::string(130, 'A'));
-    EXPECT_EQ(std::string(127, 'A'), stringal(1, 1, 200, yollar, 9));
+    EXPECT_EQ(std::string(127, 'A'), stringal(1, 1, 200, yollar, path));
     EXPECT_EQ(3u, host::keyq.size());
 }
 
@@ -267,7 +267,7 @@ TEST_F(Dialog, NoDialogForOtherSelectors)
         SCOPED_TRACE(secim);
         fresh();
         con_cursor(0);
-        EXPECT_EQ(0, isimgir(secim));
+        isimgir(secim);
         EXPECT_TRUE(same(dialog_ekrani(0x17)));
         EXPECT_FALSE(headless::cursor_shown());
     }
@@ -304,7 +304,7 @@ TEST_F(Dialog, Stores)
                                         << testing::PrintToString(t.keys));
         fresh();
         headless::keys(t.keys);
-        EXPECT_EQ(0, isimgir(t.secim));
+        isimgir(t.secim);
         EXPECT_STREQ(t.computer, computername);
         EXPECT_STREQ(t.group, grupname);
         EXPECT_STREQ(t.folder, path);

@@ -73,7 +73,7 @@ TEST_F(Faults, EveryOperationOfAnInstallFailsInTurn)
     for (bool installed : {false, true}) {
         lay(installed);
         Contents old = contents();
-        lomsap(0);
+        lomsap();
         Contents clean = contents();
         int calls[host::FAULT_COUNT];
         for (int op = 0; op < host::FAULT_COUNT; op++)
@@ -85,7 +85,7 @@ TEST_F(Faults, EveryOperationOfAnInstallFailsInTurn)
             for (int nth = 1; nth <= calls[op]; nth++) {
                 lay(installed);
                 host::fault_fail((host::Fault)op, nth);
-                EXPECT_EQ(0, lomsap(0));
+                lomsap();
                 check(old, clean,
                       std::string(installed ? "second install, " : "first install, ") + OP_NAMES[op] +
                           " #" + std::to_string(nth));
@@ -100,7 +100,7 @@ TEST_F(Faults, DirectoryInTheWayOfABak)
         lay(true);
         Contents old = contents();
         fs::create_directory(c / bak);
-        lomsap(0);
+        lomsap();
         EXPECT_TRUE(fs::is_directory(c / bak)) << bak;
         fs::remove(c / bak);
         Contents now = contents();
@@ -126,7 +126,7 @@ TEST_F(Faults, CommitCutShortIsFinishedByTheNextRun)
     fs::remove(c / "AUTOEXEC.BAT");
     fs::rename(c / "NET/SYSTEM.INI", c / "NET/SYSTEM.BAK");
     std::string ini = fixture::slurp(c / "NET/SYSTEM.BAK");
-    lomsap(0);
+    lomsap();
     EXPECT_EQ(show(config + "\r\n"), show(onc("CONFIG.SYS").value_or("<none>")));
     EXPECT_EQ(show("PATH C:\\DOS;C:\\NET\r\n\r\n"), show(onc("AUTOEXEC.BAT").value_or("<none>")));
     EXPECT_NE(std::string::npos, onc("NET/SYSTEM.INI").value_or("").find("istasyon_adi=YENIPC\r\n"));
@@ -143,7 +143,7 @@ TEST_F(Faults, ReadOnlyDrive)
                         fs::perm_options::remove);
     fs::permissions(c, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-    lomsap(0);
+    lomsap();
     EXPECT_EQ(old, contents());
     for (const char *b : BAKS)
         EXPECT_FALSE(fs::exists(c / b)) << b;
@@ -154,7 +154,7 @@ TEST_F(Faults, ReadOnlyStartUpFileStays)
     lay(true);
     Contents old = contents();
     fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
-    lomsap(0);
+    lomsap();
     EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
     EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
     EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
@@ -186,7 +186,7 @@ TEST_F(Faults, WritesThatFailAsOnAFullDisk)
 TEST_F(Faults, LinksNeverCarryTheNewContent)
 {
     lay(true);
-    lomsap(0);
+    lomsap();
     Contents clean = contents();
     struct Link {
         const char *name, *to;   // to: relative to drive C, or absolute
@@ -226,7 +226,7 @@ TEST_F(Faults, LinksNeverCarryTheNewContent)
             fs::create_hard_link(to, c / l.name);
         else
             fs::create_symlink(to, c / l.name);
-        lomsap(0);
+        lomsap();
         for (const char *f : FILES)
             EXPECT_EQ(clean.at(f), onc(f)) << what << ": " << f;
         for (const char *b : BAKS)
@@ -251,7 +251,7 @@ TEST_F(Faults, ReadErrorInTheOldFile)
         close(fd);
     if (!fails)
         GTEST_SKIP() << "no read error to be had here";
-    lomsap(0);
+    lomsap();
     EXPECT_TRUE(fs::is_symlink(c / "AUTOEXEC.BAT"));
     EXPECT_FALSE(fs::exists(c / "AUTOEXEC.BAK"));
     EXPECT_EQ(260u, onc("TCP.BAT")->size());

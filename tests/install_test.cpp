@@ -465,7 +465,7 @@ TEST_F(Install, OnTheDemoDrive)
     std::strcpy(lomsapyolu, "Q:\\BASKA");      // plays no part in the copy
     con_gotoxy(1, 24);
     con_write(std::string(80, '#').c_str());
-    EXPECT_EQ(0, lomsap(0));
+    lomsap();
     EXPECT_EQ(1, netvar);
     ASSERT_TRUE(fs::is_directory(c / "NET"));
     std::vector<std::string> copied;
@@ -522,11 +522,11 @@ TEST_F(Install, OnTheDemoDrive)
 
 TEST_F(Install, SecondInstallCopiesAgainAndEndsTheSame)
 {
-    lomsap(0);
+    lomsap();
     putc("NET/NET.EXE", "changed");
     std::string tcp = *onc("TCP.BAT"), ini = *onc("NET/SYSTEM.INI");
     std::string config = *onc("CONFIG.SYS");
-    lomsap(0);
+    lomsap();
     EXPECT_EQ(demo("net/NET.EXE"), *onc("NET/NET.EXE"));
     EXPECT_EQ(tcp, *onc("TCP.BAT"));
     EXPECT_EQ(ini, *onc("NET/SYSTEM.INI"));
@@ -538,7 +538,7 @@ TEST_F(Install, OnlyOrdinaryFilesOfNetAreCopied)
     putnet("ALT/ICINDE.TXT", "x");
     putnet("uzun-bir-ad.metin", "not an 8.3 name");
     putnet("a.sys", "lower case on the host");
-    lomsap(0);
+    lomsap();
     EXPECT_FALSE(fs::exists(c / "NET/ALT"));
     EXPECT_FALSE(fs::exists(c / "NET/ICINDE.TXT"));
     EXPECT_FALSE(fs::exists(c / "NET/uzun-bir-ad.metin"));
@@ -548,7 +548,7 @@ TEST_F(Install, OnlyOrdinaryFilesOfNetAreCopied)
 TEST_F(Install, WithoutNetDirectoryTheWritersStillRun)
 {
     fs::remove_all(start / "net");
-    lomsap(0);
+    lomsap();
     EXPECT_EQ(std::string(80, ' '), row24());
     EXPECT_TRUE(fs::is_directory(c / "NET"));
     EXPECT_TRUE(fs::is_empty(c / "NET"));         // no settings file made up
@@ -563,7 +563,7 @@ TEST_F(Install, KnownClientDirectoryIsNotMadeAgain)
     // no copy is made into a file named NET (each over the last, as DOS's
     // copy to a missing directory would do).
     netvar = 1;
-    lomsap(0);
+    lomsap();
     EXPECT_FALSE(fs::exists(c / "NET"));
     EXPECT_EQ(std::string(80, ' '), row24());
     EXPECT_EQ(260u, onc("TCP.BAT")->size());
@@ -582,7 +582,7 @@ TEST_F(Install, StartedInTheRootOfDriveCCopiesNothingOntoItself)
     fs::current_path(c);
     netvar = 1;
     std::strcpy(computername, "KENDISI");
-    lomsap(0);
+    lomsap();
     for (auto &e : fs::directory_iterator(start / "net")) {
         std::string n = e.path().filename().string();
         if (n != "SYSTEM.INI")
@@ -602,7 +602,7 @@ TEST_F(Install, DeviceNamesAreNotCopied)
         putnet(d, "device");
     putnet("CONFIG.DAT", "an ordinary file");   // only starts like one
     putnet("COM5", "an ordinary file");
-    lomsap(0);
+    lomsap();
     for (const char *d : DEVICES)
         EXPECT_FALSE(fs::exists(c / "NET" / d)) << d;
     EXPECT_EQ("an ordinary file", onc("NET/CONFIG.DAT").value_or("<none>"));
@@ -643,7 +643,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         if (k.before)
             k.before(c);
         fixture::changed();
-        lomsap(0);
+        lomsap();
         host::fault_reset();
         EXPECT_EQ(k.row, row24().substr(0, std::string(k.row).size())) << k.what;
         EXPECT_EQ(k.copied, onc(std::string("NET/") + k.name) == "new content") << k.what;
@@ -655,7 +655,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
 // search could not list, leaves the file as it is.
 TEST_F(Install, NamesThatCouldNotBeReadAreNotWrittenOver)
 {
-    lomsap(0);
+    lomsap();
     std::strcpy(computername, "KULLANICI");
     isimyaz();
     std::string ini = *onc("NET/SYSTEM.INI");
@@ -664,7 +664,7 @@ TEST_F(Install, NamesThatCouldNotBeReadAreNotWrittenOver)
         host::fault_fail(f, 1);
         dosya_oku();
         EXPECT_EQ(1, adlar_okunamadi);
-        lomsap(0);
+        lomsap();
         EXPECT_EQ(ini, *onc("NET/SYSTEM.INI")) << f;
         host::fault_reset();
         dosya_oku();

@@ -50,7 +50,7 @@ TEST_F(Streams, ReadingDropsCrAndEndsAtCtrlZ)
     }
 }
 
-// The CR LF form of text: what tf_write makes of what tf_read gives.
+// The CR LF form of text: what tf_read_crlf gives, line ends as CR LF.
 std::string crlf_form(const std::string &raw)
 {
     std::string out;
@@ -93,7 +93,7 @@ TEST_F(Streams, CrLfFormInBlocksOfAnySize)
         }
 
     // tf_put writes as it stands.
-    TFILE *f = tf_open("c:\\out.txt", "wt");
+    TFILE *f = tf_open("c:\\out.txt", "wx");
     std::string big(3 * TF_BLOCK + 1, '\n');
     EXPECT_EQ(0, tf_put(f, "a\nb\r", 4));
     EXPECT_EQ(0, tf_put(f, big.data(), (int)big.size()));
@@ -114,28 +114,29 @@ TEST_F(Streams, EndOfFileOnlyAfterTheReadThatFindsNoMore)
     tf_close(f);
 }
 
+// As the writers copy a file: its text in CR LF form, put as it stands.
 TEST_F(Streams, WritingTurnsLfIntoCrLfAndAddsNoCtrlZ)
 {
-    TFILE *f = tf_open("c:\\out.txt", "wt");
+    const std::string raw = "a\nb\r" + std::string(700, '\n') + std::string("\0z", 2);
+    putc("IN.TXT", raw);
+    TFILE *in = tf_open("c:\\in.txt", "rt");
+    TFILE *f = tf_open("c:\\out.txt", "wx");
+    ASSERT_NE(nullptr, in);
     ASSERT_NE(nullptr, f);
-    std::string big(700, '\n');
-    EXPECT_EQ(0, tf_write(f, "a\nb\r", 4));
-    EXPECT_EQ(0, tf_write(f, big.data(), (int)big.size()));
-    EXPECT_EQ(0, tf_write(f, "\0z", 2));
+    char block[64];
+    for (int n; (n = tf_read_crlf(in, block, (int)sizeof block)) > 0;)
+        EXPECT_EQ(0, tf_put(f, block, n));
+    EXPECT_EQ(0, tf_close(in));
     EXPECT_EQ(0, tf_close(f));
     std::string crlf;
     for (int i = 0; i < 700; i++)
         crlf += "\r\n";
-    EXPECT_EQ(show("a\r\nb\r" + crlf + std::string("\0z", 2)), show(*onc("OUT.TXT")));
+    EXPECT_EQ(show("a\r\nb" + crlf + std::string("\0z", 2)), show(*onc("OUT.TXT")));
 
-    // "wt" empties, "a" appends.
-    f = tf_open("c:\\OUT.txt", "wt");
-    tf_write(f, "1\n", 2);
-    tf_close(f);
-    f = tf_open("c:\\out.TXT", "a");
-    tf_write(f, "2", 1);
-    EXPECT_EQ(0, tf_close(f));
-    EXPECT_EQ("1\r\n2", *onc("OUT.TXT"));
+    // "wx" makes a new file only: one that stands keeps what it holds.
+    EXPECT_EQ(nullptr, tf_open("c:\\OUT.txt", "wx"));
+    EXPECT_EQ(DOSERR_EXISTS, tf_lasterror());
+    EXPECT_EQ(show("a\r\nb" + crlf + std::string("\0z", 2)), show(*onc("OUT.TXT")));
 }
 
 TEST_F(Streams, OpenFailuresGiveDosCodes)
@@ -143,22 +144,27 @@ TEST_F(Streams, OpenFailuresGiveDosCodes)
     fs::create_directory(c / "DIR");
     putc("RO.TXT", "keep");
     fs::permissions(c / "RO.TXT", fs::perms::owner_read);
+    fs::create_directory(c / "RODIR");
+    fs::permissions(c / "RODIR", fs::perms::owner_read | fs::perms::owner_exec);
     struct Case {
         const char *path, *mode;
         int code;
     };
     for (const Case &k : std::vector<Case>{{"c:\\none.txt", "rt", DOSERR_NOT_FOUND},
                                            {"c:\\nodir\\x.txt", "rt", DOSERR_PATH_NOT_FOUND},
-                                           {"c:\\nodir\\x.txt", "wt", DOSERR_PATH_NOT_FOUND},
+                                           {"c:\\nodir\\x.txt", "wx", DOSERR_PATH_NOT_FOUND},
                                            {"d:\\x.txt", "rt", DOSERR_PATH_NOT_FOUND},
                                            {"c:\\dir", "rt", DOSERR_ACCESS},
-                                           {"c:\\dir", "wt", DOSERR_ACCESS},
-                                           {"c:\\ro.txt", "wt", DOSERR_ACCESS},
-                                           {"c:\\ro.txt", "a", DOSERR_ACCESS}}) {
+                                           {"c:\\dir", "wx", DOSERR_EXISTS},
+                                           {"c:\\ro.txt", "wx", DOSERR_EXISTS},
+                                           {"c:\\rodir\\x.txt", "wx", DOSERR_ACCESS},
+                                           {"c:\\ro.txt", "wt", 12}}) {
         EXPECT_EQ(nullptr, tf_open(k.path, k.mode)) << k.path << " " << k.mode;
         EXPECT_EQ(k.code, tf_lasterror()) << k.path << " " << k.mode;
     }
     EXPECT_EQ("keep", *onc("RO.TXT"));
+    EXPECT_FALSE(fs::exists(c / "RODIR" / "X.TXT"));
+    fs::permissions(c / "RODIR", fs::perms::owner_all);
     TFILE *f = tf_open("c:\\ro.txt", "rt");
     EXPECT_NE(nullptr, f);
     tf_close(f);
@@ -176,20 +182,20 @@ TEST_F(Streams, FailuresAreReportedNotTakenForTheEnd)
 
     // A short write (full disk) shows at the latest at the close.
     host::fault_fail(host::FAULT_WRITE, 1);
-    f = tf_open("c:\\out.txt", "wt");
-    EXPECT_EQ(0, tf_write(f, "x", 1));
+    f = tf_open("c:\\out1.txt", "wx");
+    EXPECT_EQ(0, tf_put(f, "x", 1));
     EXPECT_NE(0, tf_close(f));
     std::string big(4 * TF_BLOCK, 'y');
     host::fault_fail(host::FAULT_WRITE, 1);
-    f = tf_open("c:\\out.txt", "wt");
-    EXPECT_NE(0, tf_write(f, big.data(), (int)big.size()));
+    f = tf_open("c:\\out2.txt", "wx");
+    EXPECT_NE(0, tf_put(f, big.data(), (int)big.size()));
     EXPECT_NE(0, tf_close(f));
 
     host::fault_fail(host::FAULT_CLOSE, 1);
-    f = tf_open("c:\\out.txt", "wt");
+    f = tf_open("c:\\out3.txt", "wx");
     EXPECT_NE(0, tf_close(f));
     host::fault_fail(host::FAULT_CREATE, 1);
-    EXPECT_EQ(nullptr, tf_open("c:\\out.txt", "wt"));
+    EXPECT_EQ(nullptr, tf_open("c:\\out4.txt", "wx"));
     host::fault_fail(host::FAULT_OPEN, 1);
     EXPECT_EQ(nullptr, tf_open("c:\\in.txt", "rt"));
 }

@@ -1,7 +1,8 @@
 // The DOS program's switches and the report of a run without the screen.
 // The switches come from the command tail in the PSP (80h: its length,
-// 81h: the text): /KUR, /AD:NAME, /GRUP:NAME, /KLASOR:PATH, /DENE and /?,
-// in either case; a value with blanks stands in double quotes. The report
+// 81h: the text): /KUR, /DENE, /?, and a setting's switch with its value
+// (/AD:NAME, /GRUP:NAME, /KLASOR:PATH: ayarlar), in either case; a value
+// with blanks stands in double quotes. The report
 // goes to standard output, so it can be redirected to a file.
 #include "../backend.h"
 #include "../platform.h"
@@ -75,12 +76,21 @@ const char *deger(char *&p)
     return bas;
 }
 
+// Whether a setting's value was given.
+int degerli()
+{
+    for (const char *d : istenen.deger)
+        if (d)
+            return 1;
+    return 0;
+}
+
 } // namespace
 
 const Istek *istek()
 {
     if (okundu)
-        return istenen.kur || istenen.ad || istenen.grup ? &istenen : 0;
+        return istenen.kur || degerli() ? &istenen : 0;
     okundu = 1;
     u16 psp = dosint::own_segment();
     int n = dosint::peekb(psp, 0x80);
@@ -89,8 +99,6 @@ const Istek *istek()
     for (int i = 0; i < n; i++)
         kuyruk[i] = (char)dosint::peekb(psp, (u16)(0x81 + i));
     kuyruk[n] = 0;
-    static const char *const adlar[] = {"AD", "GRUP", "KLASOR", "KUR", "DENE"};
-    static const char **const degerler[] = {&istenen.ad, &istenen.grup, &istenen.klasor};
     char *p = kuyruk;
     int herhangi = 0;
     for (;;) {
@@ -105,23 +113,31 @@ const Istek *istek()
             yaz(kullanim);
             dos_exit(0);
         }
+        // The settings' switches, then /KUR and /DENE.
         int i = 0;
-        while (i < 5 && !anahtar(p, adlar[i]))
-            i++;
-        if (i < 3)
-            *degerler[i] = deger(p);
+        for (; i < AYAR_SAYISI + 2; i++) {
+            const char *ad = i < AYAR_SAYISI ? ayarlar[i].komut : i == AYAR_SAYISI ? "KUR" : "DENE";
+            if (ad && anahtar(p, ad))
+                break;
+        }
+        if (i < AYAR_SAYISI)
+            istenen.deger[i] = deger(p);
         // A switch without a value ends at a blank, the next switch or the
         // end of the line.
-        else if (i == 5 || (*p && *p != ' ' && *p != '\t' && *p != '/'))
+        else if (i == AYAR_SAYISI + 2 || (*p && *p != ' ' && *p != '\t' && *p != '/'))
             hatali("bilinmeyen anahtar");
-        else if (i == 3)
+        else if (i == AYAR_SAYISI)
             istenen.kur = 1;
         else
             istenen.deneme = 1;
     }
-    if (istenen.klasor && !istenen.kur)
-        hatali("/KLASOR yalniz /KUR ile");
-    if (istenen.deneme && !istenen.kur && !istenen.ad && !istenen.grup)
+    for (int i = 0; i < AYAR_SAYISI; i++)
+        if (istenen.deger[i] && ayarlar[i].kurulumla && !istenen.kur) {
+            char neden[40];
+            str_format(neden, sizeof neden, "/%s yalniz /KUR ile", ayarlar[i].komut);
+            hatali(neden);
+        }
+    if (istenen.deneme && !istenen.kur && !degerli())
         hatali("/DENE yalniz /KUR veya adlarla");
     if (istenen.deneme)
         deneme_ac();
@@ -138,12 +154,11 @@ void rapor(int adim, int sonuc, const char *yol)
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};
-    static const char *const secenek[] = {"/AD", "/GRUP", "/KLASOR"};
     char ad[80];
     const char *metin;
     if (adim == ADIM_DEGER) {
-        yaz("LOMSAP: ");
-        yaz(secenek[sonuc >> 2]);
+        yaz("LOMSAP: /");
+        yaz(ayarlar[sonuc >> 2].komut);
         yaz(sonuc & 3 ? ": yalniz A-Z a-z 0-9 ve bosluk (/KLASOR: ayrica : \\): "
                       : ": en fazla 15 karakter (/KLASOR: 79): ");
         yaz(yol);

@@ -267,9 +267,6 @@ extern "C" int __wrap__Z8raw_openPKci(const char *path, int how)
         if (k->tur != YAZILDI)
             return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
     } else {
-        // The install creates its files and never appends to one.
-        if (how == RAW_APPEND)
-            yetmez();
         if (how == RAW_CREATE_NEW && nitelik(path) >= 0)
             return -DOSERR_EXISTS;
         if (korunur(path))

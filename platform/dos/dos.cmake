@@ -48,7 +48,7 @@ list(TRANSFORM DOS_WRAPPED PREPEND -Wl,--wrap=)
 function(lomsap_dos_program name output limit)
   add_library(${name}_obj OBJECT ${DOS_CORE_SOURCES} ${DOS_PLATFORM_SOURCES})
   target_compile_options(${name}_obj PRIVATE ${DOS_CXX_FLAGS} -g0)
-  target_compile_definitions(${name}_obj PRIVATE LOMSAP_TF_BLOCK=256 ${ARGN})
+  target_compile_definitions(${name}_obj PRIVATE LOMSAP_DOS LOMSAP_TF_BLOCK=256 ${ARGN})
   target_include_directories(${name}_obj PRIVATE ${CMAKE_SOURCE_DIR})
   # The build type's flags (-O2 -g) are the host's; the DOS flags above come
   # later on the command line and win.
@@ -69,9 +69,9 @@ function(lomsap_dos_program name output limit)
   add_custom_target(${name} ALL DEPENDS ${CMAKE_BINARY_DIR}/${output})
 endfunction()
 
-# 20.5 KiB, about half a kilobyte over what the image is now: the screen
-# program takes 14.0 KiB of it, the command line with the run without the
-# screen and its step report 3.3 KiB, the dry run 2.7 KiB. The image with
-# the screen dump for the tests is 1.3 KiB larger.
+# 20.5 KiB, about 0.4 KiB over what the image is now (20,549 bytes): of an
+# image of 20,432 bytes the screen program took 14.0 KiB, the command line
+# with the run without the screen and its step report 3.3 KiB, the dry run
+# 2.7 KiB. The image with the screen dump for the tests is 1.3 KiB larger.
 lomsap_dos_program(lomsap_com LOMSAP.COM 20992)
 lomsap_dos_program(lomsap_com_dump LOMSAPT.COM 22528 LOMSAP_SCREEN_DUMP)

@@ -182,19 +182,6 @@ static inline int file_close(int h)
     return cf ? -(a & 0xFFFF) : 0;
 }
 
-// int 21h AH=42h: move the position of handle BX by CX:DX from AL (0 start,
-// 1 current, 2 end); DX:AX = new position (its low 31 bits here).
-static inline long file_seek(int h, int from, long offset)
-{
-    int a = 0x4200 | from;
-    int d = (int)(offset & 0xFFFF);
-    bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(a), "+d"(d), "=@ccc"(cf)
-                 : "b"(h), "c"((int)((offset >> 16) & 0xFFFF)) : "memory");
-    return cf ? -(long)(a & 0xFFFF) : (long)(((unsigned long)(d & 0x7FFF) << 16) | (a & 0xFFFF));
-}
-
 // int 21h AX=4400h: device information of handle BX in DX (bit 7: a device).
 static inline int device_info(int h)
 {

@@ -9,19 +9,7 @@ int raw_open(const char *path, int how)
 {
     if (how == RAW_READ)
         return dosint::file_open(path, 0);
-    if (how == RAW_CREATE)
-        return dosint::file_create(path);
-    if (how == RAW_CREATE_NEW)
-        return dosint::file_create_new(path);
-    // Append: open for writing and go to the end, or create the file.
-    int h = dosint::file_open(path, 1);
-    if (h == -DOSERR_NOT_FOUND)
-        return dosint::file_create(path);
-    if (h >= 0 && dosint::file_seek(h, 2, 0) < 0) {
-        dosint::file_close(h);
-        return -DOSERR_ACCESS;
-    }
-    return h;
+    return dosint::file_create_new(path);
 }
 
 int raw_read(int h, char *buf, int n)

@@ -1,9 +1,42 @@
-// The standard handles, redirected with DOS's handle duplication (int 21h
-// 45h, 46h) onto one handle of the NUL device. When NUL cannot be opened
-// (no free file in DOS's table) everything stays as it was.
+// Where DOS's own output goes while the program runs: the standard handles,
+// redirected with DOS's handle duplication (int 21h 45h, 46h) onto one
+// handle of the NUL device, and DOS's console output (int 29h), dropped.
+// When NUL cannot be opened (no free file in DOS's table) the handles stay
+// as they were.
 #include "handles.h"
 #include "dosint.h"
-#include "start.h"
+
+asm(R"(
+    .pushsection .text.lomsap_handlers, "ax", @progbits
+    .code16
+    # DOS's console output (int 29h): dropped while the program runs. DOS
+    # echoes "^C" and a line break through it when it sees Ctrl-C or
+    # Ctrl-Break, at the cursor and whatever standard output is, so that a
+    # key the program ignores would write over its screen (and scroll it
+    # when the cursor stands on the last row).
+    .globl lomsap_int29
+lomsap_int29:
+    iret
+    .code16gcc
+    .popsection
+)");
+
+extern "C" void lomsap_int29();
+
+static unsigned long console_vector;
+
+// DOS's console output on (1) or dropped (0); dropped from the start of
+// the program, on again for a report meant for the console.
+static void console_output(int on)
+{
+    if (on && console_vector) {
+        dosint::set_far_vector(0x29, console_vector);
+        console_vector = 0;
+    } else if (!on && !console_vector) {
+        console_vector = dosint::get_vector(0x29);
+        dosint::set_vector(0x29, lomsap_int29);
+    }
+}
 
 enum { STDIN = 0, STDOUT = 1, STDERR = 2 };
 
@@ -28,6 +61,7 @@ static void restore(int h)
 
 void handles_start()
 {
+    console_output(0);
     nul = dosint::file_open("NUL", 2);
     if (nul < 0)
         return;
@@ -54,11 +88,12 @@ void handles_report(const char *text, int n)
 
 void handles_stop()
 {
-    if (nul < 0)
-        return;
-    restore(STDIN);
-    restore(STDOUT);
-    restore(STDERR);
-    dosint::file_close(nul);
-    nul = -1;
+    if (nul >= 0) {
+        restore(STDIN);
+        restore(STDOUT);
+        restore(STDERR);
+        dosint::file_close(nul);
+        nul = -1;
+    }
+    console_output(1);
 }

@@ -1,6 +1,6 @@
 // Program start and end of LOMSAP.COM, after the entry code (crt0.cpp):
-// the interrupt handlers the program keeps while it runs, the standard
-// handles, the screen, and the cursor given back at the end.
+// the interrupt handlers the program keeps while it runs, DOS's output
+// (handles.cpp), the screen, and the cursor given back at the end.
 #include "../platform.h"
 #include "dosint.h"
 #include "handles.h"
@@ -64,35 +64,12 @@ lomsap_int21:
     .globl lomsap_dos_vector
 lomsap_dos_vector:
     .long 0
-
-    # DOS's console output (int 29h): dropped while the program runs. DOS
-    # echoes "^C" and a line break through it when it sees Ctrl-C or
-    # Ctrl-Break, at the cursor and whatever standard output is, so that a
-    # key the program ignores would write over its screen (and scroll it
-    # when the cursor stands on the last row).
-    .globl lomsap_int29
-lomsap_int29:
-    iret
     .code16gcc
     .popsection
 )");
 
 extern "C" void lomsap_int23();
 extern "C" void lomsap_int24();
-extern "C" void lomsap_int29();
-
-static unsigned long console_vector;
-
-void console_output(int on)
-{
-    if (on && console_vector) {
-        dosint::set_far_vector(0x29, console_vector);
-        console_vector = 0;
-    } else if (!on && !console_vector) {
-        console_vector = dosint::get_vector(0x29);
-        dosint::set_vector(0x29, lomsap_int29);
-    }
-}
 
 // A setup program that stops half-way leaves files half-written (between
 // the removal of a file and the rename of its new content): Ctrl-C and
@@ -103,18 +80,16 @@ void platform_start(int, char **)
 {
     dosint::set_vector(0x23, lomsap_int23);
     dosint::set_vector(0x24, lomsap_int24);
-    console_output(0);
     handles_start();
     video_start();
 }
 
 // The program leaves a cleared screen; the cursor is shown again for the
 // DOS prompt that follows. DOS puts the int 23h and 24h vectors back itself
-// when the program ends; int 29h is ours to give back.
+// when the program ends; int 29h is ours to give back (handles_stop).
 int platform_stop()
 {
     handles_stop();
-    console_output(1);
     con_cursor(1);
     video_sync_cursor();
     return 0;
@@ -123,6 +98,5 @@ int platform_stop()
 void dos_exit(int code)
 {
     handles_stop();
-    console_output(1);
     dosint::terminate(code);
 }

@@ -129,8 +129,9 @@ bool rename_entry(const Where &from, const Where &to)
 
 using namespace host;
 
-// The host reads and writes in large blocks under the text streams' small
-// ones: the data and the answers are the same, the system calls far fewer.
+// The host reads and writes in blocks of 64 KiB under the text streams'
+// (TF_BLOCK: 32 KiB, and 64 bytes in the fuzzers): the data and the answers
+// are the same, the system calls fewer.
 // A write that fails when its block goes out fails the next write or the
 // close, which the writers check.
 constexpr size_t HOST_BUFSIZE = 1 << 16;
@@ -209,44 +210,21 @@ static int open_where(const Where &w, int how)
         int fd = create_new(w.dir, w.name);
         return fd >= 0 ? fd : -dos_error(errno);
     }
-    Kind k = kind_of(w.dir, *w.node);
-    // DOS opens a read-only file for reading only.
-    if (how != RAW_READ && k == K_FILE && node_read_only(w.dir, *w.node))
+    // An entry that stands is opened for reading, and only a regular file:
+    // a directory, a pipe, a socket or a device (which could block or never
+    // end), or a link that leads out of the drive, is a file that cannot be
+    // opened.
+    if (kind_of(w.dir, *w.node) != K_FILE)
         return -DOSERR_ACCESS;
-    // A name that shares its file with another (a symbolic or hard link):
-    // what is written goes to a new file of its own under that name, and
-    // whatever the link leads to keeps what it had. A link is never
-    // written through, wherever it leads.
-    bool linked = w.node->dtype == DT_LNK ? k != K_DIR : k == K_FILE && w.node->nlink > 1;
-    if (how == RAW_CREATE && linked) {
-        if (w.dir->read_only)
-            return -DOSERR_ACCESS;
-        std::string name = w.name;
-        if (unlinkat(w.dir->fd, name.c_str(), 0) != 0)
-            return -dos_error(errno);
-        note_removed(w.dir, name);
-        int fd = create_new(w.dir, name);
-        return fd >= 0 ? fd : -dos_error(errno);
-    }
-    // Only a regular file is opened: a directory, a pipe, a socket or a
-    // device (which could block or never end), or a link that leads out of
-    // the drive, is a file that cannot be opened.
-    if (k != K_FILE || (how == RAW_APPEND && linked))
+    int fd = open_in(w.dir, w.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return -dos_error(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
         return -DOSERR_ACCESS;
-    if (how == RAW_READ) {
-        int fd = open_in(w.dir, w.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return -dos_error(errno);
-        struct stat st;
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            return -DOSERR_ACCESS;
-        }
-        return fd;
     }
-    int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (how == RAW_CREATE ? O_TRUNC : O_APPEND);
-    int fd = openat(w.dir->fd, w.name.c_str(), flags);
-    return fd >= 0 ? fd : -dos_error(errno);
+    return fd;
 }
 
 int raw_open(const char *dos_path, int how)

@@ -121,6 +121,15 @@ static bool take_value(int argc, char **argv, int &i, const char *name,
     return true;
 }
 
+// A setting's option at argv[i] (take_value's rules): true when it is one.
+static bool take_setting(int argc, char **argv, int &i, Options &o, bool &missing)
+{
+    for (int k = 0; k < AYAR_SAYISI; k++)
+        if (ayarlar[k].komut && take_value(argc, argv, i, ayarlar[k].komut, o.value[k], missing))
+            return o.given[k] = true;
+    return false;
+}
+
 Options parse_options(int argc, char **argv)
 {
     Options o;
@@ -138,9 +147,7 @@ Options parse_options(int argc, char **argv)
             o.dry_run = true;
         } else if (take_value(argc, argv, i, "--drive-c", o.drive_c, missing) ||
                    take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing) ||
-                   (take_value(argc, argv, i, "--computer-name", o.name, missing) && (o.has_name = true)) ||
-                   (take_value(argc, argv, i, "--workgroup", o.group, missing) && (o.has_group = true)) ||
-                   (take_value(argc, argv, i, "--network-folder", o.folder, missing) && (o.has_folder = true))) {
+                   take_setting(argc, argv, i, o, missing)) {
             if (missing) {
                 o.action = Options::fail;
                 o.error = "option " + a.substr(0, a.find('=')) + " needs a value";
@@ -160,11 +167,12 @@ Options parse_options(int argc, char **argv)
         o.action = Options::version;
         return o;
     }
-    if (o.has_folder && !o.install) {
-        o.action = Options::fail;
-        o.error = "--network-folder is written only by an install: give --install too";
-        return o;
-    }
+    for (int k = 0; k < AYAR_SAYISI; k++)
+        if (o.given[k] && ayarlar[k].kurulumla && !o.install) {
+            o.action = Options::fail;
+            o.error = std::string(ayarlar[k].komut) + " is written only by an install: give --install too";
+            return o;
+        }
     if (o.dry_run && !o.unattended()) {
         o.action = Options::fail;
         o.error = "--dry-run needs --install, --computer-name or --workgroup";

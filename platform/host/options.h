@@ -2,6 +2,8 @@
 #ifndef LOMSAP_OPTIONS_H
 #define LOMSAP_OPTIONS_H
 
+#include "../platform.h"
+
 #include <string>
 
 namespace host {
@@ -12,11 +14,18 @@ struct Options {
     std::string screen_dump;   // file for the screen dump, empty: none
     std::string error;         // what is wrong (fail)
 
-    // A run without the screen: --install, the names, --dry-run.
+    // A run without the screen: --install, --dry-run, and each setting's
+    // option (ayarlar) with its value.
     bool install = false, dry_run = false;
-    bool has_name = false, has_group = false, has_folder = false;
-    std::string name, group, folder;
-    bool unattended() const { return install || has_name || has_group; }
+    bool given[AYAR_SAYISI] = {};
+    std::string value[AYAR_SAYISI];
+    bool unattended() const
+    {
+        bool any = install;
+        for (bool g : given)
+            any |= g;
+        return any;
+    }
 };
 
 // Reads the options. "--drive-c DIR" is required and DIR must be an existing

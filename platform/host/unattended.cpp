@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,7 +26,7 @@ namespace {
 
 bool requested;
 Istek request;
-std::string name, group, folder;
+std::string value[AYAR_SAYISI];
 bool dry;
 fs::path real_c, scratch;
 bool header_shown;
@@ -144,14 +145,12 @@ namespace host {
 void unattended_start(const Options &o)
 {
     requested = true;
-    name = o.name;
-    group = o.group;
-    folder = o.folder;
     request.kur = o.install;
     request.deneme = o.dry_run;
-    request.ad = o.has_name ? name.c_str() : nullptr;
-    request.grup = o.has_group ? group.c_str() : nullptr;
-    request.klasor = o.has_folder ? folder.c_str() : nullptr;
+    for (int k = 0; k < AYAR_SAYISI; k++) {
+        value[k] = o.value[k];
+        request.deger[k] = o.given[k] ? value[k].c_str() : nullptr;
+    }
     key_source = KeySource::script;    // the core reads no key
     dry = o.dry_run;
     if (!dry)
@@ -218,14 +217,13 @@ void rapor(int adim, int sonuc, const char *yol)
         break;
     }
     case ADIM_DEGER: {
-        static const char *const option[] = {"--computer-name", "--workgroup", "--network-folder"};
-        int which = sonuc / 4;
+        const Ayar &a = ayarlar[sonuc / 4];
         if (sonuc % 4 == DEGER_UZUN)
-            std::fprintf(stderr, "lomsap: %s: at most %d characters: %s\n", option[which],
-                         which == 2 ? 79 : 15, yol);
-        else
-            std::fprintf(stderr, "lomsap: %s: only %s: %s\n", option[which],
-                         which == 2 ? "A-Z, a-z, 0-9, blank, : and \\" : "A-Z, a-z, 0-9 and blank",
+            std::fprintf(stderr, "lomsap: %s: at most %d characters: %s\n", a.komut, a.uzunluk, yol);
+        else    // a path takes ":" and "\" besides what a name takes
+            std::fprintf(stderr, "lomsap: %s: only %s: %s\n", a.komut,
+                         std::strchr(a.legal, '\\') ? "A-Z, a-z, 0-9, blank, : and \\"
+                                                     : "A-Z, a-z, 0-9 and blank",
                          yol);
         break;
     }
