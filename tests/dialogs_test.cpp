@@ -1,7 +1,8 @@
 // The line editor and the entry dialogs.
 #include "fixture.h"
 #include "console/console.h"
-#include "platform/host/host.h"
+#include "platform/host/keys.h"
+#include "platform/host/screen.h"
 
 #include <cstring>
 #include <string>

@@ -12,7 +12,9 @@
 #include "install/install.h"
 #include "platform/platform.h"
 #include "platform/host/headless.h"
-#include "platform/host/host.h"
+#include "platform/host/drive.h"
+#include "platform/host/faults.h"
+#include "platform/host/screen.h"
 
 #include <gtest/gtest.h>
 

@@ -223,7 +223,7 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         std::vector<Op> ops = read_log(log);
         ASSERT_GE(ops.size(), 4u) << "the kill library saw almost no file calls";
         // The commit steps replace each file by renaming its .BAK over it
-        // (the host holds the removal back until then), so renames are seen
+        // (one rename over the old file), so renames are seen
         // and removals only where a file goes for good.
         bool saw_rename = false;
         for (const Op &o : ops)

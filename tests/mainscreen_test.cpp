@@ -1,7 +1,8 @@
 // The main screen and the key loops of its two panes.
 #include "fixture.h"
 #include "console/console.h"
-#include "platform/host/host.h"
+#include "platform/host/keys.h"
+#include "platform/host/screen.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // terminal's palette, and a printable single-column character for every
 // CP437 code.
 #define NCURSES_NOMACROS
-#include "platform/host/host.h"
+#include "platform/host/screen.h"
 #include "platform/host/term.h"
 
 #include <curses.h>

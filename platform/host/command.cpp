@@ -1,7 +1,12 @@
 // The host's command interpreter: md, copy and ren with DOS's meaning and
 // DOS's messages, on DOS paths. It is built in and never hands a command
 // line to a shell, so nothing in a file name can run anything.
-#include "host.h"
+#include "drive.h"
+#include "faults.h"
+#include "files.h"
+#include "fold.h"
+#include "keys.h"
+#include "term.h"
 #include "../backend.h"
 #include "../platform.h"
 
@@ -17,7 +22,8 @@
 namespace fs = std::filesystem;
 using namespace host;
 
-bool host::copy_data(int in, int out, off_t size)
+// Moves size bytes from in to out, in the kernel where it can.
+static bool copy_data(int in, int out, off_t size)
 {
     static char buf[1 << 16];
     bool in_kernel = true;

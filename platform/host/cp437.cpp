@@ -1,6 +1,6 @@
 // Code page 437 to Unicode and back, for the renderer, the screen dump and
 // the key decoder.
-#include "host.h"
+#include "screen.h"
 #include "../cp437.h"
 
 namespace host {

@@ -3,15 +3,16 @@
 // name always finds an existing entry whatever its case on the host, and a
 // name that is new takes its upper-case DOS form.
 //
-// Each directory is read once and kept: its open handle, its listing by DOS
-// name, and what was learnt of its entries. Files are reached through the
-// handles of their trees' roots by paths the kernel keeps beneath them, so
-// no symbolic link inside drive C or the start directory leads the program
-// out of it.
-#include "host.h"
+// Each directory is read once for an action and kept: its open handle, its
+// listing by DOS name, and what was learnt of its entries. Files are reached
+// through the handles of their trees' roots by paths the kernel keeps
+// beneath them (confine.cpp), so no symbolic link inside drive C or the
+// start directory leads the program out of it.
+#include "drive.h"
+#include "files.h"
+#include "fold.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,7 +25,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <linux/magic.h>
-#include <linux/openat2.h>
 
 namespace fs = std::filesystem;
 
@@ -39,7 +39,6 @@ std::vector<std::unique_ptr<Dir>> dirs;   // every directory opened since the la
 Dir *roots[NROOTS];
 std::string root_real[NROOTS];   // the roots' real paths, for links written as absolute paths
 unsigned changes;            // the program's own changes to any listing
-std::atomic<bool> by_steps;  // no openat2 (or a test asked for the fallback)
 
 bool dos_name_char(unsigned char c)
 {
@@ -67,104 +66,6 @@ bool is_dos_name(const std::string &n)
 std::string path_in(const Dir *d, const std::string &name)
 {
     return d->rel.empty() ? name : d->rel + "/" + name;
-}
-
-// ---- Opening beneath a tree ----
-
-// One component at a time from the root, never following a link by the
-// kernel: a link's text is walked in its place, from the link's directory,
-// or, written as an absolute path that begins with the root's own, from the
-// root. Any other absolute link, or a ".." above the root, leads out. This
-// stands in where the kernel has no openat2, and for the links into the
-// tree written as absolute paths, which openat2 refuses.
-int open_steps(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
-{
-    std::vector<std::string> todo;   // components still to walk, the next one last
-    auto push = [&todo](const std::string &p) {
-        std::vector<std::string> parts;
-        size_t i = 0;
-        while (i <= p.size()) {
-            size_t j = p.find('/', i);
-            if (j == std::string::npos)
-                j = p.size();
-            parts.push_back(p.substr(i, j - i));
-            i = j + 1;
-        }
-        todo.insert(todo.end(), parts.rbegin(), parts.rend());
-    };
-    push(path);
-    std::vector<int> held;            // the directories walked into below the root
-    auto cur = [&] { return held.empty() ? rootfd : held.back(); };
-    int links = 0, result = -1, err = 0;
-    bool opened = false;
-    while (!todo.empty() && !opened) {
-        std::string c = todo.back();
-        todo.pop_back();
-        if (c.empty() || c == ".")
-            continue;
-        if (c == "..") {
-            if (held.empty()) {
-                err = EXDEV;
-                break;
-            }
-            close(held.back());
-            held.pop_back();
-            continue;
-        }
-        bool last = std::none_of(todo.begin(), todo.end(),
-                                 [](const std::string &t) { return !t.empty() && t != "."; });
-        struct stat st;
-        if (fstatat(cur(), c.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-            if (last && ((flags & O_NOFOLLOW) || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL))) {
-                err = (flags & O_EXCL) ? EEXIST : ELOOP;
-                break;
-            }
-            char text[PATH_MAX];
-            ssize_t n = readlinkat(cur(), c.c_str(), text, sizeof text - 1);
-            if (n <= 0 || ++links > 40) {
-                err = n < 0 ? errno : ELOOP;
-                break;
-            }
-            text[n] = 0;
-            if (text[0] == '/') {
-                std::string t = text;
-                size_t skip = real == "/" ? 0 : real.size();
-                if (real.empty() || t.compare(0, skip, real, 0, skip) != 0 || (t.size() > skip && t[skip] != '/')) {
-                    err = EXDEV;
-                    break;
-                }
-                for (int fd : held)
-                    close(fd);
-                held.clear();
-                push(t.substr(skip));
-                continue;
-            }
-            push(text);
-            continue;
-        }
-        if (last) {
-            result = openat(cur(), c.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
-            err = errno;
-            opened = true;
-            break;
-        }
-        int fd = openat(cur(), c.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
-            err = errno;
-            break;
-        }
-        held.push_back(fd);
-    }
-    if (!opened && err == 0) {
-        // The path ends in a directory (".", "..", or a link to one).
-        result = openat(cur(), ".", flags | O_CLOEXEC, mode);
-        err = errno;
-    }
-    for (int fd : held)
-        close(fd);
-    if (result < 0)
-        errno = err;
-    return result;
 }
 
 // ---- Directories ----
@@ -312,46 +213,6 @@ void kill_dir(Dir *d)
 
 } // namespace
 
-int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode)
-{
-    const std::string &p = path.empty() ? std::string(".") : path;
-    if (!by_steps) {
-        open_how how;
-        std::memset(&how, 0, sizeof how);
-        how.flags = (unsigned long long)(flags | O_CLOEXEC);
-        how.mode = (flags & (O_CREAT | O_TMPFILE)) ? mode : 0;
-        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-        for (int tries = 0;; tries++) {
-            long fd = syscall(SYS_openat2, rootfd, p.c_str(), &how, sizeof how);
-            if (fd >= 0)
-                return (int)fd;
-            // EAGAIN: a rename elsewhere raced a ".." of the walk.
-            if ((errno == EINTR || errno == EAGAIN) && tries < 8)
-                continue;
-            // EXDEV: the walk would leave the tree, or met a link written
-            // as an absolute path, which may yet lead into it.
-            if (errno == EXDEV)
-                break;
-            if (errno != ENOSYS)
-                return -1;
-            by_steps = true;
-            break;
-        }
-    }
-    return open_steps(rootfd, real, p, flags, mode);
-}
-
-bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel)
-{
-    Dir *r = roots[d->root];
-    if (!r || d->dead)
-        return false;
-    rootfd = r->fd;
-    real = root_real[d->root];
-    rel = d->rel;
-    return true;
-}
-
 void fcb_form(const std::string &n, char out[11])
 {
     std::memset(out, ' ', 11);
@@ -370,11 +231,6 @@ void fcb_form(const std::string &n, char out[11])
     };
     fill(base, 0, 8);
     fill(ext, 8, 3);
-}
-
-void resolve_by_steps(bool on)
-{
-    by_steps = on;
 }
 
 int open_in(const Dir *d, const std::string &name, int flags, mode_t mode)

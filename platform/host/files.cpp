@@ -2,7 +2,9 @@
 // opened or removed as a file, a read-only file cannot be written, and a
 // write that writes fewer bytes than asked is a failure. Tests make any
 // single operation fail through the fault counters.
-#include "host.h"
+#include "drive.h"
+#include "faults.h"
+#include "files.h"
 #include "../backend.h"
 #include "../platform.h"
 
@@ -18,31 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace host {
-
-static int calls[FAULT_COUNT];
-static int fail_at[FAULT_COUNT];
-
-void fault_fail(Fault op, int nth)
-{
-    fail_at[op] = nth ? calls[op] + nth : 0;
-}
-
-int fault_calls(Fault op)
-{
-    return calls[op];
-}
-
-void fault_reset()
-{
-    for (int i = 0; i < FAULT_COUNT; i++)
-        calls[i] = fail_at[i] = 0;
-}
-
-bool fault_hit(Fault op)
-{
-    calls[op]++;
-    return fail_at[op] != 0 && calls[op] == fail_at[op];
-}
 
 static bool same_dir(const Dir *a, const Dir *b)
 {

@@ -1,7 +1,8 @@
 // DOS directory search on the host: find-first lists the directory once,
 // in name order, and find-next walks that list. Only names that are valid
 // 8.3 DOS names are listed, in upper case.
-#include "host.h"
+#include "drive.h"
+#include "fold.h"
 #include "../platform.h"
 
 #include <algorithm>

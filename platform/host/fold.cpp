@@ -1,7 +1,7 @@
 // Case as DOS folds it in names and command words: only the letters a to z
 // and A to Z; every other byte, the CP437 letters above 127 among them,
 // stays as it is.
-#include "host.h"
+#include "fold.h"
 #include "../str.h"
 
 namespace host {

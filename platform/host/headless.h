@@ -4,7 +4,10 @@
 #ifndef LOMSAP_HEADLESS_H
 #define LOMSAP_HEADLESS_H
 
-#include "host.h"
+#include "drive.h"
+#include "faults.h"
+#include "keys.h"
+#include "screen.h"
 
 #include <string>
 

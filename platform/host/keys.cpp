@@ -2,7 +2,9 @@
 // of DOS bytes, filled from a test's script, from standard input (a file or
 // a pipe, byte for byte as DOS reads a redirected file) or from the
 // terminal's decoded keys.
-#include "host.h"
+#include "drive.h"
+#include "keys.h"
+#include "term.h"
 #include "../platform.h"
 
 #include <cerrno>

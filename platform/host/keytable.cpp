@@ -1,7 +1,8 @@
 // Terminal keys to DOS bytes.
 #define NCURSES_NOMACROS
 #include "keytable.h"
-#include "host.h"
+#include "fold.h"
+#include "screen.h"
 
 #include <curses.h>
 

@@ -1,7 +1,7 @@
 // Whether two DOS paths are one file on the host: the same device and
 // inode, so that a name reached through a link or another spelling counts.
 // Only files within drive C or the start directory are looked at.
-#include "host.h"
+#include "drive.h"
 #include "../platform.h"
 
 using namespace host;

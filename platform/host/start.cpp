@@ -1,6 +1,9 @@
 // Program start and end on the host: the options, where keys come from, and
 // the terminal taken and given back.
-#include "host.h"
+#include "drive.h"
+#include "files.h"
+#include "keys.h"
+#include "screen.h"
 #include "options.h"
 #include "term.h"
 #include "unattended.h"

@@ -3,7 +3,8 @@
 // signals and crashes included.
 #define NCURSES_NOMACROS
 #include "term.h"
-#include "host.h"
+#include "keys.h"
+#include "screen.h"
 
 #include <curses.h>
 

@@ -26,6 +26,11 @@ TermColor term_color(unsigned char attr, int colors);
 void term_start();
 // Shows the last screen and gives the terminal back as it was found.
 void term_stop();
+// Brings the terminal up to date with the cells (term.cpp); moves decoded
+// keys into keyq, sleeping until there is input or a resize or another
+// signal to report (termkeys.cpp).
+void term_refresh();
+void term_poll_keys();
 
 // What the terminal's reader gave: a character, or (function_key) an
 // ncurses KEY_* code.

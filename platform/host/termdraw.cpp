@@ -7,7 +7,8 @@
 // terminal as a control byte.
 #define NCURSES_NOMACROS
 #include "term.h"
-#include "host.h"
+#include "keys.h"
+#include "screen.h"
 
 #include <curses.h>
 

@@ -4,7 +4,7 @@
 // strings.
 #define NCURSES_NOMACROS
 #include "term.h"
-#include "host.h"
+#include "keys.h"
 #include "keytable.h"
 
 #include <curses.h>

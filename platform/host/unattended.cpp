@@ -7,7 +7,9 @@
 // start-up file and the settings file of the copy against the real one as
 // a unified diff. The real drive is only read.
 #include "unattended.h"
-#include "host.h"
+#include "drive.h"
+#include "fold.h"
+#include "keys.h"
 #include "../platform.h"
 
 #include <cerrno>

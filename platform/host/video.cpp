@@ -1,6 +1,6 @@
 // The host's text video memory: a plain cell store. The terminal renderer
 // (term.cpp) and the screen dump read it.
-#include "host.h"
+#include "screen.h"
 #include "../backend.h"
 #include "../dump.h"
 

@@ -1,9 +1,10 @@
-// State shared by the host backend's files: the cell store that stands for
-// text video memory, the key queue, the drive mapping and fault injection.
-#ifndef LOMSAP_HOST_H
-#define LOMSAP_HOST_H
+// Drive C and the start directory as the host backend sees them: the
+// mapping, the listings of their directories, DOS paths resolved to host
+// entries, and opening an entry kept beneath its tree (drive.cpp,
+// confine.cpp).
+#ifndef LOMSAP_HOST_DRIVE_H
+#define LOMSAP_HOST_DRIVE_H
 
-#include <deque>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -14,57 +15,6 @@
 
 namespace host {
 
-// ---- Screen ----
-extern unsigned short cells[25][80];   // CP437 code | attribute << 8
-extern int cursor_col, cursor_row;     // from 0
-extern bool cursor_shown;
-
-// The CP437 code's Unicode character: box drawing, letters, and the glyphs
-// for 1..31 and 127, so no code ever reaches a terminal as a control byte.
-// Code 0 is a blank.
-char32_t cp437_to_unicode(unsigned char c);
-// The CP437 code of a Unicode character, or -1 when CP437 lacks it.
-int unicode_to_cp437(char32_t u);
-// The screen in the dump format: 25 rows of text (UTF-8), an empty line,
-// 25 rows of attribute bytes in hex, and "cursor X Y shown|hidden".
-std::string screen_dump();
-
-// ---- Keys ----
-enum class KeySource { script, file, terminal };
-extern KeySource key_source;
-extern std::deque<unsigned char> keyq;   // DOS bytes not yet read
-// Thrown when a test's key script runs dry, so the test fails instead of
-// polling for ever.
-struct KeysExhausted {};
-
-// Terminal mode (term.cpp): bring the terminal up to date with the cells,
-// then move decoded keys into keyq, sleeping until there is input or a
-// resize or another signal to report.
-void term_refresh();
-void term_poll_keys();
-// File mode: standard input is used up. Writes the screen dump if asked,
-// says so on standard error and exits with status 3.
-[[noreturn]] void input_ended();
-
-// The install's copy source, net\ below the current directory, gave no
-// files; why says what was found ("there is none", "it holds no files",
-// "it cannot be read: ..."). The screens say nothing of it, so the program
-// tells it on standard error when it ends; a run without the screen puts
-// the reason in its step line.
-void note_empty_source(const std::string &dos_dir, const std::string &why);
-const std::string &empty_source_reason();
-void tell_empty_source();
-
-// ---- Case (fold.cpp) ----
-// DOS folds only a to z and A to Z; every other byte stays.
-int to_upper(int c);
-int to_lower(int c);
-std::string upper(std::string s);
-std::string lower(std::string s);
-// The upper-case form of s, in a buffer kept until the next call.
-const std::string &upper_tmp(const std::string &s);
-
-// ---- Drive C ----
 extern std::filesystem::path drive_c;    // host directory that is C:\ (empty: none)
 // Maps drive C (empty: none) and forgets every directory read so far.
 void set_drive_c(const std::filesystem::path &dir);
@@ -188,27 +138,9 @@ void fcb_form(const std::string &n, char out[11]);
 // kernel has no openat2.
 void resolve_by_steps(bool on);
 
-// Opening beneath a tree by hand (safe from any thread): its root's handle
-// and real path, and the path below it; beneath() gives them for a
-// directory of the cache.
+// Opens path beneath the tree whose root is open as rootfd and whose real
+// path is real (confine.cpp); the result of open(2).
 int open_beneath(int rootfd, const std::string &real, const std::string &path, int flags, mode_t mode = 0);
-bool beneath(const Dir *d, int &rootfd, std::string &real, std::string &rel);
-
-// ---- The copy ----
-// Moves size bytes from in to out, in the kernel where it can.
-bool copy_data(int in, int out, off_t size);
-// Writes all n bytes, again after an interruption; false on a failed write.
-bool write_all(int fd, const char *p, size_t n);
-
-// ---- Flushing (files.cpp) ----
-// What a power cut must not lose is flushed in passes: a directory that got
-// a new name is noted (name_changed) and flushed by flush_dirs; a copied
-// file is noted (copy_made) and its data waited for by flush_copies, which
-// every commit runs first. Both run at the end of the program.
-void name_changed(const Dir *d);
-void flush_dirs();
-void copy_made(const Dir *d, const std::string &name);
-void flush_copies();
 
 // The resolution as host paths, for tests.
 struct Resolved {
@@ -220,21 +152,14 @@ struct Resolved {
 };
 Resolved resolve(const std::string &dos_path);
 
-// ---- Fault injection (tests) ----
-enum Fault { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
-             FAULT_REMOVE, FAULT_RENAME, FAULT_COMMAND, FAULT_COUNT };
-// Makes the nth call (from 1) of op from now on fail; 0 clears it.
-void fault_fail(Fault op, int nth);
-// Calls of op since the last fault_reset.
-int fault_calls(Fault op);
-void fault_reset();
-// Counts one call of op and tells whether it is to fail.
-bool fault_hit(Fault op);
-
-// Host rename used by file_rename and the interpreter's ren: the entry
-// name of from to the name to.name of to.dir (an existing entry there is
-// refused, as DOS refuses it).
-bool rename_entry(const Where &from, const Where &to);
+// The install's copy source, net\ below the current directory, gave no
+// files; why says what was found ("there is none", "it holds no files",
+// "it cannot be read: ..."). The screens say nothing of it, so the program
+// tells it on standard error when it ends; a run without the screen puts
+// the reason in its step line.
+void note_empty_source(const std::string &dos_dir, const std::string &why);
+const std::string &empty_source_reason();
+void tell_empty_source();
 
 } // namespace host
 

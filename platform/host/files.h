@@ -1,0 +1,33 @@
+// What the host's files and its built-in commands share (files.cpp): whole
+// writes, the renames DOS allows, and the flushes that a power cut must not
+// undo.
+#ifndef LOMSAP_HOST_FILES_H
+#define LOMSAP_HOST_FILES_H
+
+#include "drive.h"
+
+#include <cstddef>
+#include <string>
+
+namespace host {
+
+// Writes all n bytes, again after an interruption; false on a failed write.
+bool write_all(int fd, const char *p, size_t n);
+
+// What a power cut must not lose is flushed in passes: a directory that got
+// a new name is noted (name_changed) and flushed by flush_dirs; a copied
+// file is noted (copy_made) and its data waited for by flush_copies, which
+// every commit runs first. Both run at the end of the program.
+void name_changed(const Dir *d);
+void flush_dirs();
+void copy_made(const Dir *d, const std::string &name);
+void flush_copies();
+
+// Host rename used by file_rename and the interpreter's ren: the entry
+// name of from to the name to.name of to.dir (an existing entry there is
+// refused, as DOS refuses it).
+bool rename_entry(const Where &from, const Where &to);
+
+} // namespace host
+
+#endif
