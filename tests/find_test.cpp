@@ -47,19 +47,55 @@ TEST_F(Find, NamesAttributesAndSearchAttribute)
     EXPECT_EQ("A.SYS:00 ", listing("net\\*.*", 0));
 }
 
+// A search walked entry by entry outlives the searches made for each of its
+// entries (the install looks up each file's target between two find-next
+// calls); one left alone while many others ran ends.
 TEST_F(Find, RecordOfAnOverTakenSearchEnds)
 {
     for (const char *n : {"A", "B", "C"})
         putc(n, "");
-    dos_find first;
-    ASSERT_EQ(0, dos_findfirst("c:\\*.*", 0, &first));
-    dos_find other;
     fs::create_directory(c / "SUB");
     putc("SUB/X", "");
-    for (int i = 0; i < 4; i++)
+    dos_find walk, other;
+    std::string seen;
+    ASSERT_EQ(0, dos_findfirst("c:\\*.*", 0, &walk));
+    do {
+        seen += walk.name;
+        for (int i = 0; i < 3; i++)
+            dos_findfirst("c:\\sub\\x", 0, &other);
+    } while (dos_findnext(&walk) == 0);
+    EXPECT_EQ("ABC", seen);
+
+    ASSERT_EQ(0, dos_findfirst("c:\\*.*", 0, &walk));
+    for (int i = 0; i < 8; i++)
         dos_findfirst("c:\\sub\\*.*", 0, &other);
     // Its slot now holds another search: it ends rather than list SUB.
-    EXPECT_NE(0, dos_findnext(&first));
+    EXPECT_NE(0, dos_findnext(&walk));
+}
+
+// A key begins an action, which sees what another program did meanwhile:
+// an entry removed, one made, a file made read-only.
+TEST_F(Find, AKeyShowsWhatAnotherProgramDidMeanwhile)
+{
+    putc("CONFIG.SYS", "");
+    putc("AUTOEXEC.BAT", "");
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 ", listing("c:\\*.*", 0));
+    auto key = [] {
+        headless::keys("x");
+        kbd_read();
+    };
+    // Long enough after the reading for a change to show in the times.
+    usleep(100000);
+    fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
+    key();
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:01 ", listing("c:\\*.*", 0));
+    EXPECT_NE(0, file_remove("c:\\config.sys"));
+    usleep(100000);
+    fs::remove(c / "AUTOEXEC.BAT");
+    putc("TCP.BAT", "");
+    key();
+    EXPECT_EQ("CONFIG.SYS:01 TCP.BAT:00 ", listing("c:\\*.*", 0));
+    EXPECT_EQ(0, file_exists("c:\\autoexec.bat"));
 }
 
 } // namespace

@@ -65,17 +65,21 @@ struct Group {
     std::vector<Node> nodes;
 };
 
-// A directory of drive C or of the start directory, read once for one
-// action of the program (an install, one entry, one key and the drawing
-// after it): each change the program makes is written into the listing as
-// it is made, and the listings are dropped at every key, so what another
-// program did between two keys is what the next action sees.
+// A directory of drive C or of the start directory, read for one action of
+// the program (an install, one entry, one key and the drawing after it):
+// each change the program makes is written into the listing as it is made.
+// At every key (new_action) the listings are read again when any directory
+// shows a change since (its times), and what was learnt of each entry is
+// asked again in any case, so what another program did between two keys
+// is what the next action sees.
 struct Dir {
     int root;                      // ROOT_C or ROOT_START
     std::string rel;               // path from the root in host names ("" for the root)
     int fd = -1;                   // the directory, open
     dev_t dev = 0;
     ino_t ino = 0;
+    struct timespec mtime {}, ctime {};   // the directory's times when it was read
+    struct timespec read_at {};           // when it was read
     bool read_only = false;        // no write bits, not writable to us, or a read-only mount
     bool fat = false;              // on a FAT file system: real DOS attributes
     bool mount_ro = false;         // on a read-only mount
@@ -125,6 +129,9 @@ void note_removed(Dir *d, const std::string &name);
 // Forgets every directory read so far: at every key, and in tests that
 // change the drive behind the program's back between its calls.
 void forget_listings();
+// A key begins an action: the listings are checked against the drive (see
+// Dir above).
+void new_action();
 // The start directory taken anew and its listings read again: a search of
 // it begins an install, and its files are not the program's alone.
 void reread_start();

@@ -65,6 +65,6 @@ int kbd_read()
     unsigned char b = keyq.front();
     keyq.pop_front();
     // A key begins the next action: it sees drive C as it is now.
-    forget_listings();
+    new_action();
     return b;
 }
