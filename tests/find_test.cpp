@@ -84,8 +84,11 @@ TEST_F(Find, AKeyShowsWhatAnotherProgramDidMeanwhile)
         headless::keys("x");
         kbd_read();
     };
-    // Long enough after the reading for a change to show in the times.
+    // Read again long enough after the last change for another to show in
+    // the directory's times: the listing is kept from then on.
     usleep(100000);
+    key();
+    EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 ", listing("c:\\*.*", 0));
     fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
     key();
     EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:01 ", listing("c:\\*.*", 0));
