@@ -3,7 +3,7 @@
 // The dry run changes nothing on any disk. The core's file calls (raw_open
 // to raw_close, file_remove, file_rename, file_exists, dos_command and
 // dos_findfirst) reach files.cpp, exec.cpp and find.cpp through the
-// linker's --wrap (dos.cmake); while the dry run is on, these wrappers keep
+// linker's --wrap (CMakeLists.txt); while the dry run is on, these wrappers keep
 // the changes in a picture of drive C in memory instead: one entry for each
 // path the run touched, telling what stands there now: the bytes it wrote,
 // a file of the disk under another name (a copy's source, or a file

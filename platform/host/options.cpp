@@ -94,7 +94,7 @@ const char usage_text[] =
     "                      with the next install\n"
     UNATTENDED_USAGE;
 
-const char version_text[] = "lomsap 1.0\n";
+const char version_text[] = "lomsap " LOMSAP_VERSION "\n";
 
 // "--name VALUE" or "--name=VALUE" at argv[i]: true when argv[i] is this
 // option; value is then set (or missing is set when no value follows).
