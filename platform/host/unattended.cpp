@@ -159,11 +159,12 @@ void unattended_start(const Options &o)
         return;
     real_c = drive_c;
     const char *tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/lomsap-dry-run-XXXXXX";
+    std::string dir = tmp && *tmp ? tmp : "/tmp";
+    std::string templ = dir + "/lomsap-dry-run-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back(0);
     if (!mkdtemp(buf.data())) {
-        std::perror("lomsap: cannot make a scratch directory for the dry run");
+        std::perror(("lomsap: cannot make a scratch directory for the dry run in " + dir).c_str());
         std::exit(1);
     }
     scratch = buf.data();

@@ -7,10 +7,12 @@ back. SIGPIPE and SIGXFSZ are ignored: the program goes on and Esc ends it.
 
 usage: signals_pty.py PATH-OF-LOMSAP SOURCE-DIR
 """
+import atexit
 import fcntl
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import sys
@@ -24,6 +26,7 @@ import drivelib  # noqa: E402
 LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
 WORK = tempfile.mkdtemp(prefix="lomsap-signals-")
+atexit.register(shutil.rmtree, WORK, True)
 drivelib.make_drive(SOURCE, WORK, True)
 LEAVE_ALT = b"\x1b[?1049l"           # rmcup of TERM=xterm
 ENDING = ["TERM", "HUP", "INT", "QUIT", "SEGV", "ABRT", "BUS", "FPE", "ILL", "USR1", "USR2",
@@ -54,10 +57,13 @@ def read_for(fd, seconds, until=None):
 def start():
     pid, fd = pty.fork()
     if pid == 0:
-        os.chdir(os.path.join(WORK, "start"))
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        os.environ["TERM"] = "xterm"
-        os.execv(LOMSAP, [LOMSAP, "--drive-c", os.path.join(WORK, "c")])
+        try:
+            os.chdir(os.path.join(WORK, "start"))
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+            os.environ["TERM"] = "xterm"
+            os.execv(LOMSAP, [LOMSAP, "--drive-c", os.path.join(WORK, "c")])
+        finally:
+            os._exit(127)               # not through the parent's exit handlers
     modes = termios.tcgetattr(fd)
     first = read_for(fd, 10, until=b"KUR")
     if b"KUR" not in first:
