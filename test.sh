@@ -5,8 +5,17 @@
 # fuzz target for a bounded time (FUZZ_SECONDS, default 60; 0 leaves the
 # fuzzers out). Each stage has a heading; the last line counts the tests of
 # all three together. A tool the tests need that is not there (tmux, DOSBox,
-# mtools, qemu, strace, clang) fails the run before any test; --without
-# leaves out the tests of a part on purpose, and the last line says so.
+# mtools, qemu, strace, clang, lintian), /proc or /dev/pts missing, or a
+# FreeDOS boot floppy that can be neither found nor fetched fails the run
+# before any test; --without leaves out the tests of a part on purpose, and
+# the last line says so.
+#
+# The FreeDOS boot floppies of the dos tests are third-party files, kept
+# out of the repository. Each is looked for, in this order, at
+# $LOMSAP_FREEDOS_IMAGE (LOMSAP_SVARCOM_IMAGE, LOMSAP_FD2042_IMAGE), in
+# ../shared/freedos/ beside the checkout, and in the cache
+# ${XDG_CACHE_HOME:-~/.cache}/lomsap/freedos/, and else fetched from its
+# public upstream into the cache; its sha256 is checked.
 #
 #   ./test.sh [--without PART]...
 #     PART: a test label (unit, terminal, dos, trust, tools) or fuzz
@@ -61,6 +70,8 @@ while read -r cmd pkg needed_by parts_of; do
 done <<'EOF'
 python3 python3 - unit terminal dos trust tools
 strace strace - unit trust
+lintian lintian - tools
+file file - tools
 tmux tmux - terminal trust
 dosbox dosbox - dos
 mformat mtools - dos
@@ -75,6 +86,97 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
+# The tests start programs on pseudo-terminals and read /proc (a chroot
+# has neither until they are mounted).
+if [ ! -e /proc/self/fd ]; then
+  echo "test.sh: stopped before any test: /proc is not mounted (as root: mount -t proc proc /proc)"
+  exit 1
+fi
+if ! python3 -c 'import os; os.openpty()' 2>/dev/null; then
+  echo "test.sh: stopped before any test: no pseudo-terminal can be opened: /dev/pts is not mounted"
+  echo "  (as root: mount -t devpts devpts /dev/pts)"
+  exit 1
+fi
+
+# The FreeDOS boot floppies: variable, file, sha256, where it comes from.
+# svarcom.img is freedos.img with SvarCOM's COMMAND.COM put in (made here
+# with mtools, dated as in the original, so it comes out byte for byte).
+freedos_cache=${XDG_CACHE_HOME:-$HOME/.cache}/lomsap/freedos
+github=https://github.com
+svarcom_url=$github/sergev/pc-xt-svardos/raw/d16fee52/COMMAND.COM
+svarcom_sha256=f2f0df24b70303c39076ed721dd7b0906dc17f9eedfb0193fbba4a20bac6c921
+freedos_images=(
+  "LOMSAP_FREEDOS_IMAGE freedos.img 2546c15c6cba5814f7a318b1ef4e24158504d73dd24ba6eb6133ffe87686a056 $github/codercowboy/freedosbootdisks/raw/330e522b/bootdisks/freedos.boot.disk.1.4MB.img"
+  "LOMSAP_SVARCOM_IMAGE svarcom.img b0c1b13bced0235dd87730c6eef514f3797f2f5c405b4afa384ced3f1b7568fb freedos.img with SvarCOM 2025.1's COMMAND.COM, $svarcom_url"
+  "LOMSAP_FD2042_IMAGE fd2042.img 52602fe4ce3e30e340322beeec3cd9eab0a2015b2ed96b311f06cf12092d0a39 $github/SvarDOS/core/raw/a44f335d/files/bootmini.img"
+)
+sha_ok() { [ "$(sha256sum <"$1" | cut -d' ' -f1)" = "$2" ]; }
+# fetch URL FILE SHA256: the file from its upstream, kept only when whole.
+fetch() {
+  command -v curl >/dev/null 2>&1 || { echo "    no curl here (Debian package curl)"; return 1; }
+  echo "  fetching $1 ..."
+  curl -fsSL --retry 2 -o "$2.part" "$1" || { echo "    could not fetch it"; rm -f "$2.part"; return 1; }
+  sha_ok "$2.part" "$3" || { echo "    it is not the file expected (sha256 differs)"; rm -f "$2.part"; return 1; }
+  mv "$2.part" "$2"
+}
+# find_image VARIABLE NAME SHA256 FROM: sets image to the file, given,
+# found or fetched; says why where there is none.
+find_image() {
+  local var=$1 name=$2 sha=$3 from=$4 given=${!1:-} f
+  image=
+  if [ -n "$given" ]; then
+    [ -f "$given" ] || { echo "  $var=$given: no such file"; return 1; }
+    sha_ok "$given" "$sha" || echo "  note: $given is not the $name the tests were made with (sha256 differs); using it"
+    image=$(cd "$(dirname "$given")" && pwd)/$(basename "$given")
+    return 0
+  fi
+  for f in "$PWD/../shared/freedos/$name" "$freedos_cache/$name"; do
+    if [ -f "$f" ] && sha_ok "$f" "$sha"; then image=$f; return 0; fi
+  done
+  f=$freedos_cache/$name
+  mkdir -p "$freedos_cache" || return 1
+  if [ "$name" = svarcom.img ]; then
+    make_svarcom "$f" "$sha" && image=$f
+  else
+    fetch "$from" "$f" "$sha" && image=$f
+  fi
+}
+# make_svarcom FILE SHA256: freedos.img with SvarCOM's COMMAND.COM put in by
+# mtools, dated as in the original.
+make_svarcom() {
+  local com=$freedos_cache/COMMAND.COM base
+  # shellcheck disable=SC2086 # the entry's words are the arguments
+  find_image ${freedos_images[0]} || return 1
+  base=$image
+  { [ -f "$com" ] && sha_ok "$com" "$svarcom_sha256"; } || fetch "$svarcom_url" "$com" "$svarcom_sha256" || return 1
+  { cp "$base" "$1.part" && chmod u+w "$1.part" &&
+    TZ=UTC touch -d "2026-12-25 14:32:20" "$com" &&
+    TZ=UTC mcopy -m -o -i "$1.part" "$com" ::COMMAND.COM; } || { rm -f "$1.part"; return 1; }
+  sha_ok "$1.part" "$2" || { echo "    svarcom.img made so is not the file expected (sha256 differs)"; rm -f "$1.part"; return 1; }
+  mv "$1.part" "$1"
+}
+freedos_defs=()
+if ! left_out dos && [ -d tests/freedos ]; then
+  lost=()
+  for entry in "${freedos_images[@]}"; do
+    read -r var name sha from <<<"$entry"
+    if find_image "$var" "$name" "$sha" "$from"; then
+      freedos_defs+=("-D$var=$image")
+    else
+      lost+=("$name (sha256 $sha), from $from")
+    fi
+  done
+  if [ ${#lost[@]} -gt 0 ]; then
+    echo "test.sh: stopped before any test: the dos tests boot FreeDOS floppies that are not here:"
+    printf '  %s\n' "${lost[@]}"
+    echo "Put them in ../shared/freedos/ beside this checkout or in $freedos_cache/,"
+    echo "or name each with its variable (LOMSAP_FREEDOS_IMAGE=FILE ./test.sh, and"
+    echo "LOMSAP_SVARCOM_IMAGE, LOMSAP_FD2042_IMAGE), or leave the dos tests out:"
+    echo "./test.sh --without dos"
+    exit 1
+  fi
+fi
+
 exclude=()
 labels=$(for p in "${without[@]}"; do [ "$p" != fuzz ] && echo "$p"; done | paste -sd'|')
 [ -n "$labels" ] && exclude=(-LE "^($labels)\$")
@@ -86,21 +188,23 @@ count() {
   tally+=("$1 $2/$(($2 + $3 + $4))")
 }
 
-# ctest_counts LOG: "PASSED FAILED SKIPPED" from ctest's closing lines
-# ("N% tests passed, N tests failed out of N", then the list of the tests
-# that did not run, the skipped ones marked "(Skipped)"). ctest counts a
-# skipped test as passed; disabled ones are in neither figure.
+# ctest_counts JUNIT: "PASSED FAILED SKIPPED" from the JUnit report of
+# ctest --output-junit. A test that could not run is a failure there;
+# disabled tests are in none of the figures.
 ctest_counts() {
-  awk '
-    /^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+$/ {
-      total = $NF; bad = $4; skip = 0; seen = 1; next }
-    seen && /^[ \t]+[0-9]+ - .* \(Skipped\)$/ { skip++ }
-    END { if (seen) print total - bad - skip, bad, skip }' "$1"
+  python3 - "$1" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+suite = ET.parse(sys.argv[1]).getroot()
+tests, failures, disabled, skipped = (int(suite.get(k, 0)) for k in
+                                      ("tests", "failures", "disabled", "skipped"))
+print(tests - failures - disabled - skipped, failures, skipped)
+PY
 }
 
 # suite STAGE BUILD-DIR ENV-ASSIGNMENT... -- CMAKE-ARGUMENT...
 suite() {
-  local stage=$1 dir=$2 envs=() log counts
+  local stage=$1 dir=$2 envs=() junit counts
   shift 2
   while [ "$1" != -- ]; do envs+=("$1"); shift; done
   shift
@@ -110,21 +214,20 @@ suite() {
     count "$stage" 0 1 0
     return
   fi
-  log=$dir/ctest.log
-  env "${envs[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${exclude[@]}" 2>&1 | tee "$log"
-  counts=$(ctest_counts "$log")
-  if [ -n "$counts" ]; then
+  junit=$(cd "$dir" && pwd)/ctest-junit.xml
+  rm -f "$junit"
+  env "${envs[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${exclude[@]}" \
+    --output-junit "$junit"
+  if counts=$(ctest_counts "$junit" 2>/dev/null); then
     count "$stage" $counts
-  elif grep -q '^No tests were found' "$log"; then
-    count "$stage" 0 0 0
   else
-    echo "$stage: ctest ended without its closing count (see above)"
+    echo "$stage: ctest left no readable report of its tests ($junit)"
     count "$stage" 0 1 0
   fi
 }
 
 heading "stage 1 of 3: the suite (build/)"
-suite suite build --
+suite suite build -- "${freedos_defs[@]}"
 heading "stage 2 of 3: the suite under ASan and UBSan (build-asan/)"
 # Leak checking is off: the core allocates nothing, and the host's one-time
 # allocations (ncurses) are no fault.

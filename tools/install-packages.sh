@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing: the ones named on the
-# command line, or else every package of tools/packages.txt. Says what it
-# does, and says plainly what to do where it cannot install: no apt-get, apt
-# busy with another program, neither root nor sudo.
+# command line, or else every package of tools/packages.txt, without the
+# packages they only recommend. Says first how many packages that makes with
+# what they depend on and how much is to be downloaded, and then how far
+# the install has got. Says plainly what to do where it cannot install: no
+# apt-get, apt busy with another program, neither root nor sudo.
 #
 # usage: install-packages.sh [PACKAGE...]
 set -euo pipefail
@@ -11,11 +13,8 @@ say() { printf '%s\n' "$*"; }
 fail() { printf 'install-packages: %s\n' "$*" >&2; exit 1; }
 
 wanted=()
-# Named packages are installed without the ones they only recommend.
-extra=()
 if [ $# -gt 0 ]; then
   wanted=("$@")
-  extra=(--no-install-recommends)
 else
   while read -r p; do
     [[ -z "$p" || "$p" == \#* ]] && continue
@@ -48,9 +47,11 @@ fi
 lock_wait=60
 log=$(mktemp "${TMPDIR:-/tmp}/lomsap-apt-XXXXXX")
 trap 'rm -f "$log"' EXIT
+# apt ARGUMENT...: apt-get, its output on standard output as it comes and
+# in $log; a failure ends the script with a message.
 apt() {
   local status=0
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait "$@" >"$log" 2>&1 || status=$?
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=$lock_wait "$@" 2>&1 | tee "$log" || status=$?
   [ $status -eq 0 ] && return 0
   if grep -qi -e 'could not get lock' -e 'unable to lock' -e 'unable to acquire' "$log"; then
     local holder
@@ -61,10 +62,19 @@ apt() {
   cat "$log" >&2
   fail "apt-get $* failed (status $status)"
 }
+install=(install -y -q --no-install-recommends)
 say "installing ${#missing[@]} missing package(s): ${missing[*]}"
 say "  (apt-get waits up to $lock_wait s for apt when another program is using it)"
 say "  updating the package lists (apt-get update) ..."
-apt update -q
-say "  apt-get install ${missing[*]} ..."
-apt install -y -q "${extra[@]}" "${missing[@]}"
+apt update -q >/dev/null
+# What apt-get would do: one "Inst" line for each package it installs, and
+# the address, name, size of each file it would download.
+plan=$(apt "${install[@]}" -s "${missing[@]}")
+uris=$(apt "${install[@]}" --print-uris -qq "${missing[@]}")
+count=$(grep -c '^Inst ' <<<"$plan" || true)
+bytes=$(awk '{n += $3} END {print n + 0}' <<<"$uris")
+say "  that is $count package(s) with what they depend on, $(( (bytes + 500000) / 1000000 )) MB to download"
+say "  apt-get ${install[*]} ${missing[*]} ..."
+apt "${install[@]}" "${missing[@]}" | awk -v total="$count" '
+  /^Setting up / { n++; if (n % 25 == 0 || n == total) printf "  %d of %d set up\n", n, total; fflush() }'
 say "  installed: ${missing[*]}"

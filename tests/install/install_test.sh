@@ -75,7 +75,7 @@ deb=$(ls "$work"/pkg/lomsap_*.deb)
 # lintian says each finding on a line of its own, "E:" for an error, "W:" for
 # a warning; the notes ("I:", "N:") are advice.
 command -v lintian >/dev/null || fail "lintian is not installed (Debian package lintian)"
-findings=$(lintian "$deb" 2>&1 | grep -E '^[EW]: ') && fail "lintian on $(basename "$deb"):
+findings=$(TMPDIR="$work" lintian "$deb" 2>&1 | grep -E '^[EW]: ') && fail "lintian on $(basename "$deb"):
 $findings"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libc6 libncursesw6; do

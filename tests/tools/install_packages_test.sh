@@ -12,7 +12,7 @@ failed=0 count=0
 
 # bin/: the real tools the script uses, and the stand-ins.
 mkdir -p "$work/bin"
-for t in bash dirname grep mktemp rm cat head; do
+for t in bash dirname grep mktemp rm cat head tee awk; do
   ln -s "$(command -v $t)" "$work/bin/$t"
 done
 cat >"$work/bin/dpkg-query" <<'S'
@@ -30,6 +30,15 @@ if [ "$APT" = locked ]; then
   exit 100
 fi
 [ "$APT" = broken ] && { echo "E: Unable to locate package $*" >&2; exit 100; }
+# Each named package comes with one it depends on, a file of 600 kB each.
+for a; do
+  [[ "$a" == -* || "$a" == *=* || "$a" == install || "$a" == update ]] && continue
+  case " $* " in
+    *" -s "*) printf 'Inst %s (1)\nInst lib%s (1)\n' "$a" "$a" ;;
+    *" --print-uris "*) printf "'http://x/%s.deb' %s.deb 600000 SHA256:0\n'http://x/lib%s.deb' lib%s.deb 600000 SHA256:0\n" "$a" "$a" "$a" "$a" ;;
+    *" install "*) printf 'Setting up %s (1) ...\nSetting up lib%s (1) ...\n' "$a" "$a" ;;
+  esac
+done
 exit 0
 S
 cat >"$work/bin/sudo" <<'S'
@@ -76,12 +85,16 @@ INSTALLED="cmake g++ make libncurses-dev" run "all there, no apt-get" 0 "" "" "$
 INSTALLED="" run "missing, no apt-get" 1 "missing packages: cmake g\\+\\+ make libncurses-dev; there is no apt-get" "" cmake g++ make libncurses-dev
 mv "$work/bin/apt-get.off" "$work/bin/apt-get"
 
-# Only the missing ones are installed, named ones without recommends.
+# Only the missing ones are installed, without the packages they recommend;
+# first the count with what they depend on and the download, then how far.
 INSTALLED="cmake g++" run "two missing" 0 "installing 2 missing package\(s\): make libncurses-dev" \
   "apt-get .*install -y -q --no-install-recommends make libncurses-dev$" "${demo[@]}"
+INSTALLED="cmake g++" run "two missing, the count first" 0 \
+  "that is 4 package\(s\) with what they depend on, 2 MB to download" "apt-get" "${demo[@]}"
+INSTALLED="cmake g++" run "two missing, how far" 0 "  4 of 4 set up" "apt-get" "${demo[@]}"
 # Without arguments: tools/packages.txt, as test.sh uses it.
 all=$(grep -v '^#' "$1/tools/packages.txt" | grep -v '^$' | grep -vx tmux)
-INSTALLED="$all" run "packages.txt, tmux missing" 0 "" "apt-get .*install -y -q tmux$"
+INSTALLED="$all" run "packages.txt, tmux missing" 0 "" "apt-get .*install -y -q --no-install-recommends tmux$"
 INSTALLED="$all tmux" run "packages.txt, all there" 0 "" ""
 
 # apt busy: a plain message naming the holder, not apt's raw error.
