@@ -4,11 +4,17 @@
 # missing; builds the program alone, without the tests, in build-demo/; makes
 # the demo drive in build-demo/demo/ and starts lomsap on it.
 #
-# usage: demo.sh [BUILD-DIR]       (default build-demo)
+# usage: demo.sh [BUILD-DIR]       (default: build-demo in the checkout;
+#                                  a relative one is taken from where
+#                                  demo.sh is started)
 set -euo pipefail
-cd "$(dirname "$0")"
 say() { printf 'demo: %s\n' "$*"; }
-build=${1:-build-demo}
+if [ $# -gt 0 ]; then
+  mkdir -p "$1"
+  build=$(cd "$1" && pwd)
+fi
+cd "$(dirname "$0")"
+build=${build:-$PWD/build-demo}
 demo=$build/demo
 
 say "checking the build packages (cmake g++ make libncurses-dev) ..."
@@ -23,7 +29,7 @@ if ! cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OF
   exit 1
 fi
 cmake --build "$build" --target lomsap -j"$(nproc)"
-prog=$(cd "$build" && pwd)/lomsap
+prog=$build/lomsap
 
 say "making a fresh demo drive: $demo/c is drive C; lomsap starts in"
 say "$demo/start, whose net/ holds the client's files"

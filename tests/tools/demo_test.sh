@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# ./demo.sh as a newcomer runs it, into a build directory of its own: it says
-# each step, builds the program alone and opens it on a fresh demo drive; the
-# keys (Enter on KUR, Esc) come from a pipe.
+# ./demo.sh as a newcomer runs it, into a build directory of its own, named
+# relative to the directory it is started from: it says each step, builds
+# the program alone and opens it on a fresh demo drive; the keys (Enter on
+# KUR, Esc) come from a pipe.
 #
 # usage: demo_test.sh SOURCE-DIR
 set -uo pipefail
@@ -12,7 +13,7 @@ failed=0
 fail() { echo "FAIL: $*"; failed=1; }
 
 status=0
-out=$(printf '\r\033' | "$src/demo.sh" "$work/build" 2>&1) || status=$?
+out=$(cd "$work" && printf '\r\033' | "$src/demo.sh" build 2>&1) || status=$?
 [ "$status" = 0 ] || fail "demo.sh ended with status $status"
 for step in "checking the build packages" "building lomsap in $work/build/" \
             "making a fresh demo drive" "starting lomsap" "lomsap ended (status 0)"; do
