@@ -27,19 +27,24 @@ enum { AD_UZUNLUK = 15 };
 // the reader takes the value of a line with a hedef back into it: a name
 // of at most 15 characters, or the card's letter, whose card name goes
 // into ethernetname. A second layout would be a second table.
+enum { YAMA = 1, OKUMA = 2 };
 struct Alan {
     unsigned char satir, sutun;
     char kart;             // the value is the card's letter
+    // YAMA: the patch writes it; OKUMA: the reader fills it (said apart from
+    // the pointers, which no constant expression may compare under every
+    // build's checks)
+    unsigned char ne;
     const char *yazilan;   // what the patch writes, 0: it copies the line
     char *hedef;           // what the reader fills, 0: nothing
 };
 constexpr Alan yerlesim[] = {
-    {2, 12, 0, "yes", 0},
-    {5, 13, 0, computername, computername},
-    {8, 10, 0, grupname, grupname},
-    {13, 15, 0, "full ", 0},
-    {14, 10, 0, "full ", 0},
-    {18, 8, 1, 0, ethernetname},
+    {2, 12, 0, YAMA, "yes", 0},
+    {5, 13, 0, YAMA | OKUMA, computername, computername},
+    {8, 10, 0, YAMA | OKUMA, grupname, grupname},
+    {13, 15, 0, YAMA, "full ", 0},
+    {14, 10, 0, YAMA, "full ", 0},
+    {18, 8, 1, OKUMA, 0, ethernetname},
 };
 constexpr int ALAN_SAYISI = sizeof yerlesim / sizeof yerlesim[0];
 
@@ -48,7 +53,7 @@ constexpr int ALAN_SAYISI = sizeof yerlesim / sizeof yerlesim[0];
 int alan(int satirno, bool yama)
 {
     for (int k = 0; k < ALAN_SAYISI; k++)
-        if (yerlesim[k].satir == satirno && (yama ? yerlesim[k].yazilan != 0 : yerlesim[k].hedef != 0))
+        if (yerlesim[k].satir == satirno && (yerlesim[k].ne & (yama ? YAMA : OKUMA)))
             return k;
     return -1;
 }
@@ -58,7 +63,7 @@ constexpr int son_satir(bool yama)
 {
     int son = -1;
     for (const Alan &a : yerlesim)
-        if ((yama ? a.yazilan != 0 : a.hedef != 0) && a.satir > son)
+        if ((a.ne & (yama ? YAMA : OKUMA)) && a.satir > son)
             son = a.satir;
     return son;
 }
