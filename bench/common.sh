@@ -18,7 +18,38 @@ if [[ $fs_type == tmpfs ]]; then
 fi
 
 # A fresh drive C in $scratch/c: the demo's CONFIG.SYS and AUTOEXEC.BAT.
+# The install runs in $scratch/start, which holds net\.
 fresh_drive='rm -rf "$scratch/c" && mkdir "$scratch/c" && cp "$root"/demo/c/* "$scratch/c/"'
+install_cmd='(cd "$scratch/start" && "$lomsap" --drive-c "$scratch/c" --install >/dev/null)'
+demo_cmd='(cd "$scratch/demo" && "$lomsap" --drive-c "$scratch/c" --install >/dev/null)'
+
+# For the editors: the install of the demo's net\ with the one file of KIND
+# (config, autoexec, systemini) taken from SRC: CONFIG.SYS or AUTOEXEC.BAT
+# on the fresh drive C, or net\SYSTEM.INI, which the install patches into
+# C:\NET. Sets editor_prep, the untimed preparation of each run, and
+# editor_file, the file on drive C that the editor writes. demo_cmd is the
+# install of the demo's files alone (its preparation: $fresh_drive), the
+# install's other work.
+editor_setup() {
+  local kind=$1 src=$2
+  rm -rf "$scratch/start" "$scratch/demo" && mkdir "$scratch/start" "$scratch/demo"
+  cp -r "$root/demo/net" "$scratch/start/" && cp -r "$root/demo/net" "$scratch/demo/"
+  editor_prep="$fresh_drive"
+  case $kind in
+    config) editor_file=CONFIG.SYS ;;
+    autoexec) editor_file=AUTOEXEC.BAT ;;
+    systemini) editor_file=NET/SYSTEM.INI; cp "$src" "$scratch/start/net/SYSTEM.INI" ;;
+  esac
+  [[ $kind == systemini ]] || editor_prep+=" && cp '$src' \"\$scratch/c/$editor_file\""
+  editor_prep+=" && sync"
+}
+
+# The baselines of the editors: tr on the same file, its old output
+# removed untimed; and tr followed by sync, as the install flushes what it
+# writes.
+tr_prep='rm -f "$scratch/tr.out" && sync'
+tr_cmd() { tr a-z A-Z <"$1" >"$scratch/tr.out"; }
+tr_sync_cmd() { tr a-z A-Z <"$1" >"$scratch/tr.out" && sync; }
 
 # Nanoseconds that a command takes (PREP runs before it, untimed).
 once() {
@@ -49,23 +80,17 @@ rounds() {
   done
 }
 
-# Over the lines of `rounds`: the median of the ratios of column B to
-# column A (1-based), and the median seconds of each: "RATIO A B".
-ratio_of() {
-  awk -v a="$1" -v b="$2" '
+# Over the lines of `rounds`: the median of an awk expression of the
+# columns, e.g. '$2 / $1' (the paired ratio of the second command to the
+# first), '$1 / 1e9' (the first one's seconds).
+median_of() {
+  awk '
     function median(v, n,   i, j, t) {
       for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (v[j] < v[i]) { t = v[i]; v[i] = v[j]; v[j] = t }
       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
-    { ta[NR] = $a; tb[NR] = $b; r[NR] = $b / $a }
-    END { printf "%.2f %.4f %.4f\n", median(r, NR), median(ta, NR) / 1e9, median(tb, NR) / 1e9 }'
-}
-
-# Paired runs of two commands: "RATIO A B", the median of the ratios B/A
-# and the median seconds of each.
-#   paired PREP_A CMD_A PREP_B CMD_B
-paired() {
-  rounds "$@" | ratio_of 1 2
+    { v[NR] = '"$1"' }
+    END { printf "%.4g\n", median(v, NR) }'
 }
 
 # Text files for the editors' benchmarks, SIZE bytes of whole CR LF lines

@@ -22,7 +22,6 @@ source "$(dirname "$0")/common.sh"
 export RUNS=${RUNS:-9}
 sizes=${SIZES:-"10 100 1000 5000 10000"}
 
-install_cmd='(cd "$scratch/start" && "$lomsap" --drive-c "$scratch/c" --install >/dev/null)'
 screen_cmd='(cd "$scratch/start" && printf "\r\33" | "$lomsap" --drive-c "$scratch/c" >/dev/null)'
 cp_cmd='(cd "$scratch/start" && cp -r net "$scratch/plain")'
 cp_sync_cmd='(cd "$scratch/start" && cp -r net "$scratch/plain" && sync)'
@@ -58,15 +57,14 @@ figure() {
   check
   lines=$(rounds "$drive_prep" "$install_cmd" "$drive_prep" "$screen_cmd" \
                  "$plain_prep" "$cp_cmd" "$plain_prep" "$cp_sync_cmd")
-  local mode col r1 r2 t tc tcs
+  local mode col
   for mode in "--install:1" "screen run:2"; do
     col=${mode##*:}
-    read -r r1 tc t < <(ratio_of 3 "$col" <<<"$lines")
-    read -r r2 tcs t < <(ratio_of 4 "$col" <<<"$lines")
-    awk -v l="$label" -v m="${mode%:*}" -v t="$t" -v c="$tc" -v cs="$tcs" -v r1="$r1" -v r2="$r2" \
-        -v n="$files" -v g="$goal" 'BEGIN {
-      printf "%-22s %-10s %8.2f ms  %6.1f us a file | cp -r %8.2f ms: %s x | cp -r + sync %8.2f ms: %s x  (goal %s)\n",
-        l, m, t * 1000, t * 1e6 / n, c * 1000, r1, cs * 1000, r2, g }'
+    printf '%-21s %-10s %8.2f ms %7.1f us a file | cp -r %8.2f ms: %.2f x | cp -r + sync %8.2f ms: %.2f x  (goal %s)\n' \
+      "$label" "${mode%:*}" "$(median_of "\$$col / 1e6" <<<"$lines")" \
+      "$(median_of "\$$col / 1e3 / $files" <<<"$lines")" \
+      "$(median_of '$3 / 1e6' <<<"$lines")" "$(median_of "\$$col / \$3" <<<"$lines")" \
+      "$(median_of '$4 / 1e6' <<<"$lines")" "$(median_of "\$$col / \$4" <<<"$lines")" "$goal"
   done
 }
 
