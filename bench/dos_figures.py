@@ -5,9 +5,11 @@
   memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
             after int 21h 4Ah, from the link map, and as DOS's memory control
             blocks show it in DOSBox while a stand-in command interpreter runs
-  time      an install of 20 files in DOSBox against a batch file of the same
-            md/copy/ren commands in the same DOSBox, at cycles fixed 20000
-            (a slow PC) and fixed 2000000 (a fast one)   (<= 1.2 x at both)
+  time      an install of 20 files in DOSBox, `LOMSAP /KUR` and the screen
+            run (Enter on KUR, then Esc, keys from a file), against a batch
+            file of the same md/copy commands in the same DOSBox, at cycles
+            fixed 20000 (a slow PC) and fixed 2000000 (a fast one)
+            (<= 1.2 x at both)
 
 Usage: bench/dos_figures.py [BUILD_DIR] [--runs N] [--cycles N ...]
 """
@@ -54,12 +56,12 @@ def map_symbol(map_file, name):
     return None
 
 
-def session(work, c_dir, start, command):
+def session(work, c_dir, start, command, want_rc=None):
     t = time.monotonic()
     ok, rc = dostest.run_dosbox(work, c_dir, start, command)
     took = time.monotonic() - t
-    if not ok:
-        sys.exit("DOSBox run failed: " + rc)
+    if not ok or want_rc not in (None, rc):
+        sys.exit("DOSBox run failed: %s (%s)" % (rc, command.split("\n")[0]))
     return took
 
 
@@ -125,9 +127,9 @@ def main():
             f.write(b"\r\x1b")
         with open(os.path.join(src, "QUIT.IN"), "wb") as f:
             f.write(b"\x1b")
-        bat = ["@echo off", "md c:\\net"] + ["copy/y net\\%s c:\\net" % n for n in names] + [
-            "ren c:\\net\\system.bak system.ini", "ren c:\\config.bak config.sys",
-            "ren c:\\autoexec.bak autoexec.bat"]
+        # The commands that the install runs through the command interpreter
+        # (it renames its own files itself).
+        bat = ["@echo off", "md c:\\net"] + ["copy/y net\\%s c:\\net" % n for n in names]
         with open(os.path.join(src, "INSTALL.BAT"), "w") as f:
             f.write("\r\n".join(bat) + "\r\n")
         # The same commands, each through its own command interpreter, as
@@ -137,48 +139,56 @@ def main():
 
         conf = dostest.dosbox_conf
 
-        def timed(command, seed_bak):
-            command = "\n".join([command] * installs)
+        # Each install copies into an empty C:\NET: DOSBox's COPY stamps a copy
+        # with the time of copying, not the source's date, so that over its
+        # own earlier copies the install takes each for not copied and copies
+        # it again. Every session, the empty one too, empties C:\NET first.
+        def timed(command):
+            command = "\n".join(["del c:\\net\\*.*", command] * installs)
             c = os.path.join(work, "tc")
             s = os.path.join(work, "ts")
             shutil.rmtree(c, ignore_errors=True)
             shutil.rmtree(s, ignore_errors=True)
             os.makedirs(c)
             shutil.copytree(src, s)
-            if seed_bak:
-                # The batch's ren commands find files to rename, as LOMSAP.COM's do.
-                for n in ["CONFIG.BAK", "AUTOEXEC.BAK"]:
-                    open(os.path.join(c, n), "wb").write(b"REM\r\n")
-            return session(work, c, s, command)
+            return session(work, c, s, command, want_rc="0")
 
         for cycles in args.cycles:
             installs = args.installs or (100 if cycles >= 1000000 else 50)
             dostest.dosbox_conf = lambda mounts, command, c=cycles: conf(mounts, command).replace(
                 "cycles=fixed 2000000", "cycles=fixed %d" % c)
             # Paired: each run times every variant once, in a turning order.
-            empty, quit_t, prog_t, batch_t, child_t = [], [], [], [], []
-            ratios = []
-            for _ in range(args.runs):
-                e1 = timed("rem", False)
-                q1 = timed("LOMSAP.COM < QUIT.IN", False)
-                p1 = timed("LOMSAP.COM < KEYS.IN", False)
-                b1 = timed("call INSTALL.BAT", True)
-                c1 = timed("call CHILD.BAT", True)
-                empty.append(e1); quit_t.append(q1); prog_t.append(p1); batch_t.append(b1); child_t.append(c1)
-                ratios.append((p1 - q1) / max(b1 - e1, 1e-6))
-            e, q, p, b, ch = (statistics.median(x) for x in (empty, quit_t, prog_t, batch_t, child_t))
+            # Paired: each run times every session once, the order turning
+            # from run to run.
+            sessions = [("empty", "rem"), ("kur", "LOMSAP.COM /KUR"),
+                        ("quit", "LOMSAP.COM < QUIT.IN"), ("screen", "LOMSAP.COM < KEYS.IN"),
+                        ("batch", "call INSTALL.BAT"), ("child", "call CHILD.BAT")]
+            t = {name: [] for name, _ in sessions}
+            kur_r, screen_r = [], []
+            for run in range(args.runs):
+                for name, command in (sessions if run % 2 == 0 else sessions[::-1]):
+                    t[name].append(timed(command))
+                batch1 = max(t["batch"][-1] - t["empty"][-1], 1e-6)
+                kur_r.append((t["kur"][-1] - t["empty"][-1]) / batch1)
+                screen_r.append((t["screen"][-1] - t["quit"][-1]) / batch1)
+            m = {name: statistics.median(v) for name, v in t.items()}
             n = installs
             print("time     cycles fixed %d: DOSBox sessions of %d runs each, median of %d: empty %.3f s, "
-                  "LOMSAP.COM start and Esc %.3f s, LOMSAP.COM install %.3f s, batch %.3f s"
-                  % (cycles, n, args.runs, e, q, p, b))
-            inst, batch = (p - q) / n, (b - e) / n
-            print("time     cycles fixed %d: install of 20 files: LOMSAP.COM %.1f ms (Enter to the redrawn "
-                  "main screen), batch %.1f ms, ratio %.2f x, median of the paired ratios %.2f x "
-                  "(goal <= 1.2 x)"
-                  % (cycles, inst * 1000, batch * 1000, inst / max(batch, 1e-6), statistics.median(ratios)))
+                  "LOMSAP /KUR %.3f s, LOMSAP.COM start and Esc %.3f s, screen install %.3f s, batch %.3f s"
+                  % (cycles, n, args.runs, m["empty"], m["kur"], m["quit"], m["screen"], m["batch"]))
+            batch = (m["batch"] - m["empty"]) / n
+            child = (m["child"] - m["empty"]) / n
+            kur = (m["kur"] - m["empty"]) / n
+            screen = (m["screen"] - m["quit"]) / n
+            print("time     cycles fixed %d: LOMSAP /KUR of 20 files %.1f ms, batch %.1f ms: "
+                  "median of the paired ratios %.2f x (goal <= 1.2 x)"
+                  % (cycles, kur * 1000, batch * 1000, statistics.median(kur_r)))
+            print("time     cycles fixed %d: screen install of 20 files %.1f ms (Enter to the redrawn "
+                  "main screen), batch %.1f ms: median of the paired ratios %.2f x (goal <= 1.2 x)"
+                  % (cycles, screen * 1000, batch * 1000, statistics.median(screen_r)))
             print("time     cycles fixed %d: the batch with each command through its own interpreter "
-                  "(%%COMSPEC%% /C): %.1f ms, LOMSAP.COM against it %.2f x"
-                  % (cycles, (ch - e) / n * 1000, inst / max((ch - e) / n, 1e-6)))
+                  "(%%COMSPEC%% /C): %.1f ms; /KUR against it %.2f x, the screen install %.2f x"
+                  % (cycles, child * 1000, kur / max(child, 1e-6), screen / max(child, 1e-6)))
         dostest.dosbox_conf = conf
     finally:
         shutil.rmtree(work, ignore_errors=True)
