@@ -1,0 +1,250 @@
+#!/usr/bin/env python3
+"""Runs every benchmark of bench/ once, one after the other, and writes
+bench/FIGURES.md from that run: the machine, a table of the figures beside
+their goals, and what each script printed.
+
+usage: bench/figures.py [BUILD_DIR]     (builds it first; default build)
+       bench/figures.py --again [BUILD_DIR]   FIGURES.md written again from
+                                              the outputs the last run kept
+                                              in BUILD_DIR/figures.json
+"""
+import datetime
+import json
+import os
+import platform
+import re
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+AGAIN = "--again" in sys.argv[1:]
+ARGS = [a for a in sys.argv[1:] if a != "--again"]
+BUILD = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build"))
+PROGRAM = os.path.join(BUILD, "lomsap")
+
+# Each benchmark: its name and command line, in the order they run.
+BENCHMARKS = [
+    ("install.sh", ["bash", "bench/install.sh", BUILD]),
+    ("config.sh", ["bash", "bench/config.sh", BUILD]),
+    ("editor_scaling.sh", ["bash", "bench/editor_scaling.sh", BUILD]),
+    ("dry_run.sh", ["bash", "bench/dry_run.sh", BUILD]),
+    ("tab_scaling.py", ["python3", "bench/tab_scaling.py", PROGRAM]),
+    ("idle_cpu.py", ["python3", "bench/idle_cpu.py", PROGRAM]),
+    ("term_bytes.py", ["python3", "bench/term_bytes.py", PROGRAM]),
+    ("key_latency.py", ["python3", "bench/key_latency.py", PROGRAM]),
+    ("dos_figures.py", ["python3", "bench/dos_figures.py", BUILD]),
+    ("freedos_memory.py", ["python3", "bench/freedos_memory.py", BUILD]),
+]
+
+NUM = r"(-?[\d.]+)"
+
+
+def find(text, pattern):
+    """The groups of the first line that matches, or None."""
+    m = re.search(pattern, text, re.M)
+    return m.groups() if m else None
+
+
+def met(value, limit):
+    return "yes" if float(value) <= limit else "**no**"
+
+
+def rows(out):
+    """The table: (figure, measured, goal, met, script)."""
+    r = []
+
+    def add(figure, measured, goal, ok, script):
+        r.append((figure, measured, goal, ok, script))
+
+    def missing(figure, goal, script):
+        add(figure, "not measured (see the output below)", goal, "", script)
+
+    install = {}
+    for g in re.findall(r"^(\d+) files of (1 MB|1 KiB)\s+(--install|screen run)\s+" + NUM +
+                        r" ms\s+" + NUM + r" us a file \| cp -r\s+" + NUM + r" ms: " + NUM +
+                        r" x \| cp -r \+ sync\s+" + NUM + r" ms: " + NUM + " x", out["install.sh"], re.M):
+        install[(int(g[0]), g[2])] = g[3:]
+    for files, what, goal in ((200, "200 files of 1 MB", 1.1), (5000, "5000 files of 1 KiB", 1.5)):
+        for mode, name in (("--install", "`--install`"), ("screen run", "the screen run")):
+            f = install.get((files, mode))
+            for base, col in (("`cp -r`", 0), ("`cp -r` + `sync`", 1)):
+                figure = "%s of %s against %s" % (name, what, base)
+                if not f:
+                    missing(figure, "<= %.1f x" % goal, "install.sh")
+                    continue
+                t, cp_t, ratio = f[0], f[2 + 2 * col], f[3 + 2 * col]
+                add(figure, "%s x (%s ms, %s %s ms)" % (ratio, t, base.replace("`", ""), cp_t),
+                    "<= %.1f x" % goal, met(ratio, goal), "install.sh")
+    counts = sorted(n for n, m in install if m == "--install" and n != 200)
+    for mode, name in (("--install", "`--install`"), ("screen run", "the screen run")):
+        if counts:
+            add("%s of %s files of 1 KiB" % (name, " / ".join(map(str, counts))),
+                "%s us a file; %s x `cp -r` + `sync`" % (
+                    " / ".join(install[(n, mode)][1] for n in counts),
+                    " / ".join(install[(n, mode)][5] for n in counts)),
+                "linear from 10 to 10000", "", "install.sh")
+
+    for kind, goal in (("CONFIG.SYS", 1.2), ("AUTOEXEC.BAT", 1.2), ("NET/SYSTEM.INI", 1.5)):
+        f = find(out["config.sh"], r"^--install, 50 MB " + kind + r"\s+" + NUM + r" s \| tr\s+" + NUM +
+                 r" s: " + NUM + r" x \| tr \+ sync\s+" + NUM + r" s: " + NUM +
+                 r" x \| less the install alone \(" + NUM + r" s\): " + NUM + " x, " + NUM)
+        figure = "`--install` with a 50 MB %s against `tr a-z A-Z` / `tr` + `sync`" % kind
+        if not f:
+            missing(figure, "<= %.1f x" % goal, "config.sh")
+            continue
+        add(figure, "%s x / %s x (%s s, tr %s s, tr + sync %s s); less the install's other "
+            "work (%s s): %s x / %s x" % (f[2], f[4], f[0], f[1], f[3], f[5], f[6], f[7]),
+            "<= %.1f x" % goal, met(f[2], goal) + " / " + met(f[4], goal), "config.sh")
+    add("the three from 1 KB to 100 MB and on one line of 50 MB", "see its output below", "linear", "",
+        "editor_scaling.sh")
+
+    d = out["dry_run.sh"]
+    real = find(d, r"^real run\s+" + NUM + r" s\s+peak\s+" + NUM + " MB")
+    dry = find(d, r"^dry run\s+" + NUM + r" s\s+peak\s+" + NUM + r" MB\s+exit \d+\s+output\s+" + NUM + " MB")
+    ratio = find(d, r"^dry run against the real run: " + NUM + " x")
+    if real and dry and ratio:
+        add("`--install --dry-run` against `--install`, 1 GB AUTOEXEC.BAT: time",
+            "%s x (%s s, real run %s s)" % (ratio[0], dry[0], real[0]), "<= 2 x", met(ratio[0], 2), "dry_run.sh")
+        add("the same: peak memory of the dry run", "%s MB (real run %s MB)" % (dry[1], real[1]),
+            "<= 64 MB", met(dry[1], 64), "dry_run.sh")
+        add("the same: the dry run's output (step lines and diff)", "%s MB" % dry[2], "", "", "dry_run.sh")
+    else:
+        missing("`--install --dry-run` against `--install`, 1 GB AUTOEXEC.BAT", "<= 2 x, <= 64 MB", "dry_run.sh")
+
+    t = out["tab_scaling.py"]
+    sizes = re.findall(r"SYSTEM.INI\s+(\d+) bytes, C:\\ 1 entry:\s+" + NUM + " ms", t)
+    entries = re.findall(r"SYSTEM.INI\s+1000 bytes, C:\\\s+(\d+) entries:\s+" + NUM + " ms", t)
+    if sizes:
+        add("Tab at the main screen, SYSTEM.INI of %s bytes" % " / ".join(s for s, _ in sizes),
+            " / ".join(v for _, v in sizes) + " ms (median of 40)", "<= 2 ms whatever its size",
+            met(max(float(v) for _, v in sizes), 2), "tab_scaling.py")
+    if entries:
+        at5000 = [v for n, v in entries if n == "5001"]
+        add("Tab with %s entries in C:\\" % " / ".join(str(int(n) - 1) for n, _ in entries),
+            " / ".join(v for _, v in entries) + " ms", "<= 5 ms at 5000",
+            met(at5000[0], 5) if at5000 else "", "tab_scaling.py")
+
+    w = find(out["idle_cpu.py"], r"wake-ups:\s+(\d+)")
+    c = find(out["idle_cpu.py"], r"schedstat:.*= " + NUM + " %")
+    if w and c:
+        add("wake-ups at the idle main screen (10 s)", "%s (%s %% of a core)" % (w[0], c[0]), "0",
+            "yes" if w[0] == "0" else "**no**", "idle_cpu.py")
+    b = find(out["term_bytes.py"], r"first paint.*?(\d+) bytes")
+    tab = find(out["term_bytes.py"], r"^\s+Tab \(install pane.*?(\d+) bytes")
+    f9 = find(out["term_bytes.py"], r"F9:.*?(\d+) bytes")
+    if b:
+        add("bytes of the first paint on tmux-256color", b[0], "<= 3584", met(b[0], 3584), "term_bytes.py")
+    if tab and f9:
+        add("bytes of one Tab / of a redraw that changes nothing (F9)", "%s / %s" % (tab[0], f9[0]),
+            "<= 1536 / <= 64", met(tab[0], 1536) + " / " + met(f9[0], 64), "term_bytes.py")
+    k = find(out["key_latency.py"], r"Tab to the names pane\s+median " + NUM + " ms")
+    kd = find(out["key_latency.py"], r"Down in the names pane\s+median " + NUM + " ms")
+    if k and kd:
+        add("key to screen on a pty: Tab / Down (median)", "%s / %s ms" % (k[0], kd[0]), "well within 20 ms",
+            met(max(float(k[0]), float(kd[0])), 20), "key_latency.py")
+
+    dos = out["dos_figures.py"]
+    for cycles in ("20000", "2000000"):
+        for what, pattern in (("`LOMSAP /KUR`", "LOMSAP /KUR of 20 files"),
+                              ("the screen install", "screen install of 20 files")):
+            f = find(dos, r"cycles fixed " + cycles + ": " + pattern + r" " + NUM +
+                     r" ms.*?batch " + NUM + r" ms: median of the paired ratios " + NUM)
+            figure = "DOSBox, cycles fixed %s: %s of 20 files against a batch of the same md/copy" % (
+                cycles, what)
+            if f:
+                add(figure, "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), "<= 1.2 x", met(f[2], 1.2),
+                    "dos_figures.py")
+            else:
+                missing(figure, "<= 1.2 x", "dos_figures.py")
+    s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
+    if s:
+        add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 20.5 KiB)",
+            met(s[1], 16), "dos_figures.py")
+    m = find(dos, r"measured in DOSBox: (\d+) bytes \(" + NUM + " KiB")
+    if m:
+        add("memory kept while a command runs (DOSBox)", "%s bytes (%s KiB)" % m, "<= 64 KiB",
+            met(m[1], 64), "dos_figures.py")
+    fd = out["freedos_memory.py"]
+    m = find(fd, r"while a command runs: (\d+) bytes \(" + NUM + " KiB")
+    if m:
+        add("memory kept while a command runs (FreeDOS in qemu)", "%s bytes (%s KiB)" % m, "<= 64 KiB",
+            met(m[1], 64), "freedos_memory.py")
+    m = find(fd, r"install completes: (\d+) bytes \(" + NUM + r" KiB\); with (\d+) bytes")
+    if m:
+        add("least free memory with which an install completes (FreeDOS with FreeCOM)",
+            "%s bytes (%s KiB); not with %s" % m, "as small as the interpreter allows", "",
+            "freedos_memory.py")
+    return r
+
+
+def machine():
+    cpu = "?"
+    for line in open("/proc/cpuinfo"):
+        if line.startswith("model name"):
+            cpu = line.split(":", 1)[1].strip()
+            break
+    disk = os.environ.get("BENCH_DIR", "/var/tmp")
+    df = subprocess.run(["df", "-T", disk], capture_output=True, text=True).stdout.splitlines()[-1].split()
+    mem = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES") / 2**30
+    return ("%d cores (%s), %.0f GiB of memory, Linux %s; scratch files on %s (%s, the disk: not a tmpfs)"
+            % (os.cpu_count(), cpu, mem, platform.release(), df[1], df[0]))
+
+
+def run_all():
+    """Each benchmark's output, its seconds, and the seconds of the whole run."""
+    subprocess.run(["cmake", "-S", ROOT, "-B", BUILD, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", BUILD, "-j%d" % os.cpu_count()], check=True,
+                   stdout=subprocess.DEVNULL)
+    start = time.monotonic()
+    out, took = {}, {}
+    for name, argv in BENCHMARKS:
+        print("== " + name, flush=True)
+        t = time.monotonic()
+        p = subprocess.run(argv, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        took[name] = time.monotonic() - t
+        out[name] = p.stdout + ("" if p.returncode == 0 else "(ended with status %d)\n" % p.returncode)
+        print(out[name], end="", flush=True)
+    return {"out": out, "took": took, "total": time.monotonic() - start,
+            "machine": machine(), "date": datetime.date.today().isoformat()}
+
+
+def main():
+    saved = os.path.join(BUILD, "figures.json")
+    if AGAIN:
+        run = json.load(open(saved))
+    else:
+        run = run_all()
+        json.dump(run, open(saved, "w"))
+    out, took, total = run["out"], run["took"], run["total"]
+    lines = [
+        "# Figures",
+        "",
+        "Written by `bench/figures.py` from one run of every benchmark of this folder, one",
+        "after the other on the same build, on an otherwise idle machine. Do not edit by hand:",
+        "run `python3 bench/figures.py` again.",
+        "",
+        "- Machine: " + run["machine"] + ".",
+        "- Date: %s; the whole run took %.0f s." % (run["date"], total),
+        "- A ratio is the median of paired runs: each round times every command once, the",
+        "  order turning from round to round, and the figure is the median of the rounds' ratios.",
+        "  The Linux install flushes what it writes; `cp -r` + `sync` and `tr` + `sync` are the",
+        "  baselines that flush too.",
+        "",
+        "| figure | measured | goal | met | script |",
+        "|---|---|---|---|---|",
+    ]
+    for figure, measured, goal, ok, script in rows(out):
+        lines.append("| %s | %s | %s | %s | %s |" % (figure, measured, goal, ok, script))
+    lines += ["", "## What each script printed", ""]
+    for name, _ in BENCHMARKS:
+        lines += ["### %s (%.0f s)" % (name, took[name]), "", "```", out[name].rstrip("\n"), "```", ""]
+    with open(os.path.join(ROOT, "bench", "FIGURES.md"), "w") as f:
+        f.write("\n".join(lines))
+    print("bench/FIGURES.md written; the whole run took %.0f s" % total)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
