@@ -90,7 +90,7 @@ median_of() {
       return n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
     }
     { v[NR] = '"$1"' }
-    END { printf "%.4g\n", median(v, NR) }'
+    END { printf "%.6g\n", median(v, NR) }'
 }
 
 # Text files for the editors' benchmarks, SIZE bytes of whole CR LF lines
