@@ -74,8 +74,11 @@ def rows(out):
                     missing(figure, "<= %.1f x" % goal, "install.sh")
                     continue
                 t, cp_t, ratio = f[0], f[2 + 2 * col], f[3 + 2 * col]
+                # The install flushes what it writes: its goal is against the
+                # baseline that flushes too; cp -r alone is shown for its cost.
                 add(figure, "%s x (%s ms, %s %s ms)" % (ratio, t, base.replace("`", ""), cp_t),
-                    "<= %.1f x" % goal, met(ratio, goal), "install.sh")
+                    "<= %.1f x" % goal if col else "(what the flushes cost)",
+                    met(ratio, goal) if col else "", "install.sh")
     counts = sorted(n for n, m in install if m == "--install" and n != 200)
     for mode, name in (("--install", "`--install`"), ("screen run", "the screen run")):
         if counts:
@@ -126,7 +129,7 @@ def rows(out):
             met(at5000[0], 5) if at5000 else "", "tab_scaling.py")
 
     w = find(out["idle_cpu.py"], r"wake-ups:\s+(\d+)")
-    c = find(out["idle_cpu.py"], r"schedstat:.*= " + NUM + " %")
+    c = find(out["idle_cpu.py"], r"schedstat:.*?= " + NUM + " %")
     if w and c:
         add("wake-ups at the idle main screen (10 s)", "%s (%s %% of a core)" % (w[0], c[0]), "0",
             "yes" if w[0] == "0" else "**no**", "idle_cpu.py")
