@@ -68,10 +68,13 @@ int ayni_zaman(const dos_find *a, const dos_find *b)
 // file new in C:\NET, one replaced, one that was as in net\ already (its
 // size and time), or a copy that failed. A copy leaves the source's size,
 // and the source's time (DOS) or a time of its own (an emulator's COPY);
-// a command that did not copy leaves the entry as it was. An interpreter
-// whose COPY takes no /Y (those never ask before replacing) gets the
-// command again without it. Non-zero when it copied.
-int kopyala(const dos_find *f, const char *hedef)
+// a command that did not copy leaves the entry as it was. Only where the
+// entries cannot tell (the time the target had before, which a COPY that
+// stamps its own time gives again within the same two seconds) are the
+// bytes compared. An interpreter whose COPY takes no /Y (those never ask
+// before replacing) gets the command again without it. Non-zero when it
+// copied.
+int kopyala(const dos_find *f, const char *kaynak, const char *hedef)
 {
     char komut[80];
     dos_find once, sonra;
@@ -82,7 +85,8 @@ int kopyala(const dos_find *f, const char *hedef)
         str_format(komut, sizeof komut, bicim, f->name);
         dos_command(komut);
         kopyalandi = hedef_bul(hedef, &sonra) && sonra.size == f->size &&
-                     (ayni_zaman(&sonra, f) || !vardi || !ayni_zaman(&sonra, &once));
+                     (ayni_zaman(&sonra, f) || !vardi || !ayni_zaman(&sonra, &once) ||
+                      file_equal(kaynak, hedef));
         if (kopyalandi)
             break;
     }
@@ -133,7 +137,7 @@ void lomsap()
             else if (file_same(kaynak, hedef))
                 adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
             else
-                kopyalandi = kopyala(&f, hedef);
+                kopyalandi = kopyala(&f, kaynak, hedef);
             // The command's own report stands on row 24; 56 blanks cover it.
             // The line goes out in one write, the blanks after its text, and
             // the cursor stays after the text, where the next command's

@@ -620,6 +620,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         void (*before)(const fs::path &c);
         const char *row;
         bool copied;
+        int commands = 0;   // how many commands the install runs, when not 0
     } cases[] = {
         {"a name with %", "A%PATH%.EXE", nullptr, "A%PATH%.EXE kopyalanamadi", false},
         {"a read-only target", "ZZ.EXE",
@@ -632,6 +633,16 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         // The first copy command fails: the second, without /Y, copies.
         {"copy/y refused", "ZZ.EXE", [](const fs::path &) { host::fault_fail(host::FAULT_COMMAND, 2); },
          "ZZ.EXE kopyalandi", true},
+        // The command did nothing, and the entry, as it was, cannot tell:
+        // the bytes say the target holds the source already.
+        {"the same bytes under another time", "ZZ.EXE",
+         [](const fs::path &c) {
+             fs::create_directories(c / "NET");
+             std::ofstream(c / "NET" / "ZZ.EXE") << "new content";
+             fs::last_write_time(c / "NET" / "ZZ.EXE", fs::file_time_type::clock::now() - std::chrono::hours(48));
+             host::fault_fail(host::FAULT_COMMAND, 2);
+         },
+         "ZZ.EXE kopyalandi", true, 2},
     };
     for (const auto &k : cases) {
         fs::remove_all(start / "net");
@@ -643,7 +654,10 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         if (k.before)
             k.before(c);
         fixture::changed();
+        int before = host::fault_calls(host::FAULT_COMMAND);
         lomsap();
+        if (k.commands)
+            EXPECT_EQ(k.commands, host::fault_calls(host::FAULT_COMMAND) - before) << k.what;
         host::fault_reset();
         EXPECT_EQ(k.row, row24().substr(0, std::string(k.row).size())) << k.what;
         EXPECT_EQ(k.copied, onc(std::string("NET/") + k.name) == "new content") << k.what;

@@ -172,9 +172,6 @@ bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, b
     }
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     bool ok = copy_data(in, out, st.st_size) && futimens(out, times) == 0;
-    // Its way to the disk begins now; the commit that relies on it waits.
-    if (ok)
-        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (ok && unnamed)
         // Complete and unnamed: named at once, or under the hidden name
         // to be renamed over the old file.

@@ -51,27 +51,29 @@ void flush_dirs()
     unflushed_dirs.clear();
 }
 
-// Files copied since the last flush: their data is on its way to the disk
-// (writeback was started after each copy) and is waited for in one pass,
-// before a file that names them is put in place.
-static std::vector<std::pair<int, std::string>> unflushed_copies;
+// The directories that files were copied into since the last flush. Their
+// data is waited for in one pass over their file system (syncfs), before a
+// file that names them is put in place: one pass costs what a sync after
+// cp -r costs, where a flush of each file would cost a journal commit each.
+static std::vector<int> unflushed_copies;
 
-void copy_made(const Dir *d, const std::string &name)
+void copy_made(const Dir *d, const std::string &)
 {
+    for (int fd : unflushed_copies) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == d->dev)
+            return;
+    }
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0)
-        unflushed_copies.emplace_back(fd, name);
+        unflushed_copies.push_back(fd);
 }
 
 void flush_copies()
 {
-    for (auto &c : unflushed_copies) {
-        int fd = openat(c.first, c.second.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            fdatasync(fd);
-            close(fd);
-        }
-        close(c.first);
+    for (int fd : unflushed_copies) {
+        syncfs(fd);
+        close(fd);
     }
     unflushed_copies.clear();
 }

@@ -16,8 +16,9 @@ bool write_all(int fd, const char *p, size_t n);
 
 // What a power cut must not lose is flushed in passes: a directory that got
 // a new name is noted (name_changed) and flushed by flush_dirs; a copied
-// file is noted (copy_made) and its data waited for by flush_copies, which
-// every commit runs first. Both run at the end of the program.
+// file is noted (copy_made) and its file system's data waited for by
+// flush_copies, which every commit runs first. Both run at the end of the
+// program.
 void name_changed(const Dir *d);
 void flush_dirs();
 void copy_made(const Dir *d, const std::string &name);

@@ -3,9 +3,10 @@
 trace (strace -y) of an install, fresh and over an installed client, shows
 each new content of CONFIG.SYS, AUTOEXEC.BAT, C:\\NET\\SYSTEM.INI and TCP.BAT
 flushed (fdatasync) before the rename that puts it in place, the client's
-copied files flushed in one pass after all the copies and before
-CONFIG.SYS names IFSHLP.SYS, and each directory that got a new name flushed
-(fsync) after it and before the program ends.
+copied files flushed in one pass over their file system (syncfs) after all
+the copies and before the first commit, so before CONFIG.SYS names
+IFSHLP.SYS, and each directory that got a new name flushed (fsync) after it
+and before the program ends.
 
 usage: flush_order.py PATH-OF-LOMSAP SOURCE-DIR
 """
@@ -41,7 +42,7 @@ def calls(root):
     """The install's calls as (name, [paths]), the fds resolved."""
     trace = os.path.join(WORK, "trace")
     subprocess.run([STRACE, "-f", "-y", "-qq", "-o", trace, "-e",
-                    "trace=fdatasync,fsync,renameat,renameat2,linkat,exit_group",
+                    "trace=fdatasync,fsync,syncfs,renameat,renameat2,linkat,exit_group",
                     LOMSAP, "--drive-c", os.path.join(root, "c"), "--install"],
                    cwd=os.path.join(root, "start"), stdout=subprocess.DEVNULL, check=True)
     c = os.path.realpath(os.path.join(root, "c"))
@@ -92,10 +93,10 @@ def verify(label, seq):
     copies = [x[1][-1] for x in seq if named_copy(x)]
     check(len(copies) == 9, "%s: %d copies seen: %s" % (label, len(copies), copies))
     last_copy = max([i for i, x in enumerate(seq) if named_copy(x)] or [0])
-    for p in copies:
-        s = first(seq, lambda x, p=p: x[0] == "fdatasync" and x[1] == [p])
-        check(s is not None and last_copy < s < commit["CONFIG"],
-              "%s: %s not flushed in the pass after the copies and before CONFIG.SYS" % (label, p))
+    passes = [i for i, x in enumerate(seq) if x[0] == "syncfs"]
+    check(any(last_copy < i < commit["NET/SYSTEM"] for i in passes),
+          "%s: the copies are not flushed in one pass after them and before the first commit" % label)
+    check(len(passes) == 1, "%s: %d passes over the file system, not one" % (label, len(passes)))
 
 
 try:
