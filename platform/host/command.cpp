@@ -172,6 +172,11 @@ bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, b
     }
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     bool ok = copy_data(in, out, st.st_size) && futimens(out, times) == 0;
+    // A large file's way to the disk begins now, beside the next copies
+    // (small ones go together in the commit's one pass, cheaper than one
+    // write each); the commit that relies on them waits for the rest.
+    if (ok && st.st_size >= (1 << 18))
+        sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (ok && unnamed)
         // Complete and unnamed: named at once, or under the hidden name
         // to be renamed over the old file.
