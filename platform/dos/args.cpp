@@ -7,7 +7,7 @@
 #include "../backend.h"
 #include "../platform.h"
 #include "../str.h"
-#include "deneme.h"
+#include "../deneme.h"
 #include "dosint.h"
 #include "handles.h"
 #include "start.h"
@@ -180,5 +180,7 @@ void rapor(int adim, int sonuc, const char *yol)
         metin = dosya[sonuc];
     }
     yaz(metin);
+    if (deneme_sikisik())
+        yaz(" (diskte yer kalirsa)");
     yaz("\r\n");
 }

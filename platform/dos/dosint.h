@@ -238,6 +238,18 @@ static inline int file_rename(const char *from, const char *to)
     return cf ? -(a & 0xFFFF) : 0;
 }
 
+// int 21h AH=36h: the free space of drive DL (3: C:): AX sectors per
+// cluster (FFFFh: no such drive), BX free clusters, CX bytes per sector.
+// The free bytes; *cluster the bytes of a cluster (0: not told).
+static inline unsigned long disk_free(int drive, unsigned long *cluster)
+{
+    int a = 0x3600, b, c, d = drive;
+    asm volatile("int $0x21" : "+a"(a), "=b"(b), "=c"(c), "+d"(d) : : "memory", "cc");
+    a &= 0xFFFF;
+    *cluster = a == 0xFFFF ? 0 : (unsigned long)a * (c & 0xFFFF);
+    return *cluster * (b & 0xFFFF);
+}
+
 // int 21h AH=0Dh: disk reset: writes every modified buffer out to its disk.
 static inline void disk_reset()
 {

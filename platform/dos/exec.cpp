@@ -10,7 +10,7 @@
 // critical-error handlers in place of ours: Ctrl-Break does not break off a
 // copy, and a failing disk makes the command's call fail instead of asking
 // "Abort, Retry, Ignore, Fail?".
-#include "../platform.h"
+#include "../backend.h"
 #include "../str.h"
 #include "dosint.h"
 #include "handles.h"
@@ -66,7 +66,7 @@ int comspec(char *out, int size)
 
 } // namespace
 
-int dos_command(const char *line)
+int disk_command(const char *line)
 {
     char program[80];
     if (!comspec(program, sizeof program))

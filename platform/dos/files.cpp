@@ -5,19 +5,19 @@
 #include "dosint.h"
 #include "../str.h"
 
-int raw_open(const char *path, int how)
+int disk_open(const char *path, int how)
 {
     if (how == RAW_READ)
         return dosint::file_open(path, 0);
     return dosint::file_create_new(path);
 }
 
-int raw_read(int h, char *buf, int n)
+int disk_read(int h, char *buf, int n)
 {
     return dosint::file_read(h, buf, n);
 }
 
-int raw_write(int h, const char *buf, int n)
+int disk_write(int h, const char *buf, int n)
 {
     // A write of 0 bytes would cut the file at its position (int 21h 40h
     // with CX = 0 truncates); there is nothing to write.
@@ -27,14 +27,14 @@ int raw_write(int h, const char *buf, int n)
     return dosint::file_write(h, buf, n);
 }
 
-int raw_close(int h)
+int disk_close(int h)
 {
     return dosint::file_close(h);
 }
 
 // A read-only file is kept: DOS itself refuses to remove one, but not every
 // DOS (an emulator's may not), so the attribute is asked first.
-int file_remove(const char *path)
+int disk_remove(const char *path)
 {
     int attr = dosint::file_attributes(path);
     if (attr >= 0 && (attr & DOS_ATTR_READONLY))
@@ -42,14 +42,14 @@ int file_remove(const char *path)
     return dosint::file_delete(path) < 0 ? -1 : 0;
 }
 
-int file_rename(const char *from, const char *to)
+int disk_rename(const char *from, const char *to)
 {
     return dosint::file_rename(from, to) < 0 ? -1 : 0;
 }
 
 // By its attributes: an entry that is neither a directory nor a volume label
 // is a file, and DOS opens every file for reading.
-int file_exists(const char *path)
+int disk_exists(const char *path)
 {
     int attr = dosint::file_attributes(path);
     return attr >= 0 && !(attr & (DOS_ATTR_DIR | DOS_ATTR_VOLUME));
@@ -58,11 +58,23 @@ int file_exists(const char *path)
 // By their canonical names: two paths that DOS resolves to the same drive,
 // directory and name are one file (a copy from net\ started in C:\ finds
 // C:\NET under both names).
-int file_same(const char *a, const char *b)
+int disk_same(const char *a, const char *b)
 {
     static char na[128], nb[128];
     if (dosint::file_truename(a, na) != 0 || dosint::file_truename(b, nb) != 0)
         return 0;
-    return str_cmp(na, nb) == 0 && file_exists(a);
+    return str_cmp(na, nb) == 0 && disk_exists(a);
 }
 
+
+int disk_seek(int h, unsigned long at)
+{
+    return dosint::file_seek(h, 0, (long)at) < 0 ? -1 : 0;
+}
+
+unsigned long disk_boy(int h)
+{
+    long n = dosint::file_seek(h, 2, 0);
+    dosint::file_seek(h, 0, 0);
+    return n < 0 ? 0 : (unsigned long)n;
+}

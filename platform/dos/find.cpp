@@ -2,7 +2,7 @@
 // bytes are the search's disk transfer area; it is made the DTA again
 // before every call, since a command run in between (EXEC) moves the DTA
 // to the child's PSP.
-#include "../platform.h"
+#include "../backend.h"
 #include "../str.h"
 #include "dosint.h"
 
@@ -21,13 +21,13 @@ static int deliver(dos_find *f, int rc)
     return 0;
 }
 
-int dos_findfirst(const char *pattern, int attr, dos_find *f)
+int disk_findfirst(const char *pattern, int attr, dos_find *f)
 {
     dosint::set_dta(f->priv);
     return deliver(f, dosint::find_first(pattern, attr));
 }
 
-int dos_findnext(dos_find *f)
+int disk_findnext(dos_find *f)
 {
     dosint::set_dta(f->priv);
     return deliver(f, dosint::find_next());

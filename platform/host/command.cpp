@@ -293,7 +293,7 @@ void ren(const std::vector<std::string> &args)
 
 } // namespace
 
-int dos_command(const char *line)
+int disk_command(const char *line)
 {
     // A DOS screen shows each step of an install as it is written; the
     // terminal is otherwise brought up to date only when keys are polled.

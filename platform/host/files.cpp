@@ -206,7 +206,7 @@ static int open_where(const Where &w, int how)
     return fd;
 }
 
-int raw_open(const char *dos_path, int how)
+int disk_open(const char *dos_path, int how)
 {
     if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
@@ -221,7 +221,7 @@ int raw_open(const char *dos_path, int how)
     return fd;
 }
 
-int raw_read(int h, char *buf, int n)
+int disk_read(int h, char *buf, int n)
 {
     if (fault_hit(FAULT_READ))
         return -1;
@@ -242,7 +242,7 @@ int raw_read(int h, char *buf, int n)
     return (int)k;
 }
 
-int raw_write(int h, const char *buf, int n)
+int disk_write(int h, const char *buf, int n)
 {
     if (fault_hit(FAULT_WRITE))
         return n / 2;                      // as a full disk does
@@ -258,7 +258,7 @@ int raw_write(int h, const char *buf, int n)
     return n;
 }
 
-int raw_close(int h)
+int disk_close(int h)
 {
     bool fail = fault_hit(FAULT_CLOSE);
     auto it = buffers.find(h);
@@ -284,7 +284,7 @@ static bool removable(const Where &w)
     return k == K_FILE ? !node_read_only(w.dir, *w.node) : k != K_DIR && w.node->dtype == DT_LNK;
 }
 
-int file_remove(const char *dos_path)
+int disk_remove(const char *dos_path)
 {
     if (fault_hit(FAULT_REMOVE))
         return -1;
@@ -298,7 +298,7 @@ int file_remove(const char *dos_path)
     return 0;
 }
 
-int file_rename(const char *from, const char *to)
+int disk_rename(const char *from, const char *to)
 {
     Where a = locate(from);
     Where b = locate(to);
@@ -307,7 +307,7 @@ int file_rename(const char *from, const char *to)
     return rename_entry(a, b) ? 0 : -1;
 }
 
-int file_exists(const char *dos_path)
+int disk_exists(const char *dos_path)
 {
     Where w = locate(dos_path);
     return w.dir && w.node && kind_of(w.dir, *w.node) == K_FILE;
@@ -317,7 +317,7 @@ int file_exists(const char *dos_path)
 // name until the new one has it: nothing is ever only under the new file's
 // name. The copies and the new file's data are on the disk before, and the
 // directory after.
-int file_commit(const char *yeni, const char *dosya, const char *)
+int disk_commit(const char *yeni, const char *dosya, const char *)
 {
     Where a = locate(yeni);
     Where b = locate(dosya);

@@ -3,7 +3,7 @@
 // 8.3 DOS names are listed, in upper case.
 #include "drive.h"
 #include "fold.h"
-#include "../platform.h"
+#include "../backend.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -165,7 +165,7 @@ int deliver(dos_find *f)
 
 } // namespace
 
-int dos_findfirst(const char *pattern, int attr, dos_find *f)
+int disk_findfirst(const char *pattern, int attr, dos_find *f)
 {
     std::string p = pattern;
     size_t cut = p.find_last_of("\\:");
@@ -218,7 +218,7 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     return rc;
 }
 
-int dos_findnext(dos_find *f)
+int disk_findnext(dos_find *f)
 {
     return deliver(f);
 }

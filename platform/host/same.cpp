@@ -2,11 +2,11 @@
 // inode, so that a name reached through a link or another spelling counts.
 // Only files within drive C or the start directory are looked at.
 #include "drive.h"
-#include "../platform.h"
+#include "../backend.h"
 
 using namespace host;
 
-int file_same(const char *a, const char *b)
+int disk_same(const char *a, const char *b)
 {
     Where wa = locate(a);
     if (!wa.node || kind_of(wa.dir, *wa.node) != K_FILE || !stat_node(wa.dir, *wa.node))

@@ -1,0 +1,707 @@
+// The platform's file, command and search calls, and the dry run.
+//
+// Each call goes to the backend's disk_ call of the same job, but while a
+// dry run is on. Then every read still reaches the disk through the drive
+// layer of a real run, and every change goes into a picture of drive C
+// instead: one entry for each path the run changed, telling what stands
+// there now: bytes the run wrote (kept in the backend's store), a file of
+// the disk read under another path (a copy's source, a file renamed), a
+// directory it made, or nothing (removed, renamed away). Later reads of the
+// run see the picture. Whether a change would succeed is asked of the disk
+// without making it (disk_durum: the kind of the entry, its read-only bit,
+// a directory that takes no change), and the space it would take is held
+// against the free space of drive C at the start. At the end deneme_goster
+// prints each file that would change as a unified diff against the disk.
+//
+// The copies of net\ are not repeated in the store: the picture names
+// their sources, and their step lines tell them.
+#include "deneme.h"
+#include "backend.h"
+#include "platform.h"
+#include "str.h"
+
+namespace {
+
+// YOL holds the longest path of the install, "C:\NET\" and an 8.3 name.
+// A handle of a file in the picture is TUTAMAK and its entry's number.
+enum { YOL = 20, TUTAMAK = 0x40000000 };
+enum { SILINDI, YAZILDI, KOPYA, TASINDI, DIZIN };
+
+struct Kayit {
+    char yol[YOL];               // upper case
+    char kaynak[YOL];            // KOPYA, TASINDI: the disk's path of its content
+    char tur;
+    char acik;                   // open through a handle
+    unsigned long bas;           // YAZILDI: where its bytes begin in the store
+    unsigned long uzun;          // its size
+    unsigned long konum;         // where its handle reads
+};
+
+char acik;
+Kayit *kayit;                    // the entries, from the backend's memory
+int sayi;
+unsigned long bellek;            // bytes of that memory
+unsigned long dolu;              // bytes in the store
+unsigned long bos, blok;         // drive C's free space at the start, its block
+long alinan;                     // the space the run's changes would take
+char sikisik;
+
+[[noreturn]] void yetmez()
+{
+    deneme_yetmez();
+}
+
+// Where the last component of a path begins.
+int dizin_sonu(const char *path)
+{
+    int d = str_len(path);
+    while (d > 0 && path[d - 1] != '\\' && path[d - 1] != ':')
+        d--;
+    return d;
+}
+
+// The entry of the first n characters of path, or 0.
+Kayit *bul(const char *path, int n)
+{
+    for (Kayit *k = kayit; k < kayit + sayi; k++) {
+        int i = 0;
+        while (i < n && k->yol[i] == chr_upper(path[i]))
+            i++;
+        if (i == n && !k->yol[i])
+            return k;
+    }
+    return 0;
+}
+
+Kayit *bul(const char *path)
+{
+    return bul(path, str_len(path));
+}
+
+// The path lies in a directory the run made.
+int yeni_dizinde(const char *path)
+{
+    Kayit *d = bul(path, dizin_sonu(path) - 1);
+    return d && d->tur == DIZIN;
+}
+
+// The entry of path, made when there is none, now of the kind tur.
+Kayit *yeni(const char *path, int tur)
+{
+    Kayit *k = bul(path);
+    if (!k) {
+        if (str_len(path) >= YOL || (unsigned long)(sayi + 1) * sizeof *k > bellek)
+            yetmez();
+        k = kayit + sayi++;
+        mem_fill(k, 0, sizeof *k);
+        str_copy(k->yol, path);
+        str_upper(k->yol);
+    }
+    k->tur = (char)tur;
+    return k;
+}
+
+// What stands under path as the run sees it, in disk_durum's terms. The
+// directory's protection is the disk's, but for a directory the run made.
+int gorunum(const char *path)
+{
+    Kayit *k = bul(path);
+    int d = yeni_dizinde(path) ? DISK_YOK : disk_durum(path);
+    if (!k)
+        return d;
+    d &= DISK_KORUNUR;
+    if (k->tur == SILINDI)
+        return d;
+    if (k->tur == DIZIN)
+        return d | DISK_DIZIN;
+    // A file renamed keeps its read-only bit; a copy or a new file has none.
+    if (k->tur == TASINDI)
+        d |= disk_durum(k->kaynak) & DISK_SALT;
+    return d | DISK_DOSYA;
+}
+
+// Whether what gorunum told (g) can be removed: a file that is not
+// read-only, or a link to anything but a directory, as a name.
+int silinir(int g)
+{
+    int t = g & DISK_TUR;
+    return !(g & DISK_KORUNUR) &&
+           (t == DISK_DOSYA ? !(g & DISK_SALT) : (g & DISK_BAG) && t != DISK_DIZIN);
+}
+
+unsigned long bloklar(unsigned long n)
+{
+    return blok ? (n + blok - 1) / blok * blok : n;
+}
+
+// The space that a file growing from eski to yeni bytes takes more; 0 when
+// the disk would not have it.
+int al(unsigned long eski, unsigned long yeni_)
+{
+    long ek = (long)(bloklar(yeni_) - bloklar(eski));
+    if (blok && alinan + ek > (long)bos)
+        return 0;
+    alinan += ek;
+    if (!blok || (unsigned long)alinan * 2 > bos)
+        sikisik = 1;
+    return 1;
+}
+
+// The size of the disk's file path (0 when it has none).
+unsigned long disk_boyu(const char *path)
+{
+    dos_find f;
+    return disk_findfirst(path, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, &f) == 0 ? f.size : 0;
+}
+
+// Whatever file stands under path gives its space back.
+void ver(const char *path)
+{
+    Kayit *k = bul(path);
+    unsigned long n = !k ? disk_boyu(path) : k->tur == DIZIN ? 0 : k->uzun;
+    alinan -= (long)bloklar(n);
+}
+
+// A rename in the picture: the entry of the new name takes what stood
+// under the old one (a file of the disk is read under its old path), and
+// the old name is free.
+void tasi(const char *from, const char *to)
+{
+    Kayit *a = bul(from), *b = yeni(to, TASINDI);
+    if (a) {
+        mem_copy(b->kaynak, a->kaynak, sizeof b->kaynak + 1);
+        b->bas = a->bas;
+        b->uzun = a->uzun;
+        b->tur = a->tur;
+    } else {
+        str_copy(b->kaynak, from);
+        b->uzun = disk_boyu(from);
+    }
+    yeni(from, SILINDI);
+}
+
+// Ends the word at p at its blank; the next word.
+char *sonraki(char *p)
+{
+    while (*p && *p != ' ')
+        p++;
+    if (*p)
+        *p++ = 0;
+    return p;
+}
+
+// The commands of the install, "md c:\net" and "copy/y SOURCE c:\net",
+// told apart by their first letter, change the picture as they would
+// change the disk: md makes a directory where no entry stands; copy puts
+// a file of the disk into the directory under its name, over an ordinary
+// file only, where the disk has room for it.
+void komut(const char *line)
+{
+    char s[80], hedef[YOL];
+    str_ncopy(s, line, sizeof s - 1);
+    char *a = sonraki(s), *b = sonraki(a);
+    if ((s[0] | 0x20) == 'm') {
+        if (gorunum(a) == DISK_YOK)
+            yeni(a, DIZIN);
+        return;
+    }
+    int n = str_len(b), d = dizin_sonu(a);
+    if ((s[0] | 0x20) != 'c' || n + 1 + str_len(a + d) >= YOL)
+        return;
+    mem_copy(hedef, b, n);
+    hedef[n] = '\\';
+    str_copy(hedef + n + 1, a + d);
+    int g = gorunum(hedef), t = g & DISK_TUR;
+    if ((disk_durum(a) & DISK_TUR) != DISK_DOSYA || (gorunum(b) & DISK_TUR) != DISK_DIZIN ||
+        (g & (DISK_SALT | DISK_KORUNUR)) || (t != DISK_YOK && t != DISK_DOSYA))
+        return;
+    unsigned long boy = disk_boyu(a);
+    if (!al(0, boy))
+        return;
+    ver(hedef);
+    Kayit *k = yeni(hedef, KOPYA);
+    str_copy(k->kaynak, a);
+    k->uzun = boy;
+}
+
+} // namespace
+
+void deneme_ac()
+{
+    kayit = (Kayit *)deneme_bellek(&bellek);
+    bos = disk_bos("C:\\", &blok);
+    acik = 1;
+}
+
+int deneme_sikisik()
+{
+    int s = sikisik;
+    sikisik = 0;
+    return s;
+}
+
+int raw_open(const char *path, int how)
+{
+    if (!acik)
+        return disk_open(path, how);
+    Kayit *k = bul(path);
+    if (how == RAW_READ) {
+        if (!k)
+            return yeni_dizinde(path) ? -DOSERR_NOT_FOUND : disk_open(path, how);
+        if (k->tur == KOPYA || k->tur == TASINDI)
+            return disk_open(k->kaynak, how);
+        if (k->tur != YAZILDI)
+            return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
+    } else {
+        // The install creates its files new and never appends to one.
+        int g = gorunum(path), t = g & DISK_TUR;
+        if (how != RAW_CREATE_NEW)
+            yetmez();
+        if (t == DISK_YOLSUZ)
+            return -DOSERR_PATH_NOT_FOUND;
+        if (t != DISK_YOK)
+            return -DOSERR_EXISTS;
+        if (g & DISK_KORUNUR)
+            return -DOSERR_ACCESS;
+        k = yeni(path, YAZILDI);
+        k->bas = dolu;
+        k->uzun = 0;
+    }
+    // One handle for each file at a time (the install opens none twice).
+    if (k->acik)
+        yetmez();
+    k->acik = 1;
+    k->konum = 0;
+    return TUTAMAK + (int)(k - kayit);
+}
+
+int raw_read(int h, char *buf, int n)
+{
+    if (h < TUTAMAK)
+        return disk_read(h, buf, n);
+    Kayit *k = kayit + (h - TUTAMAK);
+    unsigned long kalan = k->uzun - k->konum;
+    if ((unsigned long)n > kalan)
+        n = (int)kalan;
+    if (n > 0 && deneme_getir(k->bas + k->konum, buf, n) != n)
+        return -1;
+    k->konum += n;
+    return n;
+}
+
+int raw_write(int h, const char *buf, int n)
+{
+    if (h < TUTAMAK)
+        return disk_write(h, buf, n);
+    Kayit *k = kayit + (h - TUTAMAK);
+    // A file's bytes are kept in one piece: only the file made last can
+    // grow (the install writes one file at a time).
+    if (k->bas + k->uzun != dolu)
+        yetmez();
+    if (!al(k->uzun, k->uzun + n))
+        return 0;
+    if (deneme_sakla(dolu, buf, n) != n)
+        yetmez();
+    dolu += n;
+    k->uzun += n;
+    return n;
+}
+
+int raw_close(int h)
+{
+    if (h < TUTAMAK)
+        return disk_close(h);
+    kayit[h - TUTAMAK].acik = 0;
+    return 0;
+}
+
+int file_remove(const char *path)
+{
+    if (!acik)
+        return disk_remove(path);
+    if (!silinir(gorunum(path)))
+        return -1;
+    ver(path);
+    yeni(path, SILINDI);
+    return 0;
+}
+
+// Onto a free name only, as DOS renames.
+int file_rename(const char *from, const char *to)
+{
+    if (!acik)
+        return disk_rename(from, to);
+    int a = gorunum(from), b = gorunum(to);
+    if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & DISK_KORUNUR))
+        return -1;
+    tasi(from, to);
+    return 0;
+}
+
+// The new file takes the old one's place where the old one could be
+// removed; otherwise the old one stays and the new one goes.
+int file_commit(const char *yeni_, const char *dosya, const char *ren)
+{
+    if (!acik)
+        return disk_commit(yeni_, dosya, ren);
+    int a = gorunum(yeni_), b = gorunum(dosya);
+    if ((a & DISK_TUR) == DISK_DOSYA && !(a & DISK_KORUNUR) && (b == DISK_YOK || silinir(b))) {
+        ver(dosya);
+        tasi(yeni_, dosya);
+        return 0;
+    }
+    file_remove(yeni_);
+    return -1;
+}
+
+int file_exists(const char *path)
+{
+    return acik ? (gorunum(path) & DISK_TUR) == DISK_DOSYA : disk_exists(path);
+}
+
+// A path the run changed is a file of its own.
+int file_same(const char *a, const char *b)
+{
+    return acik && (bul(a) || bul(b)) ? 0 : disk_same(a, b);
+}
+
+int dos_command(const char *line)
+{
+    if (!acik)
+        return disk_command(line);
+    komut(line);
+    return 0;
+}
+
+// A search by the name of a path the run changed finds what stands there
+// now: the directory it made, the file it wrote (its size), a copy or a
+// file renamed (its source's entry under the new name), or nothing. Such
+// a search finds one entry; the last byte of the record marks it.
+int dos_findfirst(const char *pattern, int attr, dos_find *f)
+{
+    Kayit *k = acik ? bul(pattern) : 0;
+    f->priv[sizeof f->priv - 1] = k != 0;
+    if (!k)
+        return acik && yeni_dizinde(pattern) ? DOSERR_NO_MORE_FILES : disk_findfirst(pattern, attr, f);
+    if (k->tur == KOPYA || k->tur == TASINDI) {
+        int rc = disk_findfirst(k->kaynak, attr, f);
+        f->priv[sizeof f->priv - 1] = 1;
+        if (rc)
+            return rc;
+    } else {
+        if (k->tur == SILINDI || (k->tur == DIZIN && !(attr & DOS_ATTR_DIR)))
+            return DOSERR_NO_MORE_FILES;
+        f->attr = k->tur == DIZIN ? DOS_ATTR_DIR : DOS_ATTR_ARCHIVE;
+        f->size = k->uzun;
+        f->wtime = f->wdate = 0;
+    }
+    str_copy(f->name, k->yol + dizin_sonu(k->yol));
+    return 0;
+}
+
+int dos_findnext(dos_find *f)
+{
+    return f->priv[sizeof f->priv - 1] ? DOSERR_NO_MORE_FILES : disk_findnext(f);
+}
+
+// ---- The diff ----------------------------------------------------------------
+// Old file against new, as one hunk: the lines both begin with and end
+// with (the common head and tail) are found first, each file read once
+// from either end, and the part between is matched line by line (the
+// longest common subsequence) where it fits in the memory left, or else
+// shown replaced whole. Either is a correct diff for patch; time and
+// memory stay linear in the files' size but for that bounded middle.
+
+namespace {
+
+enum { PARCA = TF_BLOCK };
+
+// A file's content: a disk file open for reading (h at least 0), or the
+// store's bytes from bas on (h below 0); boy bytes.
+struct Icerik {
+    int h;
+    unsigned long bas, boy;
+};
+
+// n bytes at offset at of c into buf.
+void oku(const Icerik *c, unsigned long at, char *buf, int n)
+{
+    if (c->h < 0) {
+        if (deneme_getir(c->bas + at, buf, n) != n)
+            yetmez();
+        return;
+    }
+    if (disk_seek(c->h, at) != 0)
+        yetmez();
+    while (n > 0) {
+        int r = disk_read(c->h, buf, n);
+        if (r <= 0)
+            yetmez();
+        buf += r;
+        n -= r;
+    }
+}
+
+int parca_boyu(unsigned long n)
+{
+    return n > PARCA ? PARCA : (int)n;
+}
+
+void yaz(const char *s)
+{
+    rapor_yaz(s, str_len(s));
+}
+
+void sayi_yaz(unsigned long n)
+{
+    char s[12], *p = s + sizeof s - 1;
+    *p = 0;
+    do
+        *--p = (char)('0' + n % 10);
+    while (n /= 10);
+    yaz(p);
+}
+
+// Bytes of lines, each after the mark; basta: at the start of a line.
+void parca(char isaret, const char *p, int n, char *basta)
+{
+    const char *e = p + n;
+    while (p < e) {
+        if (*basta)
+            rapor_yaz(&isaret, 1);
+        const char *lf = mem_chr(p, '\n', (int)(e - p));
+        const char *q = lf ? lf + 1 : e;
+        rapor_yaz(p, (int)(q - p));
+        *basta = lf != 0;
+        p = q;
+    }
+}
+
+// A last line without its line feed ends with one and patch's note.
+void bitir(char basta)
+{
+    if (!basta)
+        yaz("\n\\ No newline at end of file\n");
+}
+
+// The lines of c in [bas, son), each after the mark.
+void satirlar(char isaret, const Icerik *c, unsigned long bas, unsigned long son, char *t)
+{
+    char basta = 1;
+    while (bas < son) {
+        int n = parca_boyu(son - bas);
+        oku(c, bas, t, n);
+        parca(isaret, t, n, &basta);
+        bas += n;
+    }
+    bitir(basta);
+}
+
+// How many lines of c begin in [bas, son), at most en; *bitis: where the
+// last of them ends.
+unsigned long satir_say(const Icerik *c, unsigned long bas, unsigned long son, unsigned long en,
+                        unsigned long *bitis, char *t)
+{
+    unsigned long n = 0;
+    while (bas < son) {
+        int k = parca_boyu(son - bas);
+        oku(c, bas, t, k);
+        const char *p = t, *lf;
+        while (n < en && (lf = mem_chr(p, '\n', (int)(t + k - p))) != 0) {
+            n++;
+            p = lf + 1;
+        }
+        if (n == en) {
+            bas += (unsigned long)(p - t);
+            break;
+        }
+        bas += k;
+        // The file's last line, without its line feed.
+        if (bas == son && p < t + k)
+            n++;
+    }
+    *bitis = bas;
+    return n;
+}
+
+// Where the lines of a middle part begin (and the end after the last),
+// into s; the lines' count.
+unsigned satir_baslari(const char *p, unsigned long n, unsigned *s)
+{
+    unsigned k = 0;
+    for (unsigned long i = 0; i < n; k++) {
+        s[k] = (unsigned)i;
+        const char *lf = mem_chr(p + i, '\n', (int)(n - i));
+        i = lf ? (unsigned long)(lf - p) + 1 : n;
+    }
+    s[k] = (unsigned)n;
+    return k;
+}
+
+int ayni_satir(const char *x, const unsigned *xs, unsigned i, const char *y, const unsigned *ys, unsigned j)
+{
+    unsigned n = xs[i + 1] - xs[i];
+    return n == ys[j + 1] - ys[j] && __builtin_memcmp(x + xs[i], y + ys[j], n) == 0;
+}
+
+// The diff of old file x against new file y, headed by their names (eski,
+// yeni: a/NAME and b/NAME, else none), when they differ.
+void fark(const Icerik *x, const Icerik *y, char *is, unsigned long isboy, const char *ad, int eski,
+          int yeni_)
+{
+    char *t1 = is, *t2 = is + PARCA;
+    unsigned long A = x->boy, B = y->boy, m = A < B ? A : B, at = 0, bas = 0, hs = 0;
+    unsigned long basi[4] = {0, 0, 0, 0};     // where the last lines of the head begin
+    // The head: whole lines both begin with.
+    while (at < m) {
+        int n = parca_boyu(m - at), i = 0;
+        oku(x, at, t1, n);
+        oku(y, at, t2, n);
+        if (__builtin_memcmp(t1, t2, n) != 0)
+            while (t1[i] == t2[i])
+                i++;
+        else
+            i = n;
+        for (const char *p = t1, *lf; (lf = mem_chr(p, '\n', (int)(t1 + i - p))) != 0; p = lf + 1) {
+            bas = at + (unsigned long)(lf - t1) + 1;
+            basi[++hs % 4] = bas;
+        }
+        at += i;
+        if (i < n)
+            break;
+    }
+    if (at == A && A == B && eski == yeni_)
+        return;
+    yaz(eski ? "--- a/" : "--- /dev/null");
+    yaz(eski ? ad : "");
+    yaz(yeni_ ? "\n+++ b/" : "\n+++ /dev/null");
+    yaz(yeni_ ? ad : "");
+    yaz("\n");
+    // The tail: whole lines both end with, after the head.
+    unsigned long lim = m - bas, T = 0;
+    at = 0;
+    while (at < lim) {
+        int n = parca_boyu(lim - at), i = n;
+        oku(x, A - at - n, t1, n);
+        oku(y, B - at - n, t2, n);
+        while (i > 0 && t1[i - 1] == t2[i - 1])
+            i--;
+        const char *lf = mem_chr(t1 + i, '\n', n - i);
+        if (lf)
+            T = at + (unsigned long)(t1 + n - lf) - 1;
+        at += n;
+        if (i > 0)
+            break;
+    }
+    unsigned long xe = A - T, ye = B - T, son, ctx_bas;
+    unsigned long once = hs < 3 ? hs : 3;
+    ctx_bas = basi[(hs - once) % 4];
+    unsigned long sonra = satir_say(x, xe, A, 3, &son, t1);
+    unsigned long n1, n2;
+    n1 = satir_say(x, bas, xe, ~0UL, &at, t1);
+    n2 = satir_say(y, bas, ye, ~0UL, &at, t1);
+    // The middle matched where it fits: both parts, where their lines
+    // begin, and the table of common lengths.
+    unsigned long ma = xe - bas, mb = ye - bas;
+    char *xm = is + 2 * PARCA, *ym = xm + ma;
+    unsigned *xs = (unsigned *)(((unsigned long)(ym + mb) + 3) & ~3UL), *ys = xs + n1 + 1;
+    unsigned short *l = (unsigned short *)(ys + n2 + 1);
+    int lcs = ma + mb < isboy && n1 + n2 < 65535 &&
+              2 * PARCA + ma + mb + 3 + 4 * (n1 + n2 + 2) + 2 * (n1 + 1) * (n2 + 1) <= isboy;
+    yaz("@@ -");
+    sayi_yaz(hs - once + (n1 + once + sonra != 0));
+    yaz(",");
+    sayi_yaz(n1 + once + sonra);
+    yaz(" +");
+    sayi_yaz(hs - once + (n2 + once + sonra != 0));
+    yaz(",");
+    sayi_yaz(n2 + once + sonra);
+    yaz(" @@\n");
+    satirlar(' ', x, ctx_bas, bas, t1);
+    if (lcs) {
+        oku(x, bas, xm, (int)ma);
+        oku(y, bas, ym, (int)mb);
+        satir_baslari(xm, ma, xs);
+        satir_baslari(ym, mb, ys);
+        unsigned w = n2 + 1;
+        for (unsigned i = n1 + 1; i-- > 0;)
+            for (unsigned j = n2 + 1; j-- > 0;) {
+                unsigned short *c = l + i * w + j;
+                if (i == n1 || j == n2)
+                    *c = 0;
+                else if (ayni_satir(xm, xs, i, ym, ys, j))
+                    *c = (unsigned short)(c[w + 1] + 1);
+                else
+                    *c = c[w] > c[1] ? c[w] : c[1];
+            }
+        unsigned i = 0, j = 0;
+        while (i < n1 || j < n2) {
+            char isaret, basta = 1;
+            const char *p;
+            unsigned k;
+            if (i < n1 && j < n2 && ayni_satir(xm, xs, i, ym, ys, j)) {
+                isaret = ' ';
+                p = xm;
+                k = i++;
+                j++;
+            } else if (i < n1 && (j == n2 || l[(i + 1) * w + j] >= l[i * w + j + 1])) {
+                isaret = '-';
+                p = xm;
+                k = i++;
+            } else {
+                isaret = '+';
+                p = ym;
+                k = j++;
+            }
+            const unsigned *s = p == xm ? xs : ys;
+            parca(isaret, p + s[k], (int)(s[k + 1] - s[k]), &basta);
+            bitir(basta);
+        }
+    } else {
+        satirlar('-', x, bas, xe, t1);
+        satirlar('+', y, bas, ye, t1);
+    }
+    satirlar(' ', x, xe, son, t1);
+}
+
+} // namespace
+
+// Each file the run changed (but the copies, which their step lines tell),
+// against what the disk holds now.
+void deneme_goster()
+{
+    if (!acik)
+        return;
+    char *is = (char *)(kayit + sayi);
+    unsigned long isboy = bellek - (unsigned long)sayi * sizeof(Kayit);
+    if (isboy < 2 * PARCA)
+        yetmez();
+    for (Kayit *k = kayit; k < kayit + sayi; k++) {
+        if (k->tur == DIZIN || k->tur == KOPYA)
+            continue;
+        Icerik x = {disk_open(k->yol, RAW_READ), 0, 0}, y = {-1, k->bas, k->uzun};
+        if (k->tur == TASINDI)
+            y.h = disk_open(k->kaynak, RAW_READ);
+        if (x.h >= 0)
+            x.boy = disk_boy(x.h);
+        if (y.h >= 0)
+            y.boy = disk_boy(y.h);
+        int yeni_var = k->tur == YAZILDI || y.h >= 0;
+        if (k->tur == SILINDI)
+            y.boy = 0;
+        if (x.h >= 0 || yeni_var) {
+            char ad[80];
+            if (!disk_adi(k->yol, ad, sizeof ad)) {
+                str_copy(ad, k->yol + 3);
+                for (char *p = ad; *p; p++)
+                    if (*p == '\\')
+                        *p = '/';
+            }
+            fark(&x, &y, is, isboy, ad, x.h >= 0, yeni_var);
+        }
+        if (x.h >= 0)
+            disk_close(x.h);
+        if (y.h >= 0)
+            disk_close(y.h);
+    }
+}
