@@ -55,6 +55,9 @@ int disk_same(const char *a, const char *b);
 int disk_command(const char *line);
 int disk_findfirst(const char *pattern, int attr, dos_find *f);
 int disk_findnext(dos_find *f);
+// The directory entry of the file path, as a search of its name finds it;
+// 0, or DOSERR_NO_MORE_FILES where there is no such file.
+int disk_entry(const char *path, dos_find *f);
 
 // What stands under a path on the disk and whether it could be changed,
 // asked without changing anything: one kind, and the bits after it.

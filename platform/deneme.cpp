@@ -151,7 +151,7 @@ int al(unsigned long eski, unsigned long yeni_)
 unsigned long disk_boyu(const char *path)
 {
     dos_find f;
-    return disk_findfirst(path, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, &f) == 0 ? f.size : 0;
+    return disk_entry(path, &f) == 0 ? f.size : 0;
 }
 
 // Whatever file stands under path gives its space back.
@@ -384,10 +384,8 @@ int dos_findfirst(const char *pattern, int attr, dos_find *f)
     if (!k)
         return acik && yeni_dizinde(pattern) ? DOSERR_NO_MORE_FILES : disk_findfirst(pattern, attr, f);
     if (k->tur == KOPYA || k->tur == TASINDI) {
-        int rc = disk_findfirst(k->kaynak, attr, f);
-        f->priv[sizeof f->priv - 1] = 1;
-        if (rc)
-            return rc;
+        if (disk_entry(k->kaynak, f))
+            return DOSERR_NO_MORE_FILES;
     } else {
         if (k->tur == SILINDI || (k->tur == DIZIN && !(attr & DOS_ATTR_DIR)))
             return DOSERR_NO_MORE_FILES;
@@ -407,20 +405,28 @@ int dos_findnext(dos_find *f)
 // ---- The diff ----------------------------------------------------------------
 // Old file against new, as one hunk: the lines both begin with and end
 // with (the common head and tail) are found first, each file read once
-// from either end, and the part between is matched line by line (the
-// longest common subsequence) where it fits in the memory left, or else
-// shown replaced whole. Either is a correct diff for patch; time and
-// memory stay linear in the files' size but for that bounded middle.
+// from either end; the part between them is matched line by line (their
+// longest common subsequence) where it fits in the memory left, and else
+// shown replaced whole. Either is a diff that patch applies; time and
+// memory stay linear in the files' size but for that bounded middle. The
+// DOS build, short of room for code, always shows the middle replaced.
+
+#if !defined(LOMSAP_DENEME_LCS)
+#define LOMSAP_DENEME_LCS 1
+#endif
 
 namespace {
 
-enum { PARCA = TF_BLOCK };
+enum { PARCA = TF_BLOCK, CIKTI = 128 };
 
 // A file's content: a disk file open for reading (h at least 0), or the
-// store's bytes from bas on (h below 0); boy bytes.
+// store's bytes from bas on (h below 0); boy bytes. t holds n of them,
+// from byte at on.
 struct Icerik {
     int h;
-    unsigned long bas, boy;
+    unsigned long bas, boy, at;
+    int n;
+    char *t;
 };
 
 // n bytes at offset at of c into buf.
@@ -442,14 +448,38 @@ void oku(const Icerik *c, unsigned long at, char *buf, int n)
     }
 }
 
-int parca_boyu(unsigned long n)
+// Byte i of c; the bytes around it are read in a block, ahead of it when
+// the reads go forward, behind it when they go back.
+int bayt(Icerik *c, unsigned long i)
 {
-    return n > PARCA ? PARCA : (int)n;
+    if (i - c->at >= (unsigned long)c->n) {
+        c->at = i > c->at || i + 1 < PARCA ? i : i + 1 - PARCA;
+        c->n = c->boy - c->at > PARCA ? PARCA : (int)(c->boy - c->at);
+        oku(c, c->at, c->t, c->n);
+    }
+    return (unsigned char)c->t[i - c->at];
+}
+
+char cikti[CIKTI];
+int cikan;
+
+void bosalt()
+{
+    rapor_yaz(cikti, cikan);
+    cikan = 0;
+}
+
+void cik(int b)
+{
+    if (cikan == CIKTI)
+        bosalt();
+    cikti[cikan++] = (char)b;
 }
 
 void yaz(const char *s)
 {
-    rapor_yaz(s, str_len(s));
+    while (*s)
+        cik(*s++);
 }
 
 void sayi_yaz(unsigned long n)
@@ -462,71 +492,37 @@ void sayi_yaz(unsigned long n)
     yaz(p);
 }
 
-// Bytes of lines, each after the mark; basta: at the start of a line.
-void parca(char isaret, const char *p, int n, char *basta)
+// The lines of c in [i, son), each after the mark; a last line without its
+// line feed gets one and patch's note.
+void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
 {
-    const char *e = p + n;
-    while (p < e) {
-        if (*basta)
-            rapor_yaz(&isaret, 1);
-        const char *lf = mem_chr(p, '\n', (int)(e - p));
-        const char *q = lf ? lf + 1 : e;
-        rapor_yaz(p, (int)(q - p));
-        *basta = lf != 0;
-        p = q;
+    int b = '\n';
+    for (; i < son; i++) {
+        if (b == '\n')
+            cik(isaret);
+        cik(b = bayt(c, i));
     }
-}
-
-// A last line without its line feed ends with one and patch's note.
-void bitir(char basta)
-{
-    if (!basta)
+    if (b != '\n')
         yaz("\n\\ No newline at end of file\n");
 }
 
-// The lines of c in [bas, son), each after the mark.
-void satirlar(char isaret, const Icerik *c, unsigned long bas, unsigned long son, char *t)
-{
-    char basta = 1;
-    while (bas < son) {
-        int n = parca_boyu(son - bas);
-        oku(c, bas, t, n);
-        parca(isaret, t, n, &basta);
-        bas += n;
-    }
-    bitir(basta);
-}
-
-// How many lines of c begin in [bas, son), at most en; *bitis: where the
+// How many lines of c begin in [i, son), at most en; *bitis: where the
 // last of them ends.
-unsigned long satir_say(const Icerik *c, unsigned long bas, unsigned long son, unsigned long en,
-                        unsigned long *bitis, char *t)
+unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en,
+                        unsigned long *bitis)
 {
     unsigned long n = 0;
-    while (bas < son) {
-        int k = parca_boyu(son - bas);
-        oku(c, bas, t, k);
-        const char *p = t, *lf;
-        while (n < en && (lf = mem_chr(p, '\n', (int)(t + k - p))) != 0) {
+    int b = '\n';
+    while (n < en && i < son)
+        if ((b = bayt(c, i++)) == '\n')
             n++;
-            p = lf + 1;
-        }
-        if (n == en) {
-            bas += (unsigned long)(p - t);
-            break;
-        }
-        bas += k;
-        // The file's last line, without its line feed.
-        if (bas == son && p < t + k)
-            n++;
-    }
-    *bitis = bas;
-    return n;
+    *bitis = i;
+    return n + (b != '\n');
 }
 
-// Where the lines of a middle part begin (and the end after the last),
-// into s; the lines' count.
-unsigned satir_baslari(const char *p, unsigned long n, unsigned *s)
+#if LOMSAP_DENEME_LCS
+// Where the lines of a middle part begin (and the end after the last).
+void satir_baslari(const char *p, unsigned long n, unsigned *s)
 {
     unsigned k = 0;
     for (unsigned long i = 0; i < n; k++) {
@@ -535,7 +531,6 @@ unsigned satir_baslari(const char *p, unsigned long n, unsigned *s)
         i = lf ? (unsigned long)(lf - p) + 1 : n;
     }
     s[k] = (unsigned)n;
-    return k;
 }
 
 int ayni_satir(const char *x, const unsigned *xs, unsigned i, const char *y, const unsigned *ys, unsigned j)
@@ -544,124 +539,107 @@ int ayni_satir(const char *x, const unsigned *xs, unsigned i, const char *y, con
     return n == ys[j + 1] - ys[j] && __builtin_memcmp(x + xs[i], y + ys[j], n) == 0;
 }
 
-// The diff of old file x against new file y, headed by their names (eski,
-// yeni: a/NAME and b/NAME, else none), when they differ.
-void fark(const Icerik *x, const Icerik *y, char *is, unsigned long isboy, const char *ad, int eski,
-          int yeni_)
+// The middle parts x[bas, xe) and y[bas, ye), of n1 and n2 lines, matched
+// by their longest common subsequence, when it and its table fit in the
+// memory is (isboy bytes); 0 when they do not.
+int ortak(Icerik *x, Icerik *y, unsigned long bas, unsigned long xe, unsigned long ye,
+          unsigned long n1, unsigned long n2, char *is, unsigned long isboy)
 {
-    char *t1 = is, *t2 = is + PARCA;
-    unsigned long A = x->boy, B = y->boy, m = A < B ? A : B, at = 0, bas = 0, hs = 0;
-    unsigned long basi[4] = {0, 0, 0, 0};     // where the last lines of the head begin
-    // The head: whole lines both begin with.
-    while (at < m) {
-        int n = parca_boyu(m - at), i = 0;
-        oku(x, at, t1, n);
-        oku(y, at, t2, n);
-        if (__builtin_memcmp(t1, t2, n) != 0)
-            while (t1[i] == t2[i])
-                i++;
-        else
-            i = n;
-        for (const char *p = t1, *lf; (lf = mem_chr(p, '\n', (int)(t1 + i - p))) != 0; p = lf + 1) {
-            bas = at + (unsigned long)(lf - t1) + 1;
-            basi[++hs % 4] = bas;
+    unsigned long ma = xe - bas, mb = ye - bas;
+    if (ma + mb >= isboy || n1 + n2 >= 65535 ||
+        ma + mb + 8 + 4 * (n1 + n2 + 2) + 2 * (n1 + 1) * (n2 + 1) > isboy)
+        return 0;
+    char *xm = is, *ym = xm + ma;
+    unsigned *xs = (unsigned *)(((unsigned long)(ym + mb) + 3) & ~3UL), *ys = xs + n1 + 1;
+    unsigned short *l = (unsigned short *)(ys + n2 + 1);
+    oku(x, bas, xm, (int)ma);
+    oku(y, bas, ym, (int)mb);
+    satir_baslari(xm, ma, xs);
+    satir_baslari(ym, mb, ys);
+    unsigned w = (unsigned)n2 + 1;
+    for (unsigned i = (unsigned)n1 + 1; i-- > 0;)
+        for (unsigned j = w; j-- > 0;) {
+            unsigned short *c = l + i * w + j;
+            if (i == n1 || j == n2)
+                *c = 0;
+            else if (ayni_satir(xm, xs, i, ym, ys, j))
+                *c = (unsigned short)(c[w + 1] + 1);
+            else
+                *c = c[w] > c[1] ? c[w] : c[1];
         }
-        at += i;
-        if (i < n)
-            break;
+    for (unsigned i = 0, j = 0; i < n1 || j < n2;) {
+        int isaret;
+        const char *p;
+        const unsigned *s;
+        unsigned k;
+        if (i < n1 && j < n2 && ayni_satir(xm, xs, i, ym, ys, j)) {
+            isaret = ' ';
+            k = i++;
+            j++;
+        } else if (i < n1 && (j == n2 || l[(i + 1) * w + j] >= l[i * w + j + 1])) {
+            isaret = '-';
+            k = i++;
+        } else {
+            isaret = '+';
+            k = j++;
+        }
+        p = isaret == '+' ? ym : xm;
+        s = isaret == '+' ? ys : xs;
+        cik(isaret);
+        for (unsigned q = s[k]; q < s[k + 1]; q++)
+            cik(p[q]);
+        if (p[s[k + 1] - 1] != '\n')
+            yaz("\n\\ No newline at end of file\n");
     }
-    if (at == A && A == B && eski == yeni_)
+    return 1;
+}
+#endif
+
+// The diff of old file x against new file y, headed by their names (eski,
+// yeni: a/NAME and b/NAME, else /dev/null), when they differ.
+void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, unsigned long isboy)
+{
+    unsigned long A = x->boy, B = y->boy, m = A < B ? A : B, i = 0, bas = 0, hs = 0, T = 0;
+    unsigned long basi[4] = {0, 0, 0, 0};     // where the last lines of the head begin
+    int b;
+    // The head: whole lines both begin with.
+    while (i < m && (b = bayt(x, i)) == bayt(y, i))
+        if (i++, b == '\n')
+            basi[++hs % 4] = bas = i;
+    if (i == A && A == B && eski == yeni_)
         return;
+    // The tail: whole lines both end with, after the head.
+    for (i = 0; i < m - bas && (b = bayt(x, A - 1 - i)) == bayt(y, B - 1 - i); i++)
+        if (b == '\n')
+            T = i;
     yaz(eski ? "--- a/" : "--- /dev/null");
     yaz(eski ? ad : "");
     yaz(yeni_ ? "\n+++ b/" : "\n+++ /dev/null");
     yaz(yeni_ ? ad : "");
-    yaz("\n");
-    // The tail: whole lines both end with, after the head.
-    unsigned long lim = m - bas, T = 0;
-    at = 0;
-    while (at < lim) {
-        int n = parca_boyu(lim - at), i = n;
-        oku(x, A - at - n, t1, n);
-        oku(y, B - at - n, t2, n);
-        while (i > 0 && t1[i - 1] == t2[i - 1])
-            i--;
-        const char *lf = mem_chr(t1 + i, '\n', n - i);
-        if (lf)
-            T = at + (unsigned long)(t1 + n - lf) - 1;
-        at += n;
-        if (i > 0)
-            break;
-    }
-    unsigned long xe = A - T, ye = B - T, son, ctx_bas;
-    unsigned long once = hs < 3 ? hs : 3;
-    ctx_bas = basi[(hs - once) % 4];
-    unsigned long sonra = satir_say(x, xe, A, 3, &son, t1);
-    unsigned long n1, n2;
-    n1 = satir_say(x, bas, xe, ~0UL, &at, t1);
-    n2 = satir_say(y, bas, ye, ~0UL, &at, t1);
-    // The middle matched where it fits: both parts, where their lines
-    // begin, and the table of common lengths.
-    unsigned long ma = xe - bas, mb = ye - bas;
-    char *xm = is + 2 * PARCA, *ym = xm + ma;
-    unsigned *xs = (unsigned *)(((unsigned long)(ym + mb) + 3) & ~3UL), *ys = xs + n1 + 1;
-    unsigned short *l = (unsigned short *)(ys + n2 + 1);
-    int lcs = ma + mb < isboy && n1 + n2 < 65535 &&
-              2 * PARCA + ma + mb + 3 + 4 * (n1 + n2 + 2) + 2 * (n1 + 1) * (n2 + 1) <= isboy;
-    yaz("@@ -");
-    sayi_yaz(hs - once + (n1 + once + sonra != 0));
+    unsigned long xe = A - T, ye = B - T, son, once = hs < 3 ? hs : 3;
+    unsigned long sonra = satir_say(x, xe, A, 3, &son);
+    unsigned long n1 = satir_say(x, bas, xe, ~0UL, &i) + once + sonra;
+    unsigned long n2 = satir_say(y, bas, ye, ~0UL, &i) + once + sonra;
+    yaz("\n@@ -");
+    sayi_yaz(hs - once + (n1 != 0));
     yaz(",");
-    sayi_yaz(n1 + once + sonra);
+    sayi_yaz(n1);
     yaz(" +");
-    sayi_yaz(hs - once + (n2 + once + sonra != 0));
+    sayi_yaz(hs - once + (n2 != 0));
     yaz(",");
-    sayi_yaz(n2 + once + sonra);
+    sayi_yaz(n2);
     yaz(" @@\n");
-    satirlar(' ', x, ctx_bas, bas, t1);
-    if (lcs) {
-        oku(x, bas, xm, (int)ma);
-        oku(y, bas, ym, (int)mb);
-        satir_baslari(xm, ma, xs);
-        satir_baslari(ym, mb, ys);
-        unsigned w = n2 + 1;
-        for (unsigned i = n1 + 1; i-- > 0;)
-            for (unsigned j = n2 + 1; j-- > 0;) {
-                unsigned short *c = l + i * w + j;
-                if (i == n1 || j == n2)
-                    *c = 0;
-                else if (ayni_satir(xm, xs, i, ym, ys, j))
-                    *c = (unsigned short)(c[w + 1] + 1);
-                else
-                    *c = c[w] > c[1] ? c[w] : c[1];
-            }
-        unsigned i = 0, j = 0;
-        while (i < n1 || j < n2) {
-            char isaret, basta = 1;
-            const char *p;
-            unsigned k;
-            if (i < n1 && j < n2 && ayni_satir(xm, xs, i, ym, ys, j)) {
-                isaret = ' ';
-                p = xm;
-                k = i++;
-                j++;
-            } else if (i < n1 && (j == n2 || l[(i + 1) * w + j] >= l[i * w + j + 1])) {
-                isaret = '-';
-                p = xm;
-                k = i++;
-            } else {
-                isaret = '+';
-                p = ym;
-                k = j++;
-            }
-            const unsigned *s = p == xm ? xs : ys;
-            parca(isaret, p + s[k], (int)(s[k + 1] - s[k]), &basta);
-            bitir(basta);
-        }
-    } else {
-        satirlar('-', x, bas, xe, t1);
-        satirlar('+', y, bas, ye, t1);
+    satirlar(' ', x, basi[(hs - once) % 4], bas);
+#if LOMSAP_DENEME_LCS
+    if (!ortak(x, y, bas, xe, ye, n1 - once - sonra, n2 - once - sonra, is, isboy))
+#endif
+    {
+        satirlar('-', x, bas, xe);
+        satirlar('+', y, bas, ye);
     }
-    satirlar(' ', x, xe, son, t1);
+    satirlar(' ', x, xe, son);
+    (void)is;
+    (void)isboy;
 }
 
 } // namespace
@@ -679,15 +657,15 @@ void deneme_goster()
     for (Kayit *k = kayit; k < kayit + sayi; k++) {
         if (k->tur == DIZIN || k->tur == KOPYA)
             continue;
-        Icerik x = {disk_open(k->yol, RAW_READ), 0, 0}, y = {-1, k->bas, k->uzun};
-        if (k->tur == TASINDI)
-            y.h = disk_open(k->kaynak, RAW_READ);
+        Icerik x = {disk_open(k->yol, RAW_READ), 0, 0, 0, 0, is};
+        Icerik y = {k->tur == TASINDI ? disk_open(k->kaynak, RAW_READ) : -1, k->bas, k->uzun, 0, 0,
+                    is + PARCA};
         if (x.h >= 0)
             x.boy = disk_boy(x.h);
         if (y.h >= 0)
             y.boy = disk_boy(y.h);
         int yeni_var = k->tur == YAZILDI || y.h >= 0;
-        if (k->tur == SILINDI)
+        if (!yeni_var)
             y.boy = 0;
         if (x.h >= 0 || yeni_var) {
             char ad[80];
@@ -697,11 +675,12 @@ void deneme_goster()
                     if (*p == '\\')
                         *p = '/';
             }
-            fark(&x, &y, is, isboy, ad, x.h >= 0, yeni_var);
+            fark(&x, &y, ad, x.h >= 0, yeni_var, is + 2 * PARCA, isboy - 2 * PARCA);
         }
         if (x.h >= 0)
             disk_close(x.h);
         if (y.h >= 0)
             disk_close(y.h);
     }
+    bosalt();
 }

@@ -69,7 +69,7 @@ int disk_same(const char *a, const char *b)
 
 int disk_seek(int h, unsigned long at)
 {
-    return dosint::file_seek(h, 0, (long)at) < 0 ? -1 : 0;
+    return dosint::file_seek(h, 0, at) < 0 ? -1 : 0;
 }
 
 unsigned long disk_boy(int h)

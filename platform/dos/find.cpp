@@ -32,3 +32,8 @@ int disk_findnext(dos_find *f)
     dosint::set_dta(f->priv);
     return deliver(f, dosint::find_next());
 }
+
+int disk_entry(const char *path, dos_find *f)
+{
+    return disk_findfirst(path, DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM, f);
+}

@@ -358,3 +358,58 @@ void disk_flush()
     flush_copies();
     flush_dirs();
 }
+
+// The read position kept with the block in hand: a seek within it, or to
+// where it ends, reads nothing again.
+int disk_seek(int h, unsigned long at)
+{
+    Buffered &b = buffers[h];
+    off_t end = lseek(h, 0, SEEK_CUR);
+    if (end < 0)
+        return -1;
+    off_t first = end - (off_t)b.len;
+    if ((off_t)at >= first && (off_t)at <= end) {
+        b.pos = (size_t)((off_t)at - first);
+        return 0;
+    }
+    b.pos = b.len = 0;
+    return lseek(h, (off_t)at, SEEK_SET) < 0 ? -1 : 0;
+}
+
+unsigned long disk_boy(int h)
+{
+    struct stat st;
+    return fstat(h, &st) == 0 ? (unsigned long)st.st_size : 0;
+}
+
+int disk_durum(const char *dos_path)
+{
+    Where w = locate(dos_path);
+    if (w.self)
+        return DISK_DIZIN;
+    if (!w.dir)
+        return DISK_YOLSUZ;
+    int d = w.dir->read_only ? DISK_KORUNUR : 0;
+    if (!w.node)
+        return d | DISK_YOK;
+    Kind k = kind_of(w.dir, *w.node);
+    if (w.node->dtype == DT_LNK)
+        d |= DISK_BAG;
+    if (k == K_FILE)
+        return d | DISK_DOSYA | (node_read_only(w.dir, *w.node) ? DISK_SALT : 0);
+    return d | (k == K_DIR ? DISK_DIZIN : DISK_DIGER);
+}
+
+// The entry's host names from the root of drive C; a name that is not
+// there yet is the one a real run would give it.
+int disk_adi(const char *dos_path, char *out, int n)
+{
+    Where w = locate(dos_path);
+    if (!w.dir || w.dir->root != ROOT_C)
+        return 0;
+    std::string p = w.dir->rel.empty() ? w.name : w.dir->rel + "/" + w.name;
+    if ((int)p.size() >= n)
+        return 0;
+    std::memcpy(out, p.c_str(), p.size() + 1);
+    return 1;
+}

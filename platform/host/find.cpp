@@ -165,6 +165,20 @@ int deliver(dos_find *f)
 
 } // namespace
 
+// Without a search, which would end the searches of the start directory
+// under way.
+int disk_entry(const char *path, dos_find *f)
+{
+    Where w = locate(path);
+    Kind k = w.node ? kind_of(w.dir, *w.node) : K_UNKNOWN;
+    if (k != K_FILE || !stat_node(w.dir, *w.node))
+        return DOSERR_NO_MORE_FILES;
+    std::snprintf(f->name, sizeof f->name, "%s", upper(w.name).c_str());
+    f->attr = attributes(w.dir, *w.node, k);
+    dos_stamp(f, *w.node, k);
+    return 0;
+}
+
 int disk_findfirst(const char *pattern, int attr, dos_find *f)
 {
     std::string p = pattern;

@@ -155,7 +155,6 @@ void platform_start(int argc, char **argv)
 int platform_stop()
 {
     disk_flush();
-    host::unattended_stop();
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     host::tell_empty_source();

@@ -6,11 +6,9 @@
 
 namespace host {
 
-// Takes the request of the options, after drive C is known; for a dry run
-// makes the scratch copy of drive C that the run works on.
+// Takes the request of the options, after drive C is known; starts a dry
+// run where they ask for one.
 void unattended_start(const Options &o);
-// Removes the dry run's scratch copy.
-void unattended_stop();
 
 } // namespace host
 

@@ -1,0 +1,99 @@
+// What the dry run (../deneme.cpp) takes of the host: memory for its
+// bookkeeping, and for the bytes it would write a temporary file without a
+// name (O_TMPFILE) in TMPDIR, else in /var/tmp or /tmp, which the kernel
+// drops with the process however it ends: nothing is left behind, and a
+// large file costs disk space there rather than memory. Its space comes
+// from that file system while the run lasts (drive C's own, where TMPDIR
+// lies on it).
+#include "drive.h"
+#include "../backend.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+// The entries, and what the diff of the middle of a file may use.
+constexpr unsigned long MEMORY = 24ul << 20;
+alignas(16) char memory[MEMORY];
+int store = -1;
+std::string store_dir;
+
+}
+
+char *deneme_bellek(unsigned long *n)
+{
+    const char *tmp = std::getenv("TMPDIR");
+    const char *dirs[] = {tmp && *tmp ? tmp : "/var/tmp", "/var/tmp", "/tmp"};
+    int err = 0;
+    for (const char *d : dirs) {
+        store = open(d, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (store >= 0) {
+            store_dir = d;
+            break;
+        }
+        if (!err)
+            err = errno;
+    }
+    if (store < 0) {
+        std::fprintf(stderr, "lomsap: the dry run needs a temporary file in %s (TMPDIR) or /var/tmp: %s\n",
+                     dirs[0], std::strerror(err));
+        std::exit(1);
+    }
+    *n = MEMORY;
+    return memory;
+}
+
+int deneme_sakla(unsigned long at, const char *buf, int n)
+{
+    for (int done = 0; done < n;) {
+        ssize_t put = pwrite(store, buf + done, (size_t)(n - done), (off_t)(at + done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return -1;
+        done += (int)put;
+    }
+    return n;
+}
+
+int deneme_getir(unsigned long at, char *buf, int n)
+{
+    for (int done = 0; done < n;) {
+        ssize_t got = pread(store, buf + done, (size_t)(n - done), (off_t)(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return -1;
+        done += (int)got;
+    }
+    return n;
+}
+
+void deneme_yetmez()
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "lomsap: the dry run cannot keep what this install would do (too many changes, its temporary "
+                 "file in %s is full, or a file changed while it was read): nothing was changed\n",
+                 store_dir.c_str());
+    std::exit(1);
+}
+
+// The space a process of this user may take: root may use the blocks kept
+// back for it.
+unsigned long disk_bos(const char *, unsigned long *blok)
+{
+    struct statvfs st;
+    if (host::drive_c.empty() || statvfs(host::drive_c.c_str(), &st) != 0) {
+        *blok = 0;
+        return 0;
+    }
+    *blok = st.f_frsize;
+    return (geteuid() == 0 ? st.f_bfree : st.f_bavail) * st.f_frsize;
+}
