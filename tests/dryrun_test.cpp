@@ -1,0 +1,436 @@
+// The dry run against the real run on the same drive, on drives that make
+// installs go wrong: the dry run changes nothing and leaves nothing, tells
+// the real run's steps and exit status, and its diff, given to patch -p1
+// in a copy of drive C, makes the real run's files byte for byte. And a dry
+// run killed at any point leaves no file anywhere.
+#include "files.h"
+#include "program.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef LOMSAP_PROGRAM
+#error "LOMSAP_PROGRAM (the path of build/lomsap) comes from tests/term.cmake"
+#endif
+
+namespace fs = std::filesystem;
+using files::slurp;
+using files::spit;
+
+namespace {
+
+// Every entry below dir by its path, never following a link: a file by its
+// bytes, a link by its text, a directory or anything else by its kind. The
+// install reaches no deeper than C:\NET's files.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const fs::path &dir, const std::string &rel = "", int depth = 0)
+{
+    Snapshot s;
+    std::error_code ec;
+    for (auto &e : fs::directory_iterator(dir, ec)) {
+        std::string name = rel + e.path().filename().string();
+        fs::file_status st = e.symlink_status(ec);
+        if (fs::is_symlink(st))
+            s[name] = "<link " + fs::read_symlink(e.path(), ec).string() + ">";
+        else if (fs::is_directory(st)) {
+            s[name] = "<dir>";
+            if (depth < 2)
+                for (auto &[k, v] : snapshot(e.path(), name + "/", depth + 1))
+                    s[k] = v;
+        } else if (fs::is_regular_file(st))
+            s[name] = slurp(e.path());
+        else
+            s[name] = "<other>";
+    }
+    return s;
+}
+
+// A copy of what snapshot sees of a drive: links and FIFOs as they are.
+void copy_drive(const fs::path &from, const fs::path &to, int depth = 0)
+{
+    fs::create_directory(to);
+    std::error_code ec;
+    for (auto &e : fs::directory_iterator(from, ec)) {
+        fs::path t = to / e.path().filename();
+        fs::file_status st = e.symlink_status(ec);
+        if (fs::is_symlink(st))
+            fs::copy_symlink(e.path(), t);
+        else if (fs::is_directory(st)) {
+            if (depth < 2)
+                copy_drive(e.path(), t, depth + 1);
+            else
+                fs::create_directory(t);
+        } else if (fs::is_regular_file(st))
+            fs::copy_file(e.path(), t);
+        else
+            mkfifo(t.c_str(), 0644);
+    }
+}
+
+std::string differences(const Snapshot &a, const Snapshot &b)
+{
+    std::string out;
+    for (auto &[k, v] : a)
+        if (!b.count(k))
+            out += "  only before: " + k + "\n";
+        else if (b.at(k) != v)
+            out += "  differs: " + k + "\n";
+    for (auto &[k, v] : b)
+        if (!a.count(k))
+            out += "  only after: " + k + "\n";
+    return out;
+}
+
+std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        out.push_back(l);
+    return out;
+}
+
+const char ROOM[] = " (if the disk still has room)";
+
+struct DryRun : ::testing::Test {
+    fs::path dir;
+    std::vector<std::string> mounted;
+
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "lomsap-dryrun-XXXXXX").string();
+        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
+        dir = tmpl;
+        fs::create_directories(dir / "tmp");
+    }
+    void TearDown() override
+    {
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(dir, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink(ec))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // A PC of the demo: drive C with its start-up files, the setup
+    // directory with our client template in net\.
+    fs::path pc(const std::string &name)
+    {
+        fs::path demo = fs::path(__FILE__).parent_path().parent_path() / "demo";
+        fs::path p = dir / name;
+        fs::create_directories(p / "c");
+        fs::create_directories(p / "start" / "net");
+        for (auto &e : fs::directory_iterator(demo / "c"))
+            fs::copy_file(e.path(), p / "c" / e.path().filename());
+        for (auto &e : fs::directory_iterator(demo / "net"))
+            fs::copy_file(e.path(), p / "start" / "net" / e.path().filename());
+        return p;
+    }
+
+    // lomsap on the PC, as the user prefix runs it (e.g. setpriv), its
+    // temporary files in dir/tmp.
+    program::Outcome run(const fs::path &p, const std::vector<std::string> &args,
+                         const std::vector<std::string> &prefix = {})
+    {
+        std::vector<std::string> all(prefix.begin() + (prefix.empty() ? 0 : 1), prefix.end());
+        all.push_back(LOMSAP_PROGRAM);
+        all.push_back("--drive-c");
+        all.push_back((p / "c").string());
+        all.insert(all.end(), args.begin(), args.end());
+        std::string bin = prefix.empty() ? all[0] : prefix[0];
+        if (prefix.empty())
+            all.erase(all.begin());
+        return program::run(bin, p / "start", all, "", dir, {"TMPDIR=" + (dir / "tmp").string()});
+    }
+};
+
+bool root()
+{
+    return geteuid() == 0;
+}
+
+// Makes the directory d of n levels below at, each named D.
+void deep(const fs::path &at, int n)
+{
+    int fd = open(at.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < n && fd >= 0; i++) {
+        mkdirat(fd, "D", 0755);
+        int next = openat(fd, "D", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = next;
+    }
+    if (fd >= 0)
+        close(fd);
+}
+
+// The dry run and then the real run of args, as prefix runs them, on the
+// PC p: the comparison of the file's header.
+void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> &args,
+                   const std::string &what, const std::vector<std::string> &prefix = {})
+{
+    fs::path c = p / "c";
+    Snapshot before = snapshot(c);
+    std::vector<std::string> dry_args = args;
+    dry_args.push_back("--dry-run");
+    program::Outcome dry = t.run(p, dry_args, prefix);
+    EXPECT_EQ("", differences(before, snapshot(c))) << what << ": the dry run changed drive C";
+    EXPECT_TRUE(fs::is_empty(t.dir / "tmp")) << what << ": the dry run left a file";
+    // The copy of the drive that the diff is given to, made now.
+    fs::path patched = t.dir / "patched";
+    fs::remove_all(patched);
+    copy_drive(c, patched);
+
+    program::Outcome real = t.run(p, args, prefix);
+    EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
+    std::vector<std::string> dl = lines_of(dry.out);
+    ASSERT_FALSE(dl.empty()) << what << ": " << dry.err;
+    EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[0]) << what;
+    std::string steps, diff;
+    size_t i = 1;
+    for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0; i++) {
+        std::string l = dl[i];
+        size_t r = l.find(ROOM);
+        if (r != std::string::npos && r + sizeof ROOM - 1 == l.size())
+            l.erase(r);
+        steps += l + "\n";
+    }
+    EXPECT_EQ(real.out, steps) << what;
+    size_t at = 0;
+    for (size_t k = 0; k < i; k++)
+        at = dry.out.find('\n', at) + 1;
+    diff = dry.out.substr(at);
+
+    // patch works on files: a link that a diff changes stands as what it
+    // leads to, and a file that a diff makes anew replaces whatever is
+    // there.
+    std::vector<std::string> dd = lines_of(diff);
+    for (size_t k = 0; k + 1 < dd.size(); k++) {
+        std::error_code ec;
+        if (dd[k].rfind("--- a/", 0) == 0) {
+            fs::path f = patched / dd[k].substr(6);
+            if (fs::is_symlink(fs::symlink_status(f, ec))) {
+                std::string bytes = slurp(f);
+                fs::remove(f);
+                spit(f, bytes);
+            }
+        } else if (dd[k] == "--- /dev/null" && dd[k + 1].rfind("+++ b/", 0) == 0) {
+            fs::path f = patched / dd[k + 1].substr(6);
+            fs::file_status st = fs::symlink_status(f, ec);
+            if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st))
+                fs::remove(f);
+        }
+    }
+    spit(t.dir / "dry.diff", diff);
+    std::string cmd = "patch -p1 -s --batch --no-backup-if-mismatch -d '" + patched.string() + "' -i '" +
+                      (t.dir / "dry.diff").string() + "' 2>&1";
+    EXPECT_EQ(0, std::system(cmd.c_str())) << what << ": patch refused the diff:\n" << diff;
+    // What the real run left against the patched copy: every file the same
+    // but the copies from net\, which their step lines tell.
+    Snapshot after = snapshot(c), predicted = snapshot(patched);
+    for (auto &l : dl) {
+        size_t k = l.find(": copied from net\\");
+        if (l.rfind("C:\\NET\\", 0) != 0 || k == std::string::npos)
+            continue;
+        std::string name = l.substr(7, k - 7);
+        for (Snapshot *s : {&after, &predicted})
+            for (auto it = s->begin(); it != s->end();)
+                it = fs::path(it->first).parent_path() != "" &&
+                             fs::path(it->first).filename().string() == name
+                         ? s->erase(it) : std::next(it);
+        EXPECT_EQ(slurp(p / "start" / "net" / name), slurp(c / "NET" / name)) << what << ": " << name;
+    }
+    for (Snapshot *s : {&after, &predicted})
+        for (auto it = s->begin(); it != s->end();)
+            it = it->second == "<dir>" ? s->erase(it) : std::next(it);
+    EXPECT_EQ("", differences(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
+}
+
+struct Fixture {
+    const char *what;
+    std::function<bool(DryRun &, const fs::path &)> setup;   // false: cannot be made here
+    std::vector<std::string> args;
+    bool as_nobody;
+};
+
+TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
+{
+    static const auto install = [](DryRun &t, const fs::path &p) { return t.run(p, {"--install"}).status == 0; };
+    const Fixture cases[] = {
+        {"fresh install", nullptr, {"--install", "--computer-name", "PC07", "--network-folder", "\\\\S\\P"}},
+        {"install again", install, {"--install", "--workgroup", "MUHASEBE"}},
+        {"names only", install, {"--computer-name", "YENI AD", "--workgroup", "G"}},
+        {"names without a client", nullptr, {"--computer-name", "PC07"}},
+        {"read-only CONFIG.SYS",
+         [](DryRun &, const fs::path &p) {
+             fs::permissions(p / "c" / "CONFIG.SYS", fs::perms::owner_read);
+             return true;
+         }, {"--install"}},
+        {"no net", [](DryRun &, const fs::path &p) { return fs::remove_all(p / "start" / "net") > 0; },
+         {"--install"}},
+        {"CONFIG.SYS a link out of drive C",
+         [](DryRun &t, const fs::path &p) {
+             spit(t.dir / "outside.txt", "DEVICE=OUTSIDE.SYS\r\n");
+             fs::remove(p / "c" / "CONFIG.SYS");
+             fs::create_symlink(t.dir / "outside.txt", p / "c" / "CONFIG.SYS");
+             return true;
+         }, {"--install"}},
+        {"CONFIG.SYS a link into C:\\DOS, AUTOEXEC.BAT an absolute one into drive C",
+         [](DryRun &, const fs::path &p) {
+             fs::create_directory(p / "c" / "DOS");
+             fs::rename(p / "c" / "CONFIG.SYS", p / "c" / "DOS" / "CONFIG.ORG");
+             fs::create_symlink("DOS/CONFIG.ORG", p / "c" / "CONFIG.SYS");
+             fs::rename(p / "c" / "AUTOEXEC.BAT", p / "c" / "DOS" / "AUTOEXEC.ORG");
+             fs::create_symlink(p / "c" / "DOS" / "AUTOEXEC.ORG", p / "c" / "AUTOEXEC.BAT");
+             return true;
+         }, {"--install"}},
+        {"C:\\NET a link to another directory of drive C",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             fs::rename(p / "c" / "NET", p / "c" / "CLIENT");
+             fs::create_directory_symlink("CLIENT", p / "c" / "NET");
+             return true;
+         }, {"--install", "--computer-name", "PC08"}},
+        {"CONFIG.SYS and SYSTEM.INI FIFOs",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             fs::remove(p / "c" / "CONFIG.SYS");
+             fs::remove(p / "c" / "NET" / "SYSTEM.INI");
+             return mkfifo((p / "c" / "CONFIG.SYS").c_str(), 0644) == 0 &&
+                    mkfifo((p / "c" / "NET" / "SYSTEM.INI").c_str(), 0644) == 0;
+         }, {"--install", "--computer-name", "PC08"}},
+        {"a .BAK left by a cut run, and a temporary file",
+         [](DryRun &, const fs::path &p) {
+             fs::rename(p / "c" / "CONFIG.SYS", p / "c" / "CONFIG.BAK");
+             spit(p / "c" / "AUTOEXEC.BAK", "REM HALF\r\n");
+             spit(p / "c" / "AUTOEXEC.$$$", "REM HALF\r\n");
+             return true;
+         }, {"--install", "--computer-name", "PC07"}},
+        {"C:\\NET 3000 directories deep",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             deep(p / "c" / "NET", 3000);
+             return true;
+         }, {"--install", "--computer-name", "PC08"}},
+        {"a read-only mount",
+         [](DryRun &t, const fs::path &p) {
+             std::string c = (p / "c").string();
+             if (!root() || mount(c.c_str(), c.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                 return false;
+             t.mounted.push_back(c);
+             return mount(nullptr, c.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+         }, {"--install"}},
+        {"a full disk, and a 4 GB sparse file in net\\",
+         [](DryRun &t, const fs::path &p) {
+             std::string c = (p / "c").string();
+             fs::path keep = t.dir / "c-files";
+             fs::rename(p / "c", keep);
+             fs::create_directory(p / "c");
+             if (!root() || mount("tmpfs", c.c_str(), "tmpfs", 0, "size=20k") != 0)
+                 return false;
+             t.mounted.push_back(c);
+             for (auto &e : fs::directory_iterator(keep))
+                 fs::copy_file(e.path(), p / "c" / e.path().filename());
+             int fd = open((p / "start" / "net" / "BIG.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
+             bool ok = fd >= 0 && ftruncate(fd, 4ll << 30) == 0;
+             if (fd >= 0)
+                 close(fd);
+             return ok;
+         }, {"--install"}},
+        {"an unprivileged user and root's files",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             // One file of the root that this user cannot even read.
+             spit(p / "c" / "SECRET.TXT", "x");
+             fs::permissions(p / "c" / "SECRET.TXT", fs::perms::owner_read);
+             return true;
+         }, {"--install", "--computer-name", "PC07"}, true},
+    };
+    int tried = 0;
+    for (const auto &k : cases) {
+        for (auto it = mounted.rbegin(); it != mounted.rend(); ++it)
+            umount2(it->c_str(), MNT_DETACH);
+        mounted.clear();
+        fs::remove_all(dir / "p");
+        fs::remove_all(dir / "c-files");
+        fs::path p = pc("p");
+        if (k.setup && !k.setup(*this, p)) {
+            std::printf("not tried here: %s\n", k.what);
+            continue;
+        }
+        tried++;
+        std::vector<std::string> prefix;
+        if (k.as_nobody)
+            prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        dry_then_real(*this, p, k.args, k.what, prefix);
+    }
+    EXPECT_GT(tried, 10);
+}
+
+TEST_F(DryRun, OfADriveWithALinkLoopEnds)
+{
+    fs::path p = pc("p");
+    ASSERT_EQ(0, run(p, {"--install"}).status);
+    fs::create_directory_symlink("..", p / "c" / "NET" / "LOOP");
+    Snapshot before = snapshot(p / "c");
+    program::Outcome r = run(p, {"--install", "--computer-name", "PC07", "--dry-run"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("+istasyon_adi=PC07")) << r.out;
+    EXPECT_EQ("", differences(before, snapshot(p / "c")));
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// A SIGKILL at each of the dry run's system calls in turn (strace's fault
+// injection), and the other signals that end a program: no file is left in
+// TMPDIR, drive C or the start directory.
+TEST_F(DryRun, EndedAnywhereLeavesNothing)
+{
+    if (std::system("strace -V >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "strace is not installed";
+    fs::path p = pc("p");
+    ASSERT_EQ(0, run(p, {"--install"}).status);
+    Snapshot c = snapshot(p / "c"), start = snapshot(p / "start");
+    std::vector<std::string> args = {"--install", "--computer-name", "PC07", "--dry-run"};
+    for (int n = 1; n < 400; n += 3) {
+        std::vector<std::string> prefix = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                                           "inject=all:signal=SIGKILL:when=" + std::to_string(n)};
+        program::Outcome r = run(p, args, prefix);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "killed at call " << n;
+        EXPECT_EQ("", differences(c, snapshot(p / "c"))) << "killed at call " << n;
+        EXPECT_EQ("", differences(start, snapshot(p / "start"))) << "killed at call " << n;
+        if (r.status == 0)
+            break;   // past the last call
+    }
+    for (const char *sig : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM"}) {
+        // The signal at the first write of the dry run's temporary file.
+        std::vector<std::string> prefix = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                                           std::string("inject=pwrite64:signal=SIG") + sig + ":when=1"};
+        run(p, args, prefix);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << sig;
+        EXPECT_EQ("", differences(c, snapshot(p / "c"))) << sig;
+    }
+}
+
+} // namespace
