@@ -12,6 +12,8 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <csignal>
+#include <cstdio>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -403,8 +405,8 @@ TEST_F(DryRun, OfADriveWithALinkLoopEnds)
 }
 
 // A SIGKILL at each of the dry run's system calls in turn (strace's fault
-// injection), and the other signals that end a program: no file is left in
-// TMPDIR, drive C or the start directory.
+// injection, by the call's name and its count), and the other signals that
+// end a program: no file is left in TMPDIR, drive C or the start directory.
 TEST_F(DryRun, EndedAnywhereLeavesNothing)
 {
     if (std::system("strace -V >/dev/null 2>&1") != 0)
@@ -413,16 +415,30 @@ TEST_F(DryRun, EndedAnywhereLeavesNothing)
     ASSERT_EQ(0, run(p, {"--install"}).status);
     Snapshot c = snapshot(p / "c"), start = snapshot(p / "start");
     std::vector<std::string> args = {"--install", "--computer-name", "PC07", "--dry-run"};
-    for (int n = 1; n < 400; n += 3) {
-        std::vector<std::string> prefix = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
-                                           "inject=all:signal=SIGKILL:when=" + std::to_string(n)};
-        program::Outcome r = run(p, args, prefix);
-        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "killed at call " << n;
-        EXPECT_EQ("", differences(c, snapshot(p / "c"))) << "killed at call " << n;
-        EXPECT_EQ("", differences(start, snapshot(p / "start"))) << "killed at call " << n;
-        if (r.status == 0)
-            break;   // past the last call
+    // The calls of a whole dry run: strace's count of each.
+    fs::path counts = dir / "counts";
+    run(p, args, {"/usr/bin/strace", "-f", "-c", "-U", "name,calls", "-o", counts.string()});
+    std::map<std::string, int> calls;
+    for (const std::string &l : lines_of(slurp(counts))) {
+        std::istringstream in(l);
+        std::string name;
+        int n = 0;
+        if (in >> name >> n && name != "total" && name.find('-') == std::string::npos)
+            calls[name] = n;
     }
+    ASSERT_GT(calls.size(), 10u) << slurp(counts);
+    int kills = 0;
+    for (auto &[name, n] : calls)
+        for (int k = 1; k <= n; k++) {
+            std::string at = name + " call " + std::to_string(k);
+            program::Outcome r = run(p, args, {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
+                                               "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(k)});
+            kills += r.status != 0;
+            ASSERT_TRUE(fs::is_empty(dir / "tmp")) << at;
+            ASSERT_EQ("", differences(c, snapshot(p / "c"))) << at;
+            ASSERT_EQ("", differences(start, snapshot(p / "start"))) << at;
+        }
+    EXPECT_GT(kills, 100);
     for (const char *sig : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM"}) {
         // The signal at the first write of the dry run's temporary file.
         std::vector<std::string> prefix = {"/usr/bin/strace", "-f", "-o", "/dev/null", "-e",
@@ -431,6 +447,35 @@ TEST_F(DryRun, EndedAnywhereLeavesNothing)
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << sig;
         EXPECT_EQ("", differences(c, snapshot(p / "c"))) << sig;
     }
+}
+
+} // namespace
+
+namespace {
+
+// Another program swaps CONFIG.SYS for a link to a file outside drive C
+// and back, again and again, while dry runs read the drive: no dry run
+// ever shows that file's text.
+TEST_F(DryRun, NeverReadsThroughALinkSwappedIn)
+{
+    fs::path p = pc("p");
+    spit(dir / "outside.txt", "SECRET OUTSIDE DRIVE C\r\n");
+    fs::create_symlink(dir / "outside.txt", p / "c" / "SWAP.LNK");
+    pid_t swapper = fork();
+    if (swapper == 0) {
+        std::string a = (p / "c" / "CONFIG.SYS").string(), b = (p / "c" / "SWAP.LNK").string();
+        for (;;)
+            renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    }
+    int shown = 0;
+    for (int i = 0; i < 150; i++) {
+        program::Outcome r = run(p, {"--install", "--dry-run"});
+        shown += r.out.find("SECRET") != std::string::npos;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(0, shown);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 } // namespace
