@@ -408,12 +408,12 @@ int dos_findnext(dos_find *f)
 // from either end; the part between them is matched line by line (their
 // longest common subsequence) where it fits in the memory left, and else
 // shown replaced whole. Either is a diff that patch applies; time and
-// memory stay linear in the files' size but for that bounded middle. The
-// DOS build, short of room for code, always shows the middle replaced.
+// memory stay linear in the files' size but for that bounded middle.
+//
+// The DOS build has no room for it in its image (about 2 KiB): there the
+// step lines alone tell what the dry run found.
 
-#if !defined(LOMSAP_DENEME_LCS)
-#define LOMSAP_DENEME_LCS 1
-#endif
+#if !defined(LOMSAP_DOS)
 
 namespace {
 
@@ -520,7 +520,6 @@ unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned 
     return n + (b != '\n');
 }
 
-#if LOMSAP_DENEME_LCS
 // Where the lines of a middle part begin (and the end after the last).
 void satir_baslari(const char *p, unsigned long n, unsigned *s)
 {
@@ -593,7 +592,6 @@ int ortak(Icerik *x, Icerik *y, unsigned long bas, unsigned long xe, unsigned lo
     }
     return 1;
 }
-#endif
 
 // The diff of old file x against new file y, headed by their names (eski,
 // yeni: a/NAME and b/NAME, else /dev/null), when they differ.
@@ -630,16 +628,11 @@ void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, u
     sayi_yaz(n2);
     yaz(" @@\n");
     satirlar(' ', x, basi[(hs - once) % 4], bas);
-#if LOMSAP_DENEME_LCS
-    if (!ortak(x, y, bas, xe, ye, n1 - once - sonra, n2 - once - sonra, is, isboy))
-#endif
-    {
+    if (!ortak(x, y, bas, xe, ye, n1 - once - sonra, n2 - once - sonra, is, isboy)) {
         satirlar('-', x, bas, xe);
         satirlar('+', y, bas, ye);
     }
     satirlar(' ', x, xe, son);
-    (void)is;
-    (void)isboy;
 }
 
 } // namespace
@@ -684,3 +677,8 @@ void deneme_goster()
     }
     bosalt();
 }
+#else
+void deneme_goster()
+{
+}
+#endif

@@ -8,10 +8,9 @@ On the demo drive (tools/make-demo.sh), in this order:
      four drive C trees must be identical, byte for byte.
   2. The same switches with /DENE and then without, on a fresh drive (and
      later on the installed one, again and for the names alone): /DENE must
-     leave drive C as it was, byte for byte; its report must be the real
-     run's report, and for each file it must print exactly the lines of the
-     real run's result that differ from the file before (line against line),
-     or are new.
+     leave drive C as it was, byte for byte, and its report and errorlevel
+     must be the real run's (a step whose space was scarce may add that it
+     needs the room).
   3. Values the dialogs would not take and bad command lines: errorlevel 2
      and the rule, nothing changed; /? shows the usage. The names alone on
      an installed client, in small letters and in quotes
@@ -38,7 +37,6 @@ from dostest import HOST_KUR, KUR
 
 TYPED = ("<Tab><Enter>" + "<BS>" * 16 + "PC07<Enter><Down><Enter>" + "<BS>" * 16 +
          "MUHASEBE<Enter><Down><Enter>" + "<BS>" * 40 + "\\\\SUNUCU\\ORTAK<Enter><Tab><Enter><Esc>")
-FILES = ["config.sys", "autoexec.bat", os.path.join("net", "system.ini"), "tcp.bat"]
 
 
 def demo(work, side):
@@ -116,34 +114,13 @@ REFUSED = [
 ]
 
 
-def text_lines(data):
-    """The lines of a file as the text streams read it: CRs dropped, up to
-    the first Ctrl-Z."""
-    text = data.split(b"\x1a")[0].replace(b"\r", b"").decode("latin-1")
-    lines = text.split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    return lines
-
-
-def changed_lines(before, after):
-    """The lines of after that differ from before's line at the same place,
-    or that before lacks; the last line also when only its line end differs."""
-    a = text_lines(before) if before is not None else []
-    b = text_lines(after)
-    out = [line for i, line in enumerate(b) if i >= len(a) or a[i] != line]
-    if b and len(a) >= len(b) and a[len(b) - 1] == b[-1] and \
-            (before or b"").rstrip(b"\x1a").endswith(b"\n") != after.endswith(b"\n"):
-        out.append(b[-1])
-    return out
+ROOM = " (diskte yer kalirsa)"
 
 
 def dry_then_real(args, work, c, start, switches):
     """The switches with /DENE, then without, on the same drive: the dry run
-    must leave drive C as it was, report the real run's steps, and print for
-    each file the lines of the real result that differ from the file before
-    (line against line) or are new. (problems, errorlevel, output) of the
-    real run."""
+    must leave drive C as it was and report the real run's steps and
+    errorlevel. (problems, errorlevel, output) of the real run."""
     problems = []
     what = " ".join(switches)
     before = dostest.tree(c)
@@ -154,25 +131,11 @@ def dry_then_real(args, work, c, start, switches):
     if rc != real_rc:
         problems.append("%s: errorlevel %s with /DENE, %s without" % (what, rc, real_rc))
     real_steps = [l for l in real_out.split("\n") if l.startswith("C:\\")]
-    dry_steps, shown, current = [], {}, None
-    for line in dry_out.split("\n"):
-        if line.endswith(":") and line.startswith("C:\\"):
-            current = line[:-1]
-            shown[current] = []
-        elif current is not None and line.startswith("+ "):
-            shown[current].append(line[2:])
-        elif current is None and line.startswith("C:\\"):
-            dry_steps.append(line)
+    dry_steps = [l[:-len(ROOM)] if l.endswith(ROOM) else l
+                 for l in dry_out.split("\n") if l.startswith("C:\\")]
     if dry_steps != real_steps:
         problems.append("%s /DENE's report is not the real run's:\n%s\n---\n%s" %
                         (what, "\n".join(dry_steps), "\n".join(real_steps)))
-    after = dostest.tree(c)
-    for f in FILES:
-        name = "C:\\" + f.replace(os.sep, "\\").upper()
-        want = changed_lines(before.get(f), after[f]) if f in after else []
-        if shown.get(name, []) != want:
-            problems.append("%s /DENE showed for %s:\n  %r\nthe real run changed:\n  %r" %
-                            (what, name, shown.get(name, []), want))
     return problems, real_rc, real_out
 
 
@@ -268,7 +231,7 @@ def main():
         f.write(bytes.fromhex("bf0002b900feb0fff3aab8004ccd21"))
     before = dostest.tree(nc)
     (rc, out), = dos_many(args, work, nc, ns, ["/KUR /AD:PC08 /DENE"], program="FILL")
-    if rc != "0" or "+ istasyon_adi=PC08" not in out or dostest.tree(nc) != before:
+    if rc != "0" or "C:\\NET\\SYSTEM.INI: degisti" not in out or dostest.tree(nc) != before:
         problems.append("/DENE in memory full of 0FFh: errorlevel %s, output %r" % (rc, out))
 
     # 3. Refused values and bad command lines, and the names alone.
