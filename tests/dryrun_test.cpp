@@ -326,6 +326,14 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              spit(p / "c" / "AUTOEXEC.$$$", "REM HALF\r\n");
              return true;
          }, {"--install", "--computer-name", "PC07"}},
+        {"a large AUTOEXEC.BAT, changed here and there",
+         [](DryRun &, const fs::path &p) {
+             std::string text = "@ECHO OFF\r\npath c:\\dos\r\n";
+             for (int i = 0; i < 200000; i++)
+                 text += i % 20000 == 7 ? "rem small letters\r\n" : "REM LINE " + std::to_string(i % 97) + "\r\n";
+             spit(p / "c" / "AUTOEXEC.BAT", text + "REM THE END");
+             return true;
+         }, {"--install"}},
         {"C:\\NET 3000 directories deep",
          [](DryRun &t, const fs::path &p) {
              if (!install(t, p))
