@@ -43,10 +43,6 @@ int disk_open(const char *path, int how);
 int disk_read(int h, char *buf, int n);
 int disk_write(int h, const char *buf, int n);
 int disk_close(int h);
-// A read handle to byte at of its file; 0, or below 0 on an error.
-int disk_seek(int h, unsigned long at);
-// The size of the file of a read handle.
-unsigned long disk_boy(int h);
 int disk_remove(const char *path);
 int disk_rename(const char *from, const char *to);
 int disk_commit(const char *yeni, const char *dosya, const char *ren);
@@ -76,14 +72,18 @@ int disk_durum(const char *path);
 // The free bytes of the disk that holds path, and the block in which files
 // take its space; 0 when it cannot be told.
 unsigned long disk_bos(const char *path, unsigned long *blok);
-// The path of a file of drive C as the drive names it, from its root with
-// '/' between the names ("NET/SYSTEM.INI"), into out (n bytes); 0 when the
-// backend has no name of its own for it (the shared layer then makes one).
+// For the dry run's diff, which only the host build prints: a read handle
+// to byte at of its file (0, or below 0 on an error); the size of the file
+// of a read handle; and the path of a file of drive C as the drive names
+// it, from its root with '/' between the names ("NET/SYSTEM.INI"), into out
+// (n bytes), or 0 when there is none yet (the shared layer then makes it).
+int disk_seek(int h, unsigned long at);
+unsigned long disk_boy(int h);
 int disk_adi(const char *path, char *out, int n);
 
 // ---- The dry run's storage ---------------------------------------------------
-// Memory for the dry run's bookkeeping: n bytes at the result, 0 when there
-// is none. Asked once, when the dry run starts.
+// Memory for the dry run's bookkeeping: n bytes at the result. Asked once,
+// when the dry run starts; where there is none, the dry run does not.
 char *deneme_bellek(unsigned long *n);
 // The store of the bytes the dry run would write, from 0 up: n bytes to or
 // from offset at. n, or below 0 when the store cannot hold or give them.

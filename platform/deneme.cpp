@@ -253,10 +253,7 @@ int raw_open(const char *path, int how)
         if (k->tur != YAZILDI)
             return k->tur == DIZIN ? -DOSERR_ACCESS : -DOSERR_NOT_FOUND;
     } else {
-        // The install creates its files new and never appends to one.
         int g = gorunum(path), t = g & DISK_TUR;
-        if (how != RAW_CREATE_NEW)
-            yetmez();
         if (t == DISK_YOLSUZ)
             return -DOSERR_PATH_NOT_FOUND;
         if (t != DISK_YOK)

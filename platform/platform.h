@@ -227,8 +227,9 @@ enum {
 enum { DEGER_UZUN, DEGER_KARAKTER };
 void rapor(int adim, int sonuc, const char *yol);
 
-// At the end of a dry run: shows what would change on drive C (each file of
-// the install against what is there now).
+// At the end of a dry run: prints each file that would change on drive C
+// as a unified diff against the drive (the host build; the DOS build's
+// image has no room for it, and its step lines tell).
 void deneme_goster();
 
 #endif

@@ -68,8 +68,3 @@ unsigned long disk_bos(const char *, unsigned long *blok)
     return dosint::disk_free(3, blok);
 }
 
-// The DOS names are the only ones it knows.
-int disk_adi(const char *, char *, int)
-{
-    return 0;
-}

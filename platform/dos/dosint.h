@@ -182,18 +182,6 @@ static inline int file_close(int h)
     return cf ? -(a & 0xFFFF) : 0;
 }
 
-// int 21h AH=42h: move the position of handle BX to CX:DX from AL (0 the
-// start, 2 the end); DX:AX = the new position (its low 31 bits here).
-static inline long file_seek(int h, int from, unsigned long at)
-{
-    int a = 0x4200 | from, d = (int)(at & 0xFFFF);
-    bool cf;
-    asm volatile("int $0x21"
-                 : "+a"(a), "+d"(d), "=@ccc"(cf)
-                 : "b"(h), "c"((int)(at >> 16)) : "memory");
-    return cf ? -1L : (long)(((unsigned long)(d & 0x7FFF) << 16) | (a & 0xFFFF));
-}
-
 // int 21h AX=4400h: device information of handle BX in DX (bit 7: a device).
 static inline int device_info(int h)
 {

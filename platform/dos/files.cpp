@@ -66,15 +66,3 @@ int disk_same(const char *a, const char *b)
     return str_cmp(na, nb) == 0 && disk_exists(a);
 }
 
-
-int disk_seek(int h, unsigned long at)
-{
-    return dosint::file_seek(h, 0, at) < 0 ? -1 : 0;
-}
-
-unsigned long disk_boy(int h)
-{
-    long n = dosint::file_seek(h, 2, 0);
-    dosint::file_seek(h, 0, 0);
-    return n < 0 ? 0 : (unsigned long)n;
-}
