@@ -149,7 +149,7 @@ struct DryRun : ::testing::Test {
     // lomsap on the PC, as the user prefix runs it (e.g. setpriv), its
     // temporary files in dir/tmp.
     program::Outcome run(const fs::path &p, const std::vector<std::string> &args,
-                         const std::vector<std::string> &prefix = {})
+                         const std::vector<std::string> &prefix = {}, fs::path tmp = {})
     {
         std::vector<std::string> all(prefix.begin() + (prefix.empty() ? 0 : 1), prefix.end());
         all.push_back(LOMSAP_PROGRAM);
@@ -159,7 +159,8 @@ struct DryRun : ::testing::Test {
         std::string bin = prefix.empty() ? all[0] : prefix[0];
         if (prefix.empty())
             all.erase(all.begin());
-        return program::run(bin, p / "start", all, "", dir, {"TMPDIR=" + (dir / "tmp").string()});
+        return program::run(bin, p / "start", all, "", dir,
+                            {"TMPDIR=" + (tmp.empty() ? dir / "tmp" : tmp).string()});
     }
 };
 
@@ -397,6 +398,18 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
         dry_then_real(*this, p, k.args, k.what, prefix);
     }
     EXPECT_GT(tried, 10);
+}
+
+// Its temporary file has no name: a TMPDIR on drive C changes nothing there.
+TEST_F(DryRun, TakesATmpdirOnDriveC)
+{
+    fs::path p = pc("p");
+    fs::create_directory(p / "c" / "TEMP");
+    Snapshot before = snapshot(p / "c");
+    program::Outcome r = run(p, {"--install", "--dry-run"}, {}, p / "c" / "TEMP");
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_NE(std::string::npos, r.out.find("+++ b/CONFIG.SYS")) << r.out;
+    EXPECT_EQ("", differences(before, snapshot(p / "c")));
 }
 
 TEST_F(DryRun, OfADriveWithALinkLoopEnds)
