@@ -24,6 +24,22 @@ constexpr unsigned long MEMORY = 24ul << 20;
 alignas(16) char memory[MEMORY];
 int store = -1;
 std::string store_dir;
+// The store's bytes read last: the core reads in small pieces.
+char cache[1 << 16];
+unsigned long cache_at, cache_n;
+
+bool store_read(unsigned long at, char *buf, size_t n)
+{
+    for (size_t done = 0; done < n;) {
+        ssize_t got = pread(store, buf + done, n - done, (off_t)(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += (size_t)got;
+    }
+    return true;
+}
 
 }
 
@@ -52,6 +68,8 @@ char *deneme_bellek(unsigned long *n)
 
 int deneme_sakla(unsigned long at, const char *buf, int n)
 {
+    if (at < cache_at + cache_n)
+        cache_n = 0;
     for (int done = 0; done < n;) {
         ssize_t put = pwrite(store, buf + done, (size_t)(n - done), (off_t)(at + done));
         if (put < 0 && errno == EINTR)
@@ -65,14 +83,23 @@ int deneme_sakla(unsigned long at, const char *buf, int n)
 
 int deneme_getir(unsigned long at, char *buf, int n)
 {
-    for (int done = 0; done < n;) {
-        ssize_t got = pread(store, buf + done, (size_t)(n - done), (off_t)(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
+    if (at < cache_at || at + n > cache_at + cache_n) {
+        if ((size_t)n > sizeof cache)
+            return store_read(at, buf, (size_t)n) ? n : -1;
+        cache_at = at;
+        cache_n = 0;
+        // As much as the store holds from there, up to the cache's size.
+        for (ssize_t got; cache_n < sizeof cache; cache_n += (unsigned long)got) {
+            got = pread(store, cache + cache_n, sizeof cache - cache_n, (off_t)(at + cache_n));
+            if (got < 0 && errno == EINTR)
+                got = 0;
+            else if (got <= 0)
+                break;
+        }
+        if (cache_n < (unsigned long)n)
             return -1;
-        done += (int)got;
     }
+    std::memcpy(buf, cache + (at - cache_at), (size_t)n);
     return n;
 }
 
