@@ -655,19 +655,34 @@ def step_names(out):
 def unattended(args, work):
     """LOMSAP /KUR with the three values on the demo drive against the host's
     --install with the same values: drive C byte for byte, the same step
-    lines, errorlevel 0. Then on a disk whose every write fails: errorlevel
+    lines, errorlevel 0, and /DENE before it the same step lines. Then on a disk whose every write fails: errorlevel
     1, no question, no hang, drive C as it was."""
     problems = []
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture")
     out_lines = {}
     for fails in (False, True):
+        # On the disk that takes its writes, the dry run first: the same
+        # step lines and errorlevel as the real run after it.
+        dry = "" if fails else ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 echo x>A:\\DRYRC.TXT" %
+                                " ".join(dostest.KUR))
         res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
                    Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                         hd_fails=fails))
+                         hd_fails=fails, pre=dry))
         what = "FreeDOS" + (", every write failing" if fails else "")
         problems += ended(what, res, "1" if fails else "0", rc_word="errorlevel")
         out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
         out_lines[fails] = out.replace("\r\n", "\n")
+        if not fails:
+            room = " (diskte yer kalirsa)"
+            steps = [l[:-len(room)] if l.endswith(room) else l
+                     for l in (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
+                     if l.startswith("C:\\")]
+            if steps != [l for l in out_lines[fails].split("\n") if l.startswith("C:\\")]:
+                problems.append("/DENE's steps are not the real run's:\n%s\n---\n%s" % (
+                    "\n".join(steps), out_lines[fails]))
+            # The file of a redirection is made before the condition is tested.
+            if ((mtype(res["boot"], "::DRYRC.TXT") or b"").strip() == b"x") != (res["rc"] != "0"):
+                problems.append("/DENE's errorlevel is not the real run's (%s)" % res["rc"])
         if fails:
             problems += ["%s: %s" % (what, p) for p in dostest.compare_trees(res["c_out"], c_dir)]
         else:
