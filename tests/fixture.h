@@ -60,30 +60,8 @@ inline void changed()
     host::forget_listings();
 }
 
-// The folder of the repository's demo drive templates.
-inline fs::path demo_dir()
-{
-    return fs::path(__FILE__).parent_path().parent_path() / "demo";
-}
-
-// Shows bytes with the control characters spelled out, for failure messages.
-inline std::string show(const std::string &s)
-{
-    std::string out;
-    for (unsigned char c : s) {
-        if (c == '\r')
-            out += "\\r";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c < 32 || c >= 127) {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02X", c);
-            out += b;
-        } else
-            out += (char)c;
-    }
-    return out;
-}
+using files::demo_dir;
+using files::show;
 
 // C: is DIR/c, empty; the program starts in DIR/start, empty too (no net\
 // until a test puts the client's files there). Both go afterwards.
@@ -111,14 +89,7 @@ struct Drive : ::testing::Test {
         reset_state();
         headless::reset();
         headless::drive_c("");
-        // Read-only tests take write bits away; give them back so the
-        // directory can go.
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        files::remove_tree(dir);
     }
 
     // The demo drive: its C:\ as drive C and our client template in the
@@ -127,8 +98,7 @@ struct Drive : ::testing::Test {
     {
         fs::remove_all(c);
         fs::remove_all(start / "net");
-        fs::copy(demo_dir() / "c", c);
-        fs::copy(demo_dir() / "net", start / "net");
+        files::demo_pc(dir);
     }
 
     // A fresh start: a blank cell store, no keys, the state's defaults and

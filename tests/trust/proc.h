@@ -112,28 +112,11 @@ inline Run run_lomsap(const std::string &bin, const fs::path &start_dir, const f
 // directory with the client's files in net\. False when it could not be made.
 inline bool make_demo(const fs::path &dir)
 {
-    std::string cmd = std::string("bash '") + TRUST_SOURCE_DIR + "/tools/make-demo.sh' '" +
-                      dir.string() + "' >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0 && fs::exists(dir / "start/net/SYSTEM.INI");
+    files::demo_pc(dir);
+    return fs::exists(dir / "start/net/SYSTEM.INI");
 }
 
-// Bytes shown readably in a failure message.
-inline std::string show(const std::string &s, size_t max = 200)
-{
-    std::string o;
-    for (unsigned char c : s.substr(0, max)) {
-        if (c >= 32 && c < 127 && c != '\\') {
-            o += (char)c;
-        } else {
-            char b[8];
-            std::snprintf(b, sizeof b, "\\x%02x", c);
-            o += b;
-        }
-    }
-    if (s.size() > max)
-        o += "...(" + std::to_string(s.size()) + " bytes)";
-    return o;
-}
+using files::show;
 
 } // namespace trust
 

@@ -71,26 +71,15 @@ struct Unattended : ::testing::Test {
     }
     void TearDown() override
     {
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        files::remove_tree(dir);
     }
 
     // A PC of the demo: drive C with its start-up files, the setup
     // directory with our client template in net\.
     fs::path pc(const std::string &name)
     {
-        fs::path demo = fs::path(__FILE__).parent_path().parent_path() / "demo";
-        fs::path p = dir / name;
-        fs::create_directories(p / "c");
-        fs::create_directories(p / "start" / "net");
-        for (auto &e : fs::directory_iterator(demo / "c"))
-            fs::copy_file(e.path(), p / "c" / e.path().filename());
-        for (auto &e : fs::directory_iterator(demo / "net"))
-            fs::copy_file(e.path(), p / "start" / "net" / e.path().filename());
-        return p;
+        files::demo_pc(dir / name);
+        return dir / name;
     }
 
     // Runs lomsap on the PC with the arguments after --drive-c, keys on
@@ -332,7 +321,7 @@ TEST_F(Unattended, TheLoopOfTheHelpSetsUpEachPc)
         loop.replace(at, from.size(), to);
     }
     fs::create_directories(dir / "setup" / "net");
-    fs::copy(fs::path(__FILE__).parent_path().parent_path() / "demo" / "net", dir / "setup" / "net");
+    fs::copy(files::demo_dir() / "net", dir / "setup" / "net");
     for (const char *d : {"pc01", "pc02", "pc03"})
         fs::create_directories(dir / d);
     fs::permissions(dir / "pc03", fs::perms::owner_read | fs::perms::owner_exec);   // write-protected

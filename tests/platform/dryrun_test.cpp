@@ -123,27 +123,15 @@ struct DryRun : ::testing::Test {
     {
         for (auto it = mounted.rbegin(); it != mounted.rend(); ++it)
             umount2(it->c_str(), MNT_DETACH);
-        std::error_code ec;
-        for (auto it = fs::recursive_directory_iterator(dir, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink(ec))
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-        fs::remove_all(dir, ec);
+        files::remove_tree(dir);
     }
 
     // A PC of the demo: drive C with its start-up files, the setup
     // directory with our client template in net\.
     fs::path pc(const std::string &name)
     {
-        fs::path demo = fs::path(__FILE__).parent_path().parent_path() / "demo";
-        fs::path p = dir / name;
-        fs::create_directories(p / "c");
-        fs::create_directories(p / "start" / "net");
-        for (auto &e : fs::directory_iterator(demo / "c"))
-            fs::copy_file(e.path(), p / "c" / e.path().filename());
-        for (auto &e : fs::directory_iterator(demo / "net"))
-            fs::copy_file(e.path(), p / "start" / "net" / e.path().filename());
-        return p;
+        files::demo_pc(dir / name);
+        return dir / name;
     }
 
     // lomsap on the PC, as the user prefix runs it (e.g. setpriv), its
