@@ -142,23 +142,22 @@ def make_floppy(path, src_dir, label="SETUP"):
             f.write(bytes(data))
 
 
-RC_LINES = """if errorlevel 4 goto high
-if errorlevel 3 echo rc3>A:\\RC.TXT
-if errorlevel 3 goto done
-if errorlevel 2 echo rc2>A:\\RC.TXT
-if errorlevel 2 goto done
-if errorlevel 1 echo rc1>A:\\RC.TXT
-if errorlevel 1 goto done
-echo rc0>A:\\RC.TXT
-goto done
-:high
-echo rc4>A:\\RC.TXT
-:done"""
-
-CONFIG = "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM A:\\ /E:1024 /P\r\n"
+# Through labels: SvarCOM's IF ERRORLEVEL does not redirect the ECHO after it.
+RC_LINES = "\n".join(["if errorlevel %d goto rc%d" % (n, n) for n in (4, 3, 2, 1)] +
+                     ["echo rc0>A:\\RC.TXT", "goto done"] +
+                     ["%s\necho rc%d>A:\\RC.TXT\ngoto done" % (":rc%d" % n, n) for n in (1, 2, 3, 4)] +
+                     [":done"])
 
 
-def make_boot(path, image, tools, autoexec, config=None):
+def config_sys(args, files=20, buffers=20, env=1024, first=""):
+    """The boot floppy's CONFIG.SYS. SvarCOM takes no directory of its own
+    after its name in SHELL=, FreeCOM does."""
+    where = "" if args.interp == "svarcom" else " A:\\"
+    return "%sFILES=%d\r\nBUFFERS=%d\r\nSHELL=A:\\COMMAND.COM%s /E:%d /P\r\n" % (
+        first, files, buffers, where, env)
+
+
+def make_boot(path, image, tools, autoexec, config):
     shutil.copy(image, path)
     os.chmod(path, 0o644)
     for n in ("AUTOEXEC.BAT", "CONFIG.SYS", "README.TXT"):
@@ -167,7 +166,7 @@ def make_boot(path, image, tools, autoexec, config=None):
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     with open(os.path.join(tmp, "CONFIG.SYS"), "wb") as f:
-        f.write((config or CONFIG).encode("latin-1"))
+        f.write(config.encode("latin-1"))
     with open(os.path.join(tmp, "AUTOEXEC.BAT"), "wb") as f:
         f.write(autoexec.replace("\n", "\r\n").encode("latin-1"))
     for t in ("QEXIT.COM", "MEMFREE.COM", "MEMSPY.COM"):
@@ -361,7 +360,7 @@ def boot(args, work, s, typist=None, timeout=120):
     where = "C:\ncd \\" if s.from_c else ("B:\ncd \\%s" % s.subdir if s.subdir else "B:")
     autoexec = "\n".join(["@echo off", where] + [l for l in pre.split("\n") if l.strip()] +
                          ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES, "A:\\QEXIT", ""])
-    make_boot(boot_img, args.image, args.tools, autoexec, s.config)
+    make_boot(boot_img, args.image, args.tools, autoexec, s.config or config_sys(args))
     q = Qemu(work, boot_img, setup_img, hd, s.setup_ro, s.hd_fails)
     res = {"frames": []}
     t0 = time.time()
@@ -722,7 +721,7 @@ def special(args, name, work):
         # (DOS looks for them at every call): no copy stops.
         keys = parse_keys("<Enter><Esc>")
         return typed(args, case_dir("update"), work, keys, install_keys=(0,),
-                     storm=["ctrl-pause", "ctrl-c"], config="BREAK=ON\r\n" + CONFIG)
+                     storm=["ctrl-pause", "ctrl-c"], config=config_sys(args, first="BREAK=ON\r\n"))
     if name == "failing-disk":
         # Every write to drive C fails: no question from DOS or the command
         # interpreter, no hang; nothing changes; the screen is the Linux
@@ -781,7 +780,7 @@ def special(args, name, work):
     if name == "few-files":
         case = case_dir("update")
         return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
-                          config="FILES=8\r\nBUFFERS=2\r\nSHELL=A:\\COMMAND.COM A:\\ /E:256 /P\r\n")
+                          config=config_sys(args, files=8, buffers=2, env=256))
     if name == "full-disk":
         return full_disk(args, case_dir("demo"), work)
     if name == "unattended":
@@ -808,6 +807,8 @@ def main():
     ap.add_argument("--case", help="a case of tests/dos/cases")
     ap.add_argument("--special", choices=SPECIAL)
     ap.add_argument("--image", required=True, help="the FreeDOS boot floppy")
+    ap.add_argument("--interp", choices=["freecom", "svarcom"], default="freecom",
+                    help="the boot floppy's command interpreter (COMMAND.COM)")
     ap.add_argument("--com", required=True)
     ap.add_argument("--dump-com", required=True)
     ap.add_argument("--host", required=True)
@@ -845,11 +846,11 @@ def main():
     else:
         problems, _ = special(args, name, work)
     if problems:
-        print("FreeDOS case %s:" % name)
+        print("FreeDOS case %s (%s):" % (name, os.path.basename(args.image)))
         for p in problems:
             print("  " + p)
         return 1
-    print("FreeDOS case %s: as on the Linux build" % name)
+    print("FreeDOS case %s (%s): as on the Linux build" % (name, os.path.basename(args.image)))
     return 0
 
 
