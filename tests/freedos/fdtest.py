@@ -308,7 +308,7 @@ class Qemu:
 class Setup:
     """What one boot gets: drive C, the start directory, keys and options."""
 
-    def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="",
+    def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="", post="",
                  hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
                  config=None, subdir=None, eat_kb=None, from_c=False):
         self.__dict__.update(locals())
@@ -359,7 +359,8 @@ def boot(args, work, s, typist=None, timeout=120):
     make_floppy(setup_img, sdir)
     where = "C:\ncd \\" if s.from_c else ("B:\ncd \\%s" % s.subdir if s.subdir else "B:")
     autoexec = "\n".join(["@echo off", where] + [l for l in pre.split("\n") if l.strip()] +
-                         ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES, "A:\\QEXIT", ""])
+                         ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES] +
+                         [l for l in s.post.split("\n") if l.strip()] + ["A:\\QEXIT", ""])
     make_boot(boot_img, args.image, args.tools, autoexec, s.config or config_sys(args))
     q = Qemu(work, boot_img, setup_img, hd, s.setup_ro, s.hd_fails)
     res = {"frames": []}
@@ -651,22 +652,99 @@ def step_names(out):
     return sorted(l.split(": ")[0] for l in out.split("\n") if l.startswith("C:\\"))
 
 
+def screen_rows(dump):
+    return [r.rstrip() for r in dump.split("\n")[:25]]
+
+
+def kur_on_console(args, c_dir, start, work, storm):
+    """LOMSAP /KUR with its report on the console, after fifteen lines and
+    ONCE, so that the report scrolls the screen; then SONRA and a pause.
+    Returns the boot's result with "console", the screen at the pause. With
+    storm, Ctrl-C is typed while the first copies are reported (BREAK ON, so
+    that DOS looks for it at every call), and the screen is taken once the
+    last step line stands: a Ctrl-C left over goes to the batch after the
+    program, whose answer to it is the interpreter's."""
+    pre = "cls\n" + "\n".join("echo ZEILE%02d" % i for i in range(15)) + "\necho ONCE"
+
+    def typist(q, res):
+        t0 = time.time()
+        while time.time() - t0 < 90 and q.alive():
+            try:
+                rows = screen_rows(q.screen())
+            except OSError:
+                return       # it ended (an interpreter that passed the Ctrl-C by)
+            if "SONRA" in rows or (storm and any(r.startswith("C:\\TCP.BAT") for r in rows)):
+                time.sleep(0.5)
+                try:
+                    res["console"] = q.screen()
+                except OSError:
+                    res["console"] = "\n".join(rows)
+                if storm:
+                    res["gave_up"] = True
+                else:
+                    q.cmd("sendkey ret")
+                return
+            if storm and 1 <= sum(r.startswith("C:\\") for r in rows) <= 4:
+                q.cmd("sendkey ctrl-c")
+            else:
+                time.sleep(0.05)
+
+    return boot(args, work, Setup(c_dir, start, command="LOMSAP %s" % " ".join(dostest.KUR),
+                                  pre=pre, post="echo SONRA\npause",
+                                  config=config_sys(args, first="BREAK=ON\r\n")),
+                typist=typist)
+
+
+def console_problems(res, out, storm):
+    """A console run's screen against the redirected run's report: right
+    below ONCE, the report's lines one a row, then (without storm) SONRA;
+    no "^C" among them."""
+    if "console" not in res:
+        return ["the screen never came to the report's end"]
+    rows = screen_rows(res["console"])
+    want = ["ONCE"] + [l for l in out.split("\n") if l] + ([] if storm else ["SONRA"])
+    at = rows.index("ONCE") if "ONCE" in rows else -1
+    if at >= 0 and rows[at:at + len(want)] == want:
+        return []
+    return ["the console is not the report, one line a row below ONCE%s:\n%s" % (
+        "" if storm else ", then SONRA", "\n".join(rows))]
+
+
 def unattended(args, work):
     """LOMSAP /KUR with the three values on the demo drive against the host's
     --install with the same values: drive C byte for byte, the same step
-    lines, errorlevel 0, and /DENE before it the same step lines. Then on a disk whose every write fails: errorlevel
-    1, no question, no hang, drive C as it was."""
+    lines, errorlevel 0, and /DENE before it the same step lines. Then on a
+    disk whose every write fails: errorlevel 1, no question, no hang, drive
+    C as it was. And the report on the console: the same lines, from where
+    the cursor stood, scrolling as DOS output does, no "^C" for Ctrl-C typed
+    meanwhile."""
     problems = []
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture")
-    out_lines = {}
-    for fails in (False, True):
+    out_lines, results = {}, {}
+
+    def one(fails):
         # On the disk that takes its writes, the dry run first: the same
-        # step lines and errorlevel as the real run after it.
-        dry = "" if fails else ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 echo x>A:\\DRYRC.TXT" %
+        # step lines and errorlevel as the real run after it (told through
+        # labels, for SvarCOM's IF ERRORLEVEL).
+        dry = "" if fails else ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 goto dry1\n"
+                                "goto dry0\n:dry1\necho x>A:\\DRYRC.TXT\n:dry0" %
                                 " ".join(dostest.KUR))
-        res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
-                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                         hd_fails=fails, pre=dry))
+        results[fails] = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
+                              Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" %
+                                    " ".join(dostest.KUR), hd_fails=fails, pre=dry))
+
+    def console(name):
+        results[name] = kur_on_console(args, c_dir, start, os.path.join(work, name),
+                                       name == "ctrl-c")
+
+    threads = [threading.Thread(target=one, args=(f,)) for f in (False, True)]
+    threads += [threading.Thread(target=console, args=(s,)) for s in ("console", "ctrl-c")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for fails in (False, True):
+        res = results[fails]
         what = "FreeDOS" + (", every write failing" if fails else "")
         problems += ended(what, res, "1" if fails else "0", rc_word="errorlevel")
         out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
@@ -679,7 +757,6 @@ def unattended(args, work):
             if steps != [l for l in out_lines[fails].split("\n") if l.startswith("C:\\")]:
                 problems.append("/DENE's steps are not the real run's:\n%s\n---\n%s" % (
                     "\n".join(steps), out_lines[fails]))
-            # The file of a redirection is made before the condition is tested.
             if ((mtype(res["boot"], "::DRYRC.TXT") or b"").strip() == b"x") != (res["rc"] != "0"):
                 problems.append("/DENE's errorlevel is not the real run's (%s)" % res["rc"])
         if fails:
@@ -701,6 +778,14 @@ def unattended(args, work):
                     out_lines[fails], host_out))
     if not step_names(out_lines[True]):
         problems.append("no step lines with every write failing:\n" + out_lines[True])
+    what = "FreeDOS, report on the console"
+    res = results["console"]
+    problems += ended(what, res, rc_word="errorlevel")
+    problems += ["%s: %s" % (what, p) for p in console_problems(res, out_lines[False], False)]
+    problems += ["%s: %s" % (what, p)
+                 for p in dostest.compare_trees(res["c_out"], results[False]["c_out"])]
+    problems += ["%s, Ctrl-C typed: %s" % (what, p)
+                 for p in console_problems(results["ctrl-c"], out_lines[False], True)]
     return problems, None
 
 
