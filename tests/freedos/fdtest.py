@@ -83,10 +83,11 @@ def sendkey_name(k):
 # ---------------------------------------------------------------- disks
 
 def assemble_tools(work):
-    """QEXIT.COM, MEMFREE.COM, EAT.COM and MEMSPY.COM from their sources."""
+    """QEXIT.COM, MEMFREE.COM, EAT.COM, LEAVE.COM and MEMSPY.COM from their
+    sources."""
     out = os.path.join(work, "tools")
     os.makedirs(out, exist_ok=True)
-    for name in ("qexit", "memfree", "eat", "memspy"):
+    for name in ("qexit", "memfree", "eat", "leave", "memspy"):
         obj = os.path.join(out, name + ".o")
         dostest.mtools("as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S"))
         dostest.mtools("ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
@@ -310,7 +311,7 @@ class Setup:
 
     def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="", post="",
                  hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
-                 config=None, subdir=None, eat_kb=None, from_c=False):
+                 config=None, subdir=None, eat_kb=None, leave_kb=None, from_c=False):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -340,12 +341,14 @@ def boot(args, work, s, typist=None, timeout=120):
             with open(os.path.join(prog, n), "wb") as f:
                 f.write(data)
     pre = s.pre
-    if s.eat_kb:
-        eat = bytearray(open(os.path.join(args.tools, "EAT.COM"), "rb").read())
-        eat[2:4] = struct.pack("<H", s.eat_kb * 64)
-        with open(os.path.join(sdir, "EAT.COM"), "wb") as f:
-            f.write(bytes(eat))
-        pre = "B:\\EAT\n" + pre
+    # EAT takes eat_kb KB of memory, LEAVE all but leave_kb KB.
+    for tool, kb in (("EAT", s.eat_kb), ("LEAVE", s.leave_kb)):
+        if kb:
+            com = bytearray(open(os.path.join(args.tools, tool + ".COM"), "rb").read())
+            com[2:4] = struct.pack("<H", kb * 64)
+            with open(os.path.join(sdir, tool + ".COM"), "wb") as f:
+                f.write(bytes(com))
+            pre = "B:\\%s\n" % tool + pre
     part = dostest.make_hd(hd, c_tree, s.hd_kb)
     for name in s.readonly:
         dostest.mtools("mattrib", "+r", "-i", part, "::/" + name)
@@ -656,6 +659,24 @@ def screen_rows(dump):
     return [r.rstrip() for r in dump.split("\n")[:25]]
 
 
+def screen_at(marker):
+    """A typist that waits for a row reading marker (the batch then pauses),
+    keeps the screen as "screen" and lets the batch go on: Enter for the
+    pause, and for whatever an interpreter short of memory asks on the way."""
+    def typist(q, res):
+        t0 = time.time()
+        while time.time() - t0 < 90 and q.alive():
+            dump = q.screen()
+            if marker in screen_rows(dump):
+                res["screen"] = dump
+                while time.time() - t0 < 90 and q.alive():
+                    q.cmd("sendkey ret")
+                    time.sleep(0.5)
+                return
+            time.sleep(0.1)
+    return typist
+
+
 def kur_on_console(args, c_dir, start, work, storm):
     """LOMSAP /KUR with its report on the console, after fifteen lines and
     ONCE, so that the report scrolls the screen; then SONRA and a pause.
@@ -854,6 +875,22 @@ def special(args, name, work):
                          eat_kb=400))
         problems += ended("LOMSAP /KUR", res, "1", rc_word="errorlevel",
                           shown="FreeDOS, LOMSAP /KUR")
+        # 23 KB free: LOMSAP.COM loads but has too little memory to run;
+        # it says so, and KUR.BAT takes its errorlevel for a step not done.
+        c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kurbat")
+        res = boot(args, os.path.join(work, "dos-kurbat"),
+                   Setup(c_dir, start, command="call KUR.BAT PC07", post="echo ENDE\npause",
+                         leave_kb=23), typist=screen_at("ENDE"))
+        rows = screen_rows(res.get("screen", ""))
+        want = ["LOMSAP: yeterli bellek yok.", "Bir adim yapilamadi: yukaridaki satirlara bakin.",
+                "ENDE"]
+        problems += ended("KUR.BAT with 23 KB free", res, "1", rc_word="errorlevel",
+                          shown="FreeDOS, KUR.BAT with 23 KB free")
+        if not any(rows[i:i + 3] == want for i in range(len(rows))):
+            problems.append("KUR.BAT with 23 KB free: not %s on the screen:\n%s" % (
+                want, "\n".join(rows)))
+        problems += ["KUR.BAT with 23 KB free: " + p
+                     for p in dostest.compare_trees(res["c_out"], c_dir)]
         return problems, res
     if name == "subdir":
         case = case_dir("update")
