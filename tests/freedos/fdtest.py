@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs LOMSAP.COM on a real DOS, FreeDOS (kernel and FreeCOM as its command
-interpreter), booted headless in qemu, and the Linux build on the same
+"""Runs LOMSAP.COM on a real DOS, FreeDOS (its kernel and a command
+interpreter: FreeCOM, or SvarCOM with --interp svarcom, whichever the boot
+floppy holds), booted headless in qemu, and the Linux build on the same
 input, and compares them.
 
   fdtest.py --case NAME ...    a case of tests/dos/cases/ (same format as for
