@@ -682,34 +682,39 @@ def kur_on_console(args, c_dir, start, work, storm):
     """LOMSAP /KUR with its report on the console, after fifteen lines and
     ONCE, so that the report scrolls the screen; then SONRA and a pause.
     Returns the boot's result with "console", the screen at the pause. With
-    storm, Ctrl-C is typed while the first copies are reported (BREAK ON, so
-    that DOS looks for it at every call), and the screen is taken once the
-    last step line stands: a Ctrl-C left over goes to the batch after the
-    program, whose answer to it is the interpreter's."""
+    storm, Ctrl-C is typed three times while the first copies are reported
+    (BREAK ON, so that DOS looks for it at every call), and "console" is the
+    last screen that still shows ONCE once the last step line stands: a
+    Ctrl-C left over goes to the batch after the program, whose answer to
+    it is the interpreter's."""
     pre = "cls\n" + "\n".join("echo ZEILE%02d" % i for i in range(15)) + "\necho ONCE"
 
     def typist(q, res):
-        t0 = time.time()
+        t0, typed, last = time.time(), 0, None
         while time.time() - t0 < 90 and q.alive():
             try:
                 rows = screen_rows(q.screen())
             except OSError:
-                return       # it ended (an interpreter that passed the Ctrl-C by)
-            if "SONRA" in rows or (storm and any(r.startswith("C:\\TCP.BAT") for r in rows)):
+                break        # it ended (an interpreter that passed the Ctrl-C by)
+            if storm and last is not None:
+                if "ONCE" not in rows or time.time() - last[0] > 1:
+                    break
+                last = (last[0], rows)
+            elif storm and any(r.startswith("C:\\TCP.BAT") for r in rows):
+                last = (time.time(), rows)
+            elif "SONRA" in rows:
                 time.sleep(0.5)
-                try:
-                    res["console"] = q.screen()
-                except OSError:
-                    res["console"] = "\n".join(rows)
-                if storm:
-                    res["gave_up"] = True
-                else:
-                    q.cmd("sendkey ret")
+                res["console"] = q.screen()
+                q.cmd("sendkey ret")
                 return
-            if storm and 1 <= sum(r.startswith("C:\\") for r in rows) <= 4:
+            elif storm and typed < 3 and 1 <= sum(r.startswith("C:\\") for r in rows) <= 4:
                 q.cmd("sendkey ctrl-c")
+                typed += 1
             else:
                 time.sleep(0.05)
+        if last is not None:
+            res["console"] = "\n".join(last[1])
+        res["gave_up"] = storm
 
     return boot(args, work, Setup(c_dir, start, command="LOMSAP %s" % " ".join(dostest.KUR),
                                   pre=pre, post="echo SONRA\npause",
