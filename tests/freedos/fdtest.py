@@ -176,6 +176,49 @@ def make_boot(path, image, tools, autoexec, config):
     dostest.put_tree(path, tmp)
 
 
+def free_clusters(hd, names):
+    """Marks the clusters of the files names (in the root of drive C's FAT16
+    partition) free in every copy of the allocation table, their directory
+    entries left as they are: what a power cut leaves of a file whose entry
+    DOS had written and its allocation not yet."""
+    if not names:
+        return
+    with open(hd, "r+b") as f:
+        d = bytearray(f.read())
+        u16 = lambda at: struct.unpack_from("<H", d, at)[0]  # noqa: E731
+        b = dostest.HD_OFFSET
+        bps, nfat, spf = u16(b + 11), d[b + 16], u16(b + 22)
+        fat = b + u16(b + 14) * bps
+        root = fat + nfat * spf * bps
+        for name in names:
+            entry = dir_entry_name(name)
+            at = next(at for at in range(root, root + u16(b + 17) * 32, 32)
+                      if d[at:at + 11] == entry)
+            cl = u16(at + 26)
+            while 2 <= cl < 0xFFF8:
+                nxt = u16(fat + 2 * cl)
+                for k in range(nfat):
+                    struct.pack_into("<H", d, fat + k * spf * bps + 2 * cl, 0)
+                cl = nxt
+        f.seek(0)
+        f.write(bytes(d))
+
+
+def fsck_problems(hd, work, what):
+    """fsck.fat -n on drive C's partition."""
+    with open(hd, "rb") as f:
+        f.seek(dostest.HD_OFFSET)
+        part = f.read()
+    pfile = os.path.join(work, "part.img")
+    with open(pfile, "wb") as f:
+        f.write(part)
+    fsck = subprocess.run(["fsck.fat", "-n", pfile], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    if fsck.returncode == 0:
+        return []
+    return ["%s: fsck.fat: %s" % (what, fsck.stdout.decode(errors="replace").strip())]
+
+
 def mtype(img, name):
     p = subprocess.run(["mtype", "-i", img, name], stdout=subprocess.PIPE,
                        stderr=subprocess.DEVNULL)
@@ -312,7 +355,8 @@ class Setup:
 
     def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="", post="",
                  hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
-                 config=None, subdir=None, eat_kb=None, leave_kb=None, from_c=False):
+                 config=None, subdir=None, eat_kb=None, leave_kb=None, from_c=False,
+                 unallocated=()):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -353,6 +397,7 @@ def boot(args, work, s, typist=None, timeout=120):
     part = dostest.make_hd(hd, c_tree, s.hd_kb)
     for name in s.readonly:
         dostest.mtools("mattrib", "+r", "-i", part, "::/" + name)
+    free_clusters(hd, s.unallocated)
     if s.fill_free is not None:
         free = disk_free(part)
         if free > s.fill_free:
@@ -637,18 +682,8 @@ def full_disk(args, case, work):
         left = [n for n in got if n.endswith((".bak", ".$$$"))]
         if left:
             problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
-        img = res["part"].split("@@")[0]
-        with open(img, "rb") as f:
-            f.seek(dostest.HD_OFFSET)
-            part = f.read()
-        pfile = os.path.join(work, "part-%d.img" % free)
-        with open(pfile, "wb") as f:
-            f.write(part)
-        fsck = subprocess.run(["fsck.fat", "-n", pfile], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        if fsck.returncode != 0:
-            problems.append("%d bytes free: fsck.fat: %s" % (
-                free, fsck.stdout.decode(errors="replace").strip()))
+        problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%d" % free),
+                                  "%d bytes free" % free)
     return problems, None
 
 
@@ -913,11 +948,20 @@ def special(args, name, work):
         return full_disk(args, case_dir("demo"), work)
     if name == "unattended":
         return unattended(args, work)
+    if name == "half-made":
+        # The temporary files of a cut run, their clusters free in the
+        # allocation table: they go before anything is copied, so that no
+        # copy takes a cluster that their removal then frees again.
+        case = case_dir("leftover")
+        problems, res = redirected(args, case, work, parse_keys("<Enter><Esc>"),
+                                   expect_screen=False,
+                                   unallocated=["CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"])
+        return problems + fsck_problems(res["part"].split("@@")[0], work, "after the install"), res
     raise SystemExit("unknown FreeDOS case %s" % name)
 
 
 SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
-           "setup-ro", "few-files", "full-disk", "unattended"]
+           "setup-ro", "few-files", "full-disk", "unattended", "half-made"]
 
 
 def usable(args):
