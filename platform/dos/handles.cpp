@@ -68,11 +68,11 @@ void handles_child_input(int on)
 }
 
 // On the console the text goes out through the BIOS teletype from where the
-// cursor stands, as DOS would put it (tabs to the next multiple of 8), but
-// without DOS: DOS looks for Ctrl-C at each write to the console and would
-// answer one with "^C" in the middle of the report. Elsewhere (a file, a
-// device) through DOS, with the console output still dropped. The program
-// keeps to display page 0, where DOS's prompt stands.
+// cursor stands, but without DOS: DOS looks for Ctrl-C at each write to the
+// console and would answer one with "^C" in the middle of the report.
+// Elsewhere (a file, a device) through DOS, with the console output still
+// dropped. The reports hold no tab for the teletype to miss, and the
+// program keeps to display page 0, where DOS's prompt stands.
 void handles_report(const char *text, int n)
 {
     int h = saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
@@ -81,17 +81,8 @@ void handles_report(const char *text, int n)
         dosint::file_write(h, text, n);
         return;
     }
-    for (int i = 0; i < n; i++) {
-        char c = text[i];
-        // A tab is blanks until the column after one is a multiple of 8
-        // (the BIOS data area holds the cursor's column).
-        if (c == '\t') {
-            c = ' ';
-            if ((dosint::peekb(0x40, 0x50) & 7) != 7)
-                i--;
-        }
-        dosint::bios_teletype(c);
-    }
+    for (int i = 0; i < n; i++)
+        dosint::bios_teletype(text[i]);
 }
 
 void handles_stop()
