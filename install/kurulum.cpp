@@ -3,6 +3,7 @@
 // row 24, and then the four writers run in their order.
 #include "install.h"
 #include "adim.h"
+#include "ortak.h"
 #include "../app/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
@@ -101,6 +102,7 @@ int kopyala(const dos_find *f, const char *kaynak, const char *hedef)
 
 void lomsap()
 {
+    yarim_kalanlari_sil();
     if (!netvar) {
         dos_command("md c:\\net");
         netvar = 1;          // whether or not md could make it

@@ -1,6 +1,17 @@
 #include "ortak.h"
 #include "adim.h"
 
+void yarim_kalanlari_sil()
+{
+    // The temporary names of the four rewrites (their Kayit in ayar.cpp,
+    // baslangic.cpp and tcpbat.cpp).
+    static const char *const geciciler[] = {"c:\\config.$$$", "c:\\autoexec.$$$",
+                                            "c:\\net\\system.$$$", "c:\\tcp.$$$"};
+    for (const char *g : geciciler)
+        file_remove(g);
+    disk_flush();
+}
+
 void yarim_kaydi_tamamla(const Kayit *k)
 {
     if (!file_exists(k->dosya) && file_exists(k->bak))

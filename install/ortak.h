@@ -31,6 +31,14 @@ TFILE *kayit_ac(const Kayit *k);
 // stays as it was and nothing of the new content is left behind.
 void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k);
 
+// Called first thing in an install, before anything is copied or made:
+// removes the temporary files of the four rewrites that a stopped run left
+// and writes the removals out. A run cut by a power failure can leave such
+// a file's directory entry pointing at clusters the allocation table still
+// calls free; were it removed only after the copies had taken those
+// clusters, its removal would free them under a copied file.
+void yarim_kalanlari_sil();
+
 // Finishes a rewrite that was cut short between the removal of the old
 // file and the rename: when the file is missing and its .BAK is there, the
 // .BAK (which only ever holds a whole new content) takes the file's name

@@ -9,11 +9,19 @@ void disk_flush()
 }
 
 // A rename cannot replace a name on FAT: the old file goes, and the new one
-// takes its name at once, by the program itself; the interpreter's ren is
-// the fallback for a DOS whose direct rename fails.
+// takes its name at once, by the program itself (int 21h 41h and 56h back
+// to back, so that a power cut finds the name missing only for the few
+// sector writes between them); the interpreter's ren is the fallback for a
+// DOS whose direct rename fails. Whatever came before (the new file's name)
+// is on the disk before the old file goes, and the new name after.
 int disk_commit(const char *yeni, const char *dosya, const char *ren)
 {
-    if (disk_exists(dosya) && disk_remove(dosya) != 0) {
+    disk_flush();
+    // A read-only file stays (disk_remove refuses it). Where something
+    // other than a file stands under the name (a directory), the rename
+    // below fails and nothing was removed.
+    int eski = disk_exists(dosya);
+    if (eski && disk_remove(dosya) != 0) {
         disk_remove(yeni);
         return -1;
     }
@@ -22,7 +30,9 @@ int disk_commit(const char *yeni, const char *dosya, const char *ren)
     disk_flush();
     if (disk_exists(dosya) && !disk_exists(yeni))
         return 0;
-    if (disk_exists(dosya))
+    // Not put in place: yeni is kept only where it is all that is left of
+    // the file, for the next run to give it the name.
+    if (disk_exists(dosya) || !eski)
         disk_remove(yeni);
     return -1;
 }

@@ -54,8 +54,8 @@ _start:
     # int 21h AH=09h: print the "$"-terminated text at DS:DX.
     movb $0x09, %ah
     int $0x21
-    # int 21h AH=4Ch: end with AL = 8.
-    movw $0x4C08, %ax
+    # int 21h AH=4Ch: end with AL = 1, as when a step could not be done.
+    movw $0x4C01, %ax
     int $0x21
 1:
     cli

@@ -96,6 +96,18 @@ static inline void bios_cursor_shape(u16 cx)
     asm volatile("int $0x10" : : "a"(0x0100), "c"(cx) : "memory", "cc");
 }
 
+// int 10h AH=0Eh: teletype output of AL on page BH=0 at the BIOS cursor,
+// which moves on; CR, LF, BS and BEL act, the last row scrolls. Some
+// BIOSes lose BP, SI and DI in the scroll.
+static inline void bios_teletype(int c)
+{
+    asm volatile("pushl %%ebp\n\t"
+                 "int $0x10\n\t"
+                 "popl %%ebp"
+                 : : "a"(0x0E00 | (c & 0xFF)), "b"(0)
+                 : "esi", "edi", "memory", "cc");
+}
+
 // ---- Keyboard (int 21h, int 2Fh) -------------------------------------------
 
 // int 21h AH=0Bh: AL=FFh when a character waits on standard input, else 00h.
@@ -254,6 +266,25 @@ static inline unsigned long disk_free(int drive, unsigned long *cluster)
 static inline void disk_reset()
 {
     asm volatile("int $0x21" : : "a"(0x0D00) : "memory", "cc");
+}
+
+// int 21h AH=68h (DOS 3.3 and later): commit the file of handle BX: its
+// data, allocation table and directory entry go out to the disk. -1 when
+// that failed, else 0. An older DOS has no such function: it answers
+// AL = 0 with the carry as it was (cleared here), or the error 1, which
+// is no failure here.
+static inline int file_commit(int h)
+{
+    int a = 0x6800, r;
+    asm volatile("clc\n\t"
+                 "int $0x21\n\t"
+                 "sbbl %1, %1\n\t"
+                 "decw %w0\n\t"
+                 "jnz 1f\n\t"
+                 "xorl %1, %1\n"
+                 "1:"
+                 : "+a"(a), "=r"(r) : "b"(h) : "memory", "cc");
+    return r;
 }
 
 // ---- Directory search (int 21h) ----------------------------------------------

@@ -5,11 +5,19 @@
 #include "dosint.h"
 #include "../str.h"
 
+// The handle of the new file being written (RAW_CREATE_NEW; the install
+// writes one at a time): a rewrite's new content, which must be on the
+// disk before the old file goes.
+static int new_file = -1;
+
 int disk_open(const char *path, int how)
 {
     if (how == RAW_READ)
         return dosint::file_open(path, 0);
-    return dosint::file_create_new(path);
+    int h = dosint::file_create_new(path);
+    if (h >= 0)
+        new_file = h;
+    return h;
 }
 
 int disk_read(int h, char *buf, int n)
@@ -27,9 +35,18 @@ int disk_write(int h, const char *buf, int n)
     return dosint::file_write(h, buf, n);
 }
 
+// A new file is committed before its handle goes (int 21h 68h): a commit
+// that fails (a write DOS had held back and the disk refused) fails the
+// close. A DOS before 3.3 has no commit: there the close updates the
+// directory entry and the disk reset after it writes everything out.
 int disk_close(int h)
 {
-    return dosint::file_close(h);
+    if (h != new_file)
+        return dosint::file_close(h);
+    new_file = -1;
+    int rc = dosint::file_commit(h) | dosint::file_close(h);
+    dosint::disk_reset();
+    return rc;
 }
 
 // A read-only file is kept: DOS itself refuses to remove one, but not every

@@ -25,19 +25,6 @@ extern "C" void lomsap_int29();
 
 static unsigned long console_vector;
 
-// DOS's console output on (1) or dropped (0); dropped from the start of
-// the program, on again for a report meant for the console.
-static void console_output(int on)
-{
-    if (on && console_vector) {
-        dosint::set_far_vector(0x29, console_vector);
-        console_vector = 0;
-    } else if (!on && !console_vector) {
-        console_vector = dosint::get_vector(0x29);
-        dosint::set_vector(0x29, lomsap_int29);
-    }
-}
-
 enum { STDIN = 0, STDOUT = 1, STDERR = 2 };
 
 static int nul = -1;
@@ -61,7 +48,8 @@ static void restore(int h)
 
 void handles_start()
 {
-    console_output(0);
+    console_vector = dosint::get_vector(0x29);
+    dosint::set_vector(0x29, lomsap_int29);
     nul = dosint::file_open("NUL", 2);
     if (nul < 0)
         return;
@@ -79,11 +67,22 @@ void handles_child_input(int on)
         restore(STDIN);
 }
 
+// On the console the text goes out through the BIOS teletype from where the
+// cursor stands, but without DOS: DOS looks for Ctrl-C at each write to the
+// console and would answer one with "^C" in the middle of the report.
+// Elsewhere (a file, a device) through DOS, with the console output still
+// dropped. The reports hold no tab for the teletype to miss, and the
+// program keeps to display page 0, where DOS's prompt stands.
 void handles_report(const char *text, int n)
 {
-    console_output(1);
-    dosint::file_write(saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT, text, n);
-    console_output(0);
+    int h = saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
+    int info = dosint::device_info(h);
+    if (info < 0 || (info & 0x82) != 0x82) {
+        dosint::file_write(h, text, n);
+        return;
+    }
+    for (int i = 0; i < n; i++)
+        dosint::bios_teletype(text[i]);
 }
 
 void handles_stop()
@@ -95,5 +94,7 @@ void handles_stop()
         dosint::file_close(nul);
         nul = -1;
     }
-    console_output(1);
+    if (console_vector)
+        dosint::set_far_vector(0x29, console_vector);
+    console_vector = 0;
 }

@@ -13,7 +13,7 @@ void handles_start();
 // waiting on the keyboard or taking keys from the program's key file.
 void handles_child_input(int on);
 // Writes n bytes of a report to the program's own standard output as it
-// was found (the console or a file), with the console output on for it.
+// was found (the console, from where its cursor stands, or a file).
 void handles_report(const char *text, int n);
 // Gives the three handles and the console output back as they were found.
 void handles_stop();

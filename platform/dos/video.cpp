@@ -51,9 +51,11 @@ void vid_cursor_pos(int col, int row)
     cursor_dirty = 1;
 }
 
+// A run without the screen leaves the cursor to DOS's and the teletype's
+// output: it is neither moved nor reshaped.
 void video_sync_cursor()
 {
-    if (cursor_dirty) {
+    if (cursor_dirty && !tty_off) {
         dosint::bios_cursor_pos(cursor_col, cursor_row);
         cursor_dirty = 0;
     }
@@ -64,7 +66,8 @@ static int cursor_shown = 1;
 void vid_cursor_shape(int shown)
 {
     cursor_shown = shown;
-    dosint::bios_cursor_shape(shown ? normal_cursor : 0x2000);
+    if (!tty_off)
+        dosint::bios_cursor_shape(shown ? normal_cursor : 0x2000);
 }
 
 void video_restore_cursor()

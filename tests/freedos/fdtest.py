@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Runs LOMSAP.COM on a real DOS, FreeDOS (kernel and FreeCOM as its command
-interpreter), booted headless in qemu, and the Linux build on the same
+"""Runs LOMSAP.COM on a real DOS, FreeDOS (its kernel and a command
+interpreter: FreeCOM, or SvarCOM with --interp svarcom, whichever the boot
+floppy holds), booted headless in qemu, and the Linux build on the same
 input, and compares them.
 
   fdtest.py --case NAME ...    a case of tests/dos/cases/ (same format as for
@@ -83,10 +84,11 @@ def sendkey_name(k):
 # ---------------------------------------------------------------- disks
 
 def assemble_tools(work):
-    """QEXIT.COM, MEMFREE.COM, EAT.COM and MEMSPY.COM from their sources."""
+    """QEXIT.COM, MEMFREE.COM, EAT.COM, LEAVE.COM and MEMSPY.COM from their
+    sources."""
     out = os.path.join(work, "tools")
     os.makedirs(out, exist_ok=True)
-    for name in ("qexit", "memfree", "eat", "memspy"):
+    for name in ("qexit", "memfree", "eat", "leave", "memspy"):
         obj = os.path.join(out, name + ".o")
         dostest.mtools("as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S"))
         dostest.mtools("ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
@@ -142,23 +144,22 @@ def make_floppy(path, src_dir, label="SETUP"):
             f.write(bytes(data))
 
 
-RC_LINES = """if errorlevel 4 goto high
-if errorlevel 3 echo rc3>A:\\RC.TXT
-if errorlevel 3 goto done
-if errorlevel 2 echo rc2>A:\\RC.TXT
-if errorlevel 2 goto done
-if errorlevel 1 echo rc1>A:\\RC.TXT
-if errorlevel 1 goto done
-echo rc0>A:\\RC.TXT
-goto done
-:high
-echo rc4>A:\\RC.TXT
-:done"""
-
-CONFIG = "FILES=20\r\nBUFFERS=20\r\nSHELL=A:\\COMMAND.COM A:\\ /E:1024 /P\r\n"
+# Through labels: SvarCOM's IF ERRORLEVEL does not redirect the ECHO after it.
+RC_LINES = "\n".join(["if errorlevel %d goto rc%d" % (n, n) for n in (4, 3, 2, 1)] +
+                     ["echo rc0>A:\\RC.TXT", "goto done"] +
+                     ["%s\necho rc%d>A:\\RC.TXT\ngoto done" % (":rc%d" % n, n) for n in (1, 2, 3, 4)] +
+                     [":done"])
 
 
-def make_boot(path, image, tools, autoexec, config=None):
+def config_sys(args, files=20, buffers=20, env=1024, first=""):
+    """The boot floppy's CONFIG.SYS. SvarCOM takes no directory of its own
+    after its name in SHELL=, FreeCOM does."""
+    where = "" if args.interp == "svarcom" else " A:\\"
+    return "%sFILES=%d\r\nBUFFERS=%d\r\nSHELL=A:\\COMMAND.COM%s /E:%d /P\r\n" % (
+        first, files, buffers, where, env)
+
+
+def make_boot(path, image, tools, autoexec, config):
     shutil.copy(image, path)
     os.chmod(path, 0o644)
     for n in ("AUTOEXEC.BAT", "CONFIG.SYS", "README.TXT"):
@@ -167,12 +168,55 @@ def make_boot(path, image, tools, autoexec, config=None):
     shutil.rmtree(tmp, ignore_errors=True)
     os.makedirs(tmp)
     with open(os.path.join(tmp, "CONFIG.SYS"), "wb") as f:
-        f.write((config or CONFIG).encode("latin-1"))
+        f.write(config.encode("latin-1"))
     with open(os.path.join(tmp, "AUTOEXEC.BAT"), "wb") as f:
         f.write(autoexec.replace("\n", "\r\n").encode("latin-1"))
     for t in ("QEXIT.COM", "MEMFREE.COM", "MEMSPY.COM"):
         shutil.copy(os.path.join(tools, t), tmp)
     dostest.put_tree(path, tmp)
+
+
+def free_clusters(hd, names):
+    """Marks the clusters of the files names (in the root of drive C's FAT16
+    partition) free in every copy of the allocation table, their directory
+    entries left as they are: what a power cut leaves of a file whose entry
+    DOS had written and its allocation not yet."""
+    if not names:
+        return
+    with open(hd, "r+b") as f:
+        d = bytearray(f.read())
+        u16 = lambda at: struct.unpack_from("<H", d, at)[0]  # noqa: E731
+        b = dostest.HD_OFFSET
+        bps, nfat, spf = u16(b + 11), d[b + 16], u16(b + 22)
+        fat = b + u16(b + 14) * bps
+        root = fat + nfat * spf * bps
+        for name in names:
+            entry = dir_entry_name(name)
+            at = next(at for at in range(root, root + u16(b + 17) * 32, 32)
+                      if d[at:at + 11] == entry)
+            cl = u16(at + 26)
+            while 2 <= cl < 0xFFF8:
+                nxt = u16(fat + 2 * cl)
+                for k in range(nfat):
+                    struct.pack_into("<H", d, fat + k * spf * bps + 2 * cl, 0)
+                cl = nxt
+        f.seek(0)
+        f.write(bytes(d))
+
+
+def fsck_problems(hd, work, what):
+    """fsck.fat -n on drive C's partition."""
+    with open(hd, "rb") as f:
+        f.seek(dostest.HD_OFFSET)
+        part = f.read()
+    pfile = os.path.join(work, "part.img")
+    with open(pfile, "wb") as f:
+        f.write(part)
+    fsck = subprocess.run(["fsck.fat", "-n", pfile], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    if fsck.returncode == 0:
+        return []
+    return ["%s: fsck.fat: %s" % (what, fsck.stdout.decode(errors="replace").strip())]
 
 
 def mtype(img, name):
@@ -309,9 +353,10 @@ class Qemu:
 class Setup:
     """What one boot gets: drive C, the start directory, keys and options."""
 
-    def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="",
+    def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="", post="",
                  hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
-                 config=None, subdir=None, eat_kb=None, from_c=False):
+                 config=None, subdir=None, eat_kb=None, leave_kb=None, from_c=False,
+                 unallocated=()):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -341,15 +386,18 @@ def boot(args, work, s, typist=None, timeout=120):
             with open(os.path.join(prog, n), "wb") as f:
                 f.write(data)
     pre = s.pre
-    if s.eat_kb:
-        eat = bytearray(open(os.path.join(args.tools, "EAT.COM"), "rb").read())
-        eat[2:4] = struct.pack("<H", s.eat_kb * 64)
-        with open(os.path.join(sdir, "EAT.COM"), "wb") as f:
-            f.write(bytes(eat))
-        pre = "B:\\EAT\n" + pre
+    # EAT takes eat_kb KB of memory, LEAVE all but leave_kb KB.
+    for tool, kb in (("EAT", s.eat_kb), ("LEAVE", s.leave_kb)):
+        if kb:
+            com = bytearray(open(os.path.join(args.tools, tool + ".COM"), "rb").read())
+            com[2:4] = struct.pack("<H", kb * 64)
+            with open(os.path.join(sdir, tool + ".COM"), "wb") as f:
+                f.write(bytes(com))
+            pre = "B:\\%s\n" % tool + pre
     part = dostest.make_hd(hd, c_tree, s.hd_kb)
     for name in s.readonly:
         dostest.mtools("mattrib", "+r", "-i", part, "::/" + name)
+    free_clusters(hd, s.unallocated)
     if s.fill_free is not None:
         free = disk_free(part)
         if free > s.fill_free:
@@ -360,8 +408,9 @@ def boot(args, work, s, typist=None, timeout=120):
     make_floppy(setup_img, sdir)
     where = "C:\ncd \\" if s.from_c else ("B:\ncd \\%s" % s.subdir if s.subdir else "B:")
     autoexec = "\n".join(["@echo off", where] + [l for l in pre.split("\n") if l.strip()] +
-                         ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES, "A:\\QEXIT", ""])
-    make_boot(boot_img, args.image, args.tools, autoexec, s.config)
+                         ["A:\\MEMFREE >A:\\MEM0.TXT", s.command, RC_LINES] +
+                         [l for l in s.post.split("\n") if l.strip()] + ["A:\\QEXIT", ""])
+    make_boot(boot_img, args.image, args.tools, autoexec, s.config or config_sys(args))
     q = Qemu(work, boot_img, setup_img, hd, s.setup_ro, s.hd_fails)
     res = {"frames": []}
     t0 = time.time()
@@ -633,18 +682,8 @@ def full_disk(args, case, work):
         left = [n for n in got if n.endswith((".bak", ".$$$"))]
         if left:
             problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
-        img = res["part"].split("@@")[0]
-        with open(img, "rb") as f:
-            f.seek(dostest.HD_OFFSET)
-            part = f.read()
-        pfile = os.path.join(work, "part-%d.img" % free)
-        with open(pfile, "wb") as f:
-            f.write(part)
-        fsck = subprocess.run(["fsck.fat", "-n", pfile], stdout=subprocess.PIPE,
-                              stderr=subprocess.STDOUT)
-        if fsck.returncode != 0:
-            problems.append("%d bytes free: fsck.fat: %s" % (
-                free, fsck.stdout.decode(errors="replace").strip()))
+        problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%d" % free),
+                                  "%d bytes free" % free)
     return problems, None
 
 
@@ -652,22 +691,122 @@ def step_names(out):
     return sorted(l.split(": ")[0] for l in out.split("\n") if l.startswith("C:\\"))
 
 
+def screen_rows(dump):
+    return [r.rstrip() for r in dump.split("\n")[:25]]
+
+
+def screen_at(marker):
+    """A typist that waits for a row reading marker (the batch then pauses),
+    keeps the screen as "screen" and lets the batch go on: Enter for the
+    pause, and for whatever an interpreter short of memory asks on the way."""
+    def typist(q, res):
+        t0 = time.time()
+        while time.time() - t0 < 90 and q.alive():
+            dump = q.screen()
+            if marker in screen_rows(dump):
+                res["screen"] = dump
+                while time.time() - t0 < 90 and q.alive():
+                    q.cmd("sendkey ret")
+                    time.sleep(0.5)
+                return
+            time.sleep(0.1)
+    return typist
+
+
+def kur_on_console(args, c_dir, start, work, storm):
+    """LOMSAP /KUR with its report on the console, after fifteen lines and
+    ONCE, so that the report scrolls the screen; then SONRA and a pause.
+    Returns the boot's result with "console", the screen at the pause. With
+    storm, Ctrl-C is typed three times while the first copies are reported
+    (BREAK ON, so that DOS looks for it at every call), and "console" is the
+    last screen that still shows ONCE once the last step line stands: a
+    Ctrl-C left over goes to the batch after the program, whose answer to
+    it is the interpreter's."""
+    pre = "cls\n" + "\n".join("echo ZEILE%02d" % i for i in range(15)) + "\necho ONCE"
+
+    def typist(q, res):
+        t0, typed, last = time.time(), 0, None
+        while time.time() - t0 < 90 and q.alive():
+            try:
+                rows = screen_rows(q.screen())
+            except OSError:
+                break        # it ended (an interpreter that passed the Ctrl-C by)
+            if storm and last is not None:
+                if "ONCE" not in rows or time.time() - last[0] > 1:
+                    break
+                last = (last[0], rows)
+            elif storm and any(r.startswith("C:\\TCP.BAT") for r in rows):
+                last = (time.time(), rows)
+            elif "SONRA" in rows:
+                time.sleep(0.5)
+                res["console"] = q.screen()
+                q.cmd("sendkey ret")
+                return
+            elif storm and typed < 3 and 1 <= sum(r.startswith("C:\\") for r in rows) <= 4:
+                q.cmd("sendkey ctrl-c")
+                typed += 1
+            else:
+                time.sleep(0.05)
+        if last is not None:
+            res["console"] = "\n".join(last[1])
+        res["gave_up"] = storm
+
+    return boot(args, work, Setup(c_dir, start, command="LOMSAP %s" % " ".join(dostest.KUR),
+                                  pre=pre, post="echo SONRA\npause",
+                                  config=config_sys(args, first="BREAK=ON\r\n")),
+                typist=typist)
+
+
+def console_problems(res, out, storm):
+    """A console run's screen against the redirected run's report: right
+    below ONCE, the report's lines one a row, then (without storm) SONRA;
+    no "^C" among them."""
+    if "console" not in res:
+        return ["the screen never came to the report's end"]
+    rows = screen_rows(res["console"])
+    want = ["ONCE"] + [l for l in out.split("\n") if l] + ([] if storm else ["SONRA"])
+    at = rows.index("ONCE") if "ONCE" in rows else -1
+    if at >= 0 and rows[at:at + len(want)] == want:
+        return []
+    return ["the console is not the report, one line a row below ONCE%s:\n%s" % (
+        "" if storm else ", then SONRA", "\n".join(rows))]
+
+
 def unattended(args, work):
     """LOMSAP /KUR with the three values on the demo drive against the host's
     --install with the same values: drive C byte for byte, the same step
-    lines, errorlevel 0, and /DENE before it the same step lines. Then on a disk whose every write fails: errorlevel
-    1, no question, no hang, drive C as it was."""
+    lines, errorlevel 0, and /DENE before it the same step lines. Then on a
+    disk whose every write fails: errorlevel 1, no question, no hang, drive
+    C as it was. And the report on the console: the same lines, from where
+    the cursor stood, scrolling as DOS output does, no "^C" for Ctrl-C typed
+    meanwhile."""
     problems = []
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture")
-    out_lines = {}
-    for fails in (False, True):
+    out_lines, results = {}, {}
+
+    def one(fails):
         # On the disk that takes its writes, the dry run first: the same
-        # step lines and errorlevel as the real run after it.
-        dry = "" if fails else ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 echo x>A:\\DRYRC.TXT" %
+        # step lines and errorlevel as the real run after it (told through
+        # labels, for SvarCOM's IF ERRORLEVEL).
+        dry = "" if fails else ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 goto dry1\n"
+                                "goto dry0\n:dry1\necho x>A:\\DRYRC.TXT\n:dry0" %
                                 " ".join(dostest.KUR))
-        res = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
-                   Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                         hd_fails=fails, pre=dry))
+        results[fails] = boot(args, os.path.join(work, "dos-fails" if fails else "dos"),
+                              Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" %
+                                    " ".join(dostest.KUR), hd_fails=fails, pre=dry))
+
+    def console(name):
+        results[name] = kur_on_console(args, c_dir, start, os.path.join(work, name),
+                                       name == "ctrl-c")
+
+    threads = [threading.Thread(target=one, args=(f,)) for f in (False, True)]
+    threads += [threading.Thread(target=console, args=(s,)) for s in ("console", "ctrl-c")]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for fails in (False, True):
+        res = results[fails]
         what = "FreeDOS" + (", every write failing" if fails else "")
         problems += ended(what, res, "1" if fails else "0", rc_word="errorlevel")
         out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
@@ -680,7 +819,6 @@ def unattended(args, work):
             if steps != [l for l in out_lines[fails].split("\n") if l.startswith("C:\\")]:
                 problems.append("/DENE's steps are not the real run's:\n%s\n---\n%s" % (
                     "\n".join(steps), out_lines[fails]))
-            # The file of a redirection is made before the condition is tested.
             if ((mtype(res["boot"], "::DRYRC.TXT") or b"").strip() == b"x") != (res["rc"] != "0"):
                 problems.append("/DENE's errorlevel is not the real run's (%s)" % res["rc"])
         if fails:
@@ -702,6 +840,14 @@ def unattended(args, work):
                     out_lines[fails], host_out))
     if not step_names(out_lines[True]):
         problems.append("no step lines with every write failing:\n" + out_lines[True])
+    what = "FreeDOS, report on the console"
+    res = results["console"]
+    problems += ended(what, res, rc_word="errorlevel")
+    problems += ["%s: %s" % (what, p) for p in console_problems(res, out_lines[False], False)]
+    problems += ["%s: %s" % (what, p)
+                 for p in dostest.compare_trees(res["c_out"], results[False]["c_out"])]
+    problems += ["%s, Ctrl-C typed: %s" % (what, p)
+                 for p in console_problems(results["ctrl-c"], out_lines[False], True)]
     return problems, None
 
 
@@ -722,7 +868,7 @@ def special(args, name, work):
         # (DOS looks for them at every call): no copy stops.
         keys = parse_keys("<Enter><Esc>")
         return typed(args, case_dir("update"), work, keys, install_keys=(0,),
-                     storm=["ctrl-pause", "ctrl-c"], config="BREAK=ON\r\n" + CONFIG)
+                     storm=["ctrl-pause", "ctrl-c"], config=config_sys(args, first="BREAK=ON\r\n"))
     if name == "failing-disk":
         # Every write to drive C fails: no question from DOS or the command
         # interpreter, no hang; nothing changes; the screen is the Linux
@@ -770,6 +916,22 @@ def special(args, name, work):
                          eat_kb=400))
         problems += ended("LOMSAP /KUR", res, "1", rc_word="errorlevel",
                           shown="FreeDOS, LOMSAP /KUR")
+        # 23 KB free: LOMSAP.COM loads but has too little memory to run;
+        # it says so, and KUR.BAT takes its errorlevel for a step not done.
+        c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kurbat")
+        res = boot(args, os.path.join(work, "dos-kurbat"),
+                   Setup(c_dir, start, command="call KUR.BAT PC07", post="echo ENDE\npause",
+                         leave_kb=23), typist=screen_at("ENDE"))
+        rows = screen_rows(res.get("screen", ""))
+        want = ["LOMSAP: yeterli bellek yok.", "Bir adim yapilamadi: yukaridaki satirlara bakin.",
+                "ENDE"]
+        problems += ended("KUR.BAT with 23 KB free", res, "1", rc_word="errorlevel",
+                          shown="FreeDOS, KUR.BAT with 23 KB free")
+        if not any(rows[i:i + 3] == want for i in range(len(rows))):
+            problems.append("KUR.BAT with 23 KB free: not %s on the screen:\n%s" % (
+                want, "\n".join(rows)))
+        problems += ["KUR.BAT with 23 KB free: " + p
+                     for p in dostest.compare_trees(res["c_out"], c_dir)]
         return problems, res
     if name == "subdir":
         case = case_dir("update")
@@ -781,16 +943,25 @@ def special(args, name, work):
     if name == "few-files":
         case = case_dir("update")
         return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
-                          config="FILES=8\r\nBUFFERS=2\r\nSHELL=A:\\COMMAND.COM A:\\ /E:256 /P\r\n")
+                          config=config_sys(args, files=8, buffers=2, env=256))
     if name == "full-disk":
         return full_disk(args, case_dir("demo"), work)
     if name == "unattended":
         return unattended(args, work)
+    if name == "half-made":
+        # The temporary files of a cut run, their clusters free in the
+        # allocation table: they go before anything is copied, so that no
+        # copy takes a cluster that their removal then frees again.
+        case = case_dir("leftover")
+        problems, res = redirected(args, case, work, parse_keys("<Enter><Esc>"),
+                                   expect_screen=False,
+                                   unallocated=["CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"])
+        return problems + fsck_problems(res["part"].split("@@")[0], work, "after the install"), res
     raise SystemExit("unknown FreeDOS case %s" % name)
 
 
 SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
-           "setup-ro", "few-files", "full-disk", "unattended"]
+           "setup-ro", "few-files", "full-disk", "unattended", "half-made"]
 
 
 def usable(args):
@@ -808,6 +979,8 @@ def main():
     ap.add_argument("--case", help="a case of tests/dos/cases")
     ap.add_argument("--special", choices=SPECIAL)
     ap.add_argument("--image", required=True, help="the FreeDOS boot floppy")
+    ap.add_argument("--interp", choices=["freecom", "svarcom"], default="freecom",
+                    help="the boot floppy's command interpreter (COMMAND.COM)")
     ap.add_argument("--com", required=True)
     ap.add_argument("--dump-com", required=True)
     ap.add_argument("--host", required=True)
@@ -845,11 +1018,11 @@ def main():
     else:
         problems, _ = special(args, name, work)
     if problems:
-        print("FreeDOS case %s:" % name)
+        print("FreeDOS case %s (%s):" % (name, os.path.basename(args.image)))
         for p in problems:
             print("  " + p)
         return 1
-    print("FreeDOS case %s: as on the Linux build" % name)
+    print("FreeDOS case %s (%s): as on the Linux build" % (name, os.path.basename(args.image)))
     return 0
 
 
