@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,32 @@ inline Outcome run(const std::string &bin, const std::filesystem::path &cwd,
     r.out = out_file.empty() ? files::slurp(out) : "";
     r.err = files::slurp(err);
     return r;
+}
+
+// The lines of a program's output, without their line feeds.
+inline std::vector<std::string> lines_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::stringstream s(text);
+    for (std::string l; std::getline(s, l);)
+        out.push_back(l);
+    return out;
+}
+
+// How two trees of files (relative path -> content) differ, a line each.
+inline std::string tree_diff(const std::map<std::string, std::string> &a,
+                             const std::map<std::string, std::string> &b)
+{
+    std::string out;
+    for (auto &[k, v] : a)
+        if (!b.count(k))
+            out += "  only before: " + k + "\n";
+        else if (b.at(k) != v)
+            out += "  differs: " + k + "\n";
+    for (auto &[k, v] : b)
+        if (!a.count(k))
+            out += "  only after: " + k + "\n";
+    return out;
 }
 
 } // namespace program

@@ -185,7 +185,7 @@ bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, b
         ok = false;
     if (ok && unnamed && !replace) {
         note_added(d, name, DT_REG);
-        copy_made(d, name);
+        copy_made(d);
         return true;
     }
     if (!ok) {
@@ -205,7 +205,7 @@ bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, b
     if (replace)
         note_removed(d, name);
     note_added(d, name, DT_REG);
-    copy_made(d, name);
+    copy_made(d);
     return true;
 }
 

@@ -30,16 +30,23 @@ static bool same_dir(const Dir *a, const Dir *b)
 // handle of its own (a listing may be dropped meanwhile).
 static std::vector<int> unflushed_dirs;
 
-void name_changed(const Dir *d)
+// Keeps a handle of d's directory in v, once for each directory (or, with
+// whole_fs, for each file system).
+static void keep_handle(std::vector<int> &v, const Dir *d, bool whole_fs)
 {
-    for (int fd : unflushed_dirs) {
+    for (int fd : v) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_dev == d->dev && st.st_ino == d->ino)
+        if (fstat(fd, &st) == 0 && st.st_dev == d->dev && (whole_fs || st.st_ino == d->ino))
             return;
     }
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0)
-        unflushed_dirs.push_back(fd);
+        v.push_back(fd);
+}
+
+void name_changed(const Dir *d)
+{
+    keep_handle(unflushed_dirs, d, false);
 }
 
 void flush_dirs()
@@ -57,16 +64,9 @@ void flush_dirs()
 // cp -r costs, where a flush of each file would cost a journal commit each.
 static std::vector<int> unflushed_copies;
 
-void copy_made(const Dir *d, const std::string &)
+void copy_made(const Dir *d)
 {
-    for (int fd : unflushed_copies) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_dev == d->dev)
-            return;
-    }
-    int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
-    if (fd >= 0)
-        unflushed_copies.push_back(fd);
+    keep_handle(unflushed_copies, d, true);
 }
 
 void flush_copies()

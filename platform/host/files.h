@@ -21,7 +21,7 @@ bool write_all(int fd, const char *p, size_t n);
 // program.
 void name_changed(const Dir *d);
 void flush_dirs();
-void copy_made(const Dir *d, const std::string &name);
+void copy_made(const Dir *d);
 void flush_copies();
 
 // Host rename used by file_rename and the interpreter's ren: the entry

@@ -83,28 +83,8 @@ void copy_drive(const fs::path &from, const fs::path &to, int depth = 0)
     }
 }
 
-std::string differences(const Snapshot &a, const Snapshot &b)
-{
-    std::string out;
-    for (auto &[k, v] : a)
-        if (!b.count(k))
-            out += "  only before: " + k + "\n";
-        else if (b.at(k) != v)
-            out += "  differs: " + k + "\n";
-    for (auto &[k, v] : b)
-        if (!a.count(k))
-            out += "  only after: " + k + "\n";
-    return out;
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string l; std::getline(s, l);)
-        out.push_back(l);
-    return out;
-}
+using program::lines_of;
+using program::tree_diff;
 
 const char ROOM[] = " (if the disk still has room)";
 
@@ -181,7 +161,7 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     std::vector<std::string> dry_args = args;
     dry_args.push_back("--dry-run");
     program::Outcome dry = t.run(p, dry_args, prefix);
-    EXPECT_EQ("", differences(before, snapshot(c))) << what << ": the dry run changed drive C";
+    EXPECT_EQ("", tree_diff(before, snapshot(c))) << what << ": the dry run changed drive C";
     EXPECT_TRUE(fs::is_empty(t.dir / "tmp")) << what << ": the dry run left a file";
     // The copy of the drive that the diff is given to, made now.
     fs::path patched = t.dir / "patched";
@@ -250,7 +230,7 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     for (Snapshot *s : {&after, &predicted})
         for (auto it = s->begin(); it != s->end();)
             it = it->second == "<dir>" ? s->erase(it) : std::next(it);
-    EXPECT_EQ("", differences(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
+    EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
 }
 
 struct Fixture {
@@ -397,7 +377,7 @@ TEST_F(DryRun, TakesATmpdirOnDriveC)
     program::Outcome r = run(p, {"--install", "--dry-run"}, {}, p / "c" / "TEMP");
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("+++ b/CONFIG.SYS")) << r.out;
-    EXPECT_EQ("", differences(before, snapshot(p / "c")));
+    EXPECT_EQ("", tree_diff(before, snapshot(p / "c")));
 }
 
 TEST_F(DryRun, OfADriveWithALinkLoopEnds)
@@ -409,7 +389,7 @@ TEST_F(DryRun, OfADriveWithALinkLoopEnds)
     program::Outcome r = run(p, {"--install", "--computer-name", "PC07", "--dry-run"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_NE(std::string::npos, r.out.find("+istasyon_adi=PC07")) << r.out;
-    EXPECT_EQ("", differences(before, snapshot(p / "c")));
+    EXPECT_EQ("", tree_diff(before, snapshot(p / "c")));
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
@@ -444,8 +424,8 @@ TEST_F(DryRun, EndedAnywhereLeavesNothing)
                                                "inject=" + name + ":signal=SIGKILL:when=" + std::to_string(k)});
             kills += r.status != 0;
             ASSERT_TRUE(fs::is_empty(dir / "tmp")) << at;
-            ASSERT_EQ("", differences(c, snapshot(p / "c"))) << at;
-            ASSERT_EQ("", differences(start, snapshot(p / "start"))) << at;
+            ASSERT_EQ("", tree_diff(c, snapshot(p / "c"))) << at;
+            ASSERT_EQ("", tree_diff(start, snapshot(p / "start"))) << at;
         }
     EXPECT_GT(kills, 100);
     for (const char *sig : {"INT", "TERM", "HUP", "QUIT", "USR1", "ALRM"}) {
@@ -454,7 +434,7 @@ TEST_F(DryRun, EndedAnywhereLeavesNothing)
                                            std::string("inject=pwrite64:signal=SIG") + sig + ":when=1"};
         run(p, args, prefix);
         EXPECT_TRUE(fs::is_empty(dir / "tmp")) << sig;
-        EXPECT_EQ("", differences(c, snapshot(p / "c"))) << sig;
+        EXPECT_EQ("", tree_diff(c, snapshot(p / "c"))) << sig;
     }
 }
 

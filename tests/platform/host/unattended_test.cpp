@@ -34,29 +34,8 @@ using files::slurp;
 using trust::Tree;
 using trust::tree;
 
-std::string tree_diff(const Tree &a, const Tree &b)
-{
-    std::string out;
-    for (auto &[k, v] : a)
-        if (!b.count(k))
-            out += "  only before: " + k + "\n";
-        else if (b.at(k) != v)
-            out += "  differs: " + k + "\n";
-    for (auto &[k, v] : b)
-        if (!a.count(k))
-            out += "  only after: " + k + "\n";
-    return out;
-}
-
-std::vector<std::string> lines_of(const std::string &text)
-{
-    std::vector<std::string> out;
-    std::stringstream s(text);
-    for (std::string l; std::getline(s, l);)
-        out.push_back(l);
-    return out;
-}
-
+using program::lines_of;
+using program::tree_diff;
 using program::Outcome;
 
 struct Unattended : ::testing::Test {
