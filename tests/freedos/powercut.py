@@ -87,7 +87,7 @@ USER_CONFIG = ("FILES=20\r\nBUFFERS=%d\r\nDEVICE=C:\\DOS\\NULDRV.SYS\r\n"
 USER_AUTOEXEC = ("@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\nSET TEMP=C:\\DOS\r\n"
                  "IF EXIST B:\\RUN.BAT B:\\RUN.BAT\r\nC:\\DOS\\QEXIT\r\n")
 OLD_TCP = "C:\\NET\\net initialize\r\nC:\\NET\\net logon /yes\r\nnet use g: \"\\\\ESKI\\ORTAK\"\r\n"
-FLOPPY_CONFIG = "FILES=20\r\nBUFFERS=%d\r\nSHELL=A:\\COMMAND.COM A:\\ /E:1024 /P\r\n"
+FLOPPY_CONFIG = "FILES=20\r\nBUFFERS=%d\r\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n"
 RUN_BAT = "\n".join(["@ECHO OFF", "B:", "B:\\CALLS", "B:\\MARK install", "%s",
                      "IF ERRORLEVEL 1 B:\\MARK errorlevel 1 or more", "B:\\MARK done",
                      "A:\\QEXIT", ""])
@@ -233,8 +233,9 @@ def fsck(img, work):
     os.remove(os.path.join(work, "part.img"))
     if p.returncode == 0:
         return None
-    lines = p.stdout.decode(errors="replace").splitlines()
-    return "\n".join(l for l in lines[1:] if l.strip() and not l.startswith("Leaving"))
+    # Its first line names fsck.fat, its last counts the files.
+    lines = p.stdout.decode(errors="replace").splitlines()[1:-1]
+    return "\n".join(l for l in lines if l.strip() and not l.startswith("Leaving")) or "?"
 
 
 # ---------------------------------------------------------------- qemu
@@ -355,9 +356,11 @@ def judge_cut(work, d, ref, variant, cut):
     end, _, letters = install(work, d, variant, img, "c", cut=cut)
     rec = {"end": end, "letters": len(letters)}
     rec["fsck_cut"] = fsck(img, work)
+    shutil.copy(img, os.path.join(work, "c-cut.img"))     # as the cut left it
     have = drive_c(img, os.path.join(work, "c-cut"))
     rec["states"] = {n: state(have, n, r["old"].get(n), r["new"][n]) for n in FILES}
-    rec["leftovers"] = sorted(n for n in have if n.endswith((".$$$", ".bak")))
+    rec["temporary"] = sorted(n for n in have if n.endswith(".$$$"))
+    rec["bak"] = sorted(n for n in have if n.endswith(".bak"))
     rec["zero_copies"] = sorted(n for n in have if n.startswith("net/") and have[n] == b""
                                 and r["new"].get(n))
     rec["config"], rec["driver"], rec["autoexec"] = fresh_boot(work, d, img, r["boot_timeout"])
@@ -446,7 +449,8 @@ def table(recs):
             1 for r in recs if not r["autoexec"]),
         "fresh boots with CONFIG.SYS but not the client's driver: %d" % sum(
             1 for r in recs if r["config"] and not r["driver"]),
-        "leftover .$$$ or .BAK after the cut: %d" % sum(1 for r in recs if r["leftovers"]),
+        "cuts that left a .$$$: %d, a .BAK: %d" % (sum(1 for r in recs if r["temporary"]),
+                                                   sum(1 for r in recs if r["bak"])),
         "client files at 0 bytes after the cut: %d" % sum(1 for r in recs if r["zero_copies"]),
         "fsck.fat errors after the cut: %d" % sum(1 for r in recs if r["fsck_cut"]),
         "second installs that failed (hang, errorlevel): %d" % sum(
@@ -541,7 +545,8 @@ def main():
             i, variant_name(v), at[1], at[0], len(ref[v]["letters"]), ", ".join(r["states"][n] for n in FILES),
             "CONFIG.SYS" if r["config"] else "no CONFIG.SYS",
             ", AUTOEXEC.BAT" if r["autoexec"] else ", no AUTOEXEC.BAT",
-            "fsck errors after the cut" if r["fsck_cut"] else "fsck clean after the cut",
+            "fsck.fat after the cut: " + r["fsck_cut"].replace("\n", "; ") if r["fsck_cut"]
+            else "fsck.fat clean after the cut",
             "".join("\n    " + b for b in bad)), flush=True)
         problems += ["cut %d: %s" % (i, b.split("\n")[0]) for b in bad]
     pool.shutdown()
