@@ -20,8 +20,12 @@ cache of qemu's own: each completed write has gone to the host kernel, which
 outlives qemu), what DOS still held in its buffers is lost.
 
 First, per variant, an uncut install gives the drive C to expect and the
-install's duration; then each cut, at a time drawn from a seeded generator
-(half of them in the last seconds, where the four files are committed):
+install's timeline: CALLS.COM, loaded before it, writes a letter to the debug
+console for each file call (create, write, close, remove, rename, run,
+flush). Each cut is a moment drawn evenly from that timeline by a seeded
+generator (half of them from the first rename on, the last seconds, where
+the four files are committed) and is made as many seconds after the same
+call in its own run, whatever the emulator's speed. Then:
   - fsck.fat -n of the partition;
   - the state of C:\\CONFIG.SYS, C:\\AUTOEXEC.BAT, C:\\TCP.BAT and
     C:\\NET\\SYSTEM.INI: old, new, only under .BAK (whole new content),
@@ -31,8 +35,11 @@ install's duration; then each cut, at a time drawn from a seeded generator
     ends qemu)? Without AUTOEXEC.BAT FreeDOS waits at its date prompt: a
     boot that does not end in time had none;
   - a second install (booted from the floppy, as the cut disk may boot no
-    more), whose drive C must be the uncut install's byte for byte, with
-    fsck.fat clean after it.
+    more; the interpreter still comes from C:\COMMAND.COM, which no cut
+    touches, as loading it from a floppy for every command is slow), whose
+    drive C must be the uncut install's byte for byte (each file as after
+    one uncut install or after two: see against_uncut), with fsck.fat clean
+    after it.
 
 The test fails when a cut leaves CONFIG.SYS or AUTOEXEC.BAT empty or
 partial, when a second install does not end with errorlevel 0, leaves fsck
@@ -124,7 +131,7 @@ def make_bootable(img, tools):
     pointed at KERNEL.SYS, which must lie in one piece."""
     with open(img, "r+b") as f:
         mbr = open(os.path.join(tools, "mbr.bin"), "rb").read()
-        f.write(mbr[:446])
+        f.write(mbr)          # the partition table from byte 446 stays
         f.seek(dostest.HD_OFFSET)
         vbr = bytearray(f.read(512))
         bps, spc, reserved, fats, root_entries = struct.unpack_from("<HBHBH", vbr, 11)
@@ -211,14 +218,6 @@ def blank_floppy(work):
     return img
 
 
-def partition(img, out):
-    """The partition of a hard-disk image, cut out into a file of its own."""
-    with open(img, "rb") as f, open(out, "wb") as o:
-        f.seek(dostest.HD_OFFSET)
-        shutil.copyfileobj(f, o)
-    return out
-
-
 def drive_c(img, out):
     """The files of the disk's partition, copied out to out: dostest.tree's
     map of them."""
@@ -227,10 +226,15 @@ def drive_c(img, out):
 
 
 def fsck(img, work):
-    """fsck.fat -n of the disk's partition: None when clean, else its report."""
-    p = subprocess.run(["fsck.fat", "-n", partition(img, os.path.join(work, "part.img"))],
-                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-    os.remove(os.path.join(work, "part.img"))
+    """fsck.fat -n of the disk's partition (cut out into a file of its own):
+    None when clean, else its report."""
+    part = os.path.join(work, "part.img")
+    with open(img, "rb") as f, open(part, "wb") as o:
+        f.seek(dostest.HD_OFFSET)
+        shutil.copyfileobj(f, o)
+    p = subprocess.run(["fsck.fat", "-n", part], stdout=subprocess.PIPE,
+                       stderr=subprocess.STDOUT)
+    os.remove(part)
     if p.returncode == 0:
         return None
     # Its first line names fsck.fat, its last counts the files.
@@ -340,8 +344,9 @@ def against_uncut(have, r):
     for n in sorted(set(have) | set(r["new"])):
         if have.get(n, 0) not in (r["new"].get(n, 0), r["again"].get(n, 0)):
             problems.append("C:\\%s: %s" % (n.upper().replace("/", "\\"), (
-                "not after the uncut install" if n not in r["new"] else
-                "missing" if n not in have else "%d bytes, the uncut install's %d" % (
+                "not there after the uncut install" if n not in r["new"] else
+                "missing" if n not in have else
+                "another content (%d bytes; the uncut install's %d)" % (
                     len(have[n] or b""), len(r["new"][n] or b"")))))
     return problems
 
