@@ -50,7 +50,8 @@ MAX_BOOTS_WITHOUT come up without a start-up file.
               [--cuts N] [--seed S] [--jobs J] [--only I,J,...]
 
 --cuts, --seed and --jobs default to the environment's POWERCUT_CUTS,
-POWERCUT_SEED and POWERCUT_JOBS. The seed is printed: the same seed gives the
+POWERCUT_SEED and POWERCUT_JOBS, else 48 cuts, seed 17 and a qemu for each
+core, four at most. The seed is printed: the same seed gives the
 same variants and cut times (as fractions of the uncut install, which is
 timed anew), --only runs chosen cuts of that plan again.
 
@@ -479,15 +480,13 @@ def main():
     ap.add_argument("--com", required=True, help="LOMSAP.COM")
     ap.add_argument("--work", required=True)
     ap.add_argument("--cuts", type=int, default=int(os.environ.get("POWERCUT_CUTS", "48")))
-    ap.add_argument("--seed", type=int, default=None)
-    ap.add_argument("--jobs", type=int,
-                    default=int(os.environ.get("POWERCUT_JOBS", min(4, os.cpu_count() or 1))))
+    ap.add_argument("--seed", type=int, default=int(os.environ.get("POWERCUT_SEED", "17")))
+    # One qemu a core (of those this process may use), four at most.
+    ap.add_argument("--jobs", type=int, default=int(os.environ.get(
+        "POWERCUT_JOBS", min(4, len(os.sched_getaffinity(0))))))
     ap.add_argument("--only", default="", help="cut numbers of the plan to run, e.g. 3,17")
     args = ap.parse_args()
     args.image, args.com, work = (os.path.abspath(p) for p in (args.image, args.com, args.work))
-    seed = args.seed
-    if seed is None:
-        seed = int(os.environ.get("POWERCUT_SEED") or random.SystemRandom().randrange(10 ** 6))
     why = fdtest.usable(args)
     if why:
         print("FAILED: %s\n(install it, or leave the DOS tests out: ctest -LE dos)" % why)
@@ -496,7 +495,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     print("power cuts: seed %d (POWERCUT_SEED=%d repeats it), %d cuts, %d at a time" % (
-        seed, seed, args.cuts, args.jobs), flush=True)
+        args.seed, args.seed, args.cuts, args.jobs), flush=True)
     t_start = time.time()
     tools = build_tools(work)
     d = {"blank": blank_floppy(work)}
@@ -521,7 +520,7 @@ def main():
     if problems:
         print("FAILED before the cuts:\n  " + "\n  ".join(problems))
         return 1
-    todo = list(enumerate(plan(seed, args.cuts)))
+    todo = list(enumerate(plan(args.seed, args.cuts)))
     if args.only:
         keep = {int(x) for x in args.only.split(",")}
         todo = [(i, p) for i, p in todo if i in keep]
@@ -560,7 +559,7 @@ def main():
     if without > MAX_BOOTS_WITHOUT:
         problems.append("%d fresh boots without a start-up file (at most %d)" % (
             without, MAX_BOOTS_WITHOUT))
-    print("%.0f s, seed %d" % (time.time() - t_start, seed))
+    print("%.0f s, seed %d" % (time.time() - t_start, args.seed))
     if problems:
         print("FAILED:\n  " + "\n  ".join(problems))
         return 1
