@@ -47,13 +47,14 @@ errors or another drive C than the uncut install's, or when more boots than
 MAX_BOOTS_WITHOUT come up without a start-up file.
 
   powercut.py --image FREEDOS.IMG --com LOMSAP.COM --work DIR
-              [--cuts N] [--seed S] [--jobs J] [--only I,J,...]
+              [--cuts N] [--seed S] [--jobs J] [--at MODE,BUFFERS,N,SECONDS]...
 
 --cuts, --seed and --jobs default to the environment's POWERCUT_CUTS,
 POWERCUT_SEED and POWERCUT_JOBS, else 48 cuts, seed 17 and a qemu for each
-core, four at most. The seed is printed: the same seed gives the
-same variants and cut times (as fractions of the uncut install, which is
-timed anew), --only runs chosen cuts of that plan again.
+core, four at most. The seed is printed: the same seed gives the same
+variants and moments (on the uncut install's timeline, which is measured
+anew, so a cut may fall a call earlier or later); --at repeats one cut as
+its line names it, after the same call.
 
 Exit status: 0 pass, 1 fail (also where qemu, mtools, fsck.fat or the boot
 floppy is missing).
@@ -221,8 +222,22 @@ def blank_floppy(work):
 
 def drive_c(img, out):
     """The files of the disk's partition, copied out to out: dostest.tree's
-    map of them."""
-    dostest.get_tree(img + dostest.HD_PART, out, check=False)
+    map of them. Each file is copied on its own: mcopy -s gives up the whole
+    copy at a file whose clusters the FAT does not hold, which a cut leaves;
+    such a file comes out as far as mcopy could read it."""
+    part = img + dostest.HD_PART
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    listing = dostest.mtools("mdir", "-/", "-b", "-i", part, "::/", check=False)
+    for name in listing.decode("latin-1").splitlines():
+        if not name.startswith("::/"):
+            continue
+        dst = os.path.join(out, *name[3:].rstrip("/").split("/"))
+        if name.endswith("/"):
+            os.makedirs(dst, exist_ok=True)
+        else:
+            os.makedirs(os.path.dirname(dst), exist_ok=True)
+            dostest.mtools("mcopy", "-n", "-m", "-i", part, name, dst, check=False)
     return dostest.tree(out)
 
 
@@ -373,7 +388,8 @@ def judge_cut(work, d, ref, variant, cut):
     _, rec["second"], _ = install(work, d, variant, img, "a")
     rec["fsck_second"] = fsck(img, work)
     rec["mismatch"] = against_uncut(drive_c(img, os.path.join(work, "c-second")), r)
-    if not rec["mismatch"] and not rec["second"] and not rec["fsck_second"]:
+    odd = set(rec["states"].values()) - {"old", "new", "only .BAK"}
+    if not (odd or rec["fsck_cut"] or rec["mismatch"] or rec["second"] or rec["fsck_second"]):
         shutil.rmtree(work, ignore_errors=True)     # nothing to look at later
     return rec
 
@@ -484,7 +500,9 @@ def main():
     # One qemu a core (of those this process may use), four at most.
     ap.add_argument("--jobs", type=int, default=int(os.environ.get(
         "POWERCUT_JOBS", min(4, len(os.sched_getaffinity(0))))))
-    ap.add_argument("--only", default="", help="cut numbers of the plan to run, e.g. 3,17")
+    ap.add_argument("--at", action="append", default=[], metavar="MODE,BUFFERS,N,SECONDS",
+                    help="instead of the plan, the cut that a cut line names (\"kur, "
+                    "BUFFERS=2, 0.003 s after call 260\" is kur,2,260,0.003); repeatable")
     args = ap.parse_args()
     args.image, args.com, work = (os.path.abspath(p) for p in (args.image, args.com, args.work))
     why = fdtest.usable(args)
@@ -494,8 +512,9 @@ def main():
     work = os.path.join(work, "powercut")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
+    at = [s.split(",") for s in args.at]
     print("power cuts: seed %d (POWERCUT_SEED=%d repeats it), %d cuts, %d at a time" % (
-        args.seed, args.seed, args.cuts, args.jobs), flush=True)
+        args.seed, args.seed, len(at) or args.cuts, args.jobs), flush=True)
     t_start = time.time()
     tools = build_tools(work)
     d = {"blank": blank_floppy(work)}
@@ -505,7 +524,8 @@ def main():
     d["boot"] = d["boot-%d" % BUFFERS[0]]
     for m in MODES:
         d["setup-" + m] = setup_floppy(work, args.com, tools, m)
-    variants = [(m, b) for m in MODES for b in BUFFERS]
+    variants = [(m, b) for m in MODES for b in BUFFERS
+                if not at or (m, str(b)) in [(x[0], x[1]) for x in at]]
     pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
     refs = {v: pool.submit(reference, os.path.join(work, "ref-%s-%d" % v), d, v)
             for v in variants}
@@ -520,15 +540,12 @@ def main():
     if problems:
         print("FAILED before the cuts:\n  " + "\n  ".join(problems))
         return 1
-    todo = list(enumerate(plan(args.seed, args.cuts)))
-    if args.only:
-        keep = {int(x) for x in args.only.split(",")}
-        todo = [(i, p) for i, p in todo if i in keep]
-    jobs = {}
-    for i, p in todo:
-        at = cut_at(p, ref[p[0]]["letters"])
-        jobs[i] = (p[0], at, pool.submit(judge_cut, os.path.join(work, "cut-%03d" % i),
-                                         d, ref, p[0], at))
+    if at:
+        todo = [((m, int(b)), (int(n), float(secs))) for m, b, n, secs in at]
+    else:
+        todo = [(p[0], cut_at(p, ref[p[0]]["letters"])) for p in plan(args.seed, args.cuts)]
+    jobs = {i: (v, at, pool.submit(judge_cut, os.path.join(work, "cut-%03d" % i), d, ref, v, at))
+            for i, (v, at) in enumerate(todo)}
     recs = []
     for i, (v, at, fut) in sorted(jobs.items()):
         r = fut.result()
