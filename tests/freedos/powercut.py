@@ -512,9 +512,9 @@ def main():
     work = os.path.join(work, "powercut")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    at = [s.split(",") for s in args.at]
+    given = [spec.split(",") for spec in args.at]
     print("power cuts: seed %d (POWERCUT_SEED=%d repeats it), %d cuts, %d at a time" % (
-        args.seed, args.seed, len(at) or args.cuts, args.jobs), flush=True)
+        args.seed, args.seed, len(given) or args.cuts, args.jobs), flush=True)
     t_start = time.time()
     tools = build_tools(work)
     d = {"blank": blank_floppy(work)}
@@ -525,7 +525,7 @@ def main():
     for m in MODES:
         d["setup-" + m] = setup_floppy(work, args.com, tools, m)
     variants = [(m, b) for m in MODES for b in BUFFERS
-                if not at or (m, str(b)) in [(x[0], x[1]) for x in at]]
+                if not given or [m, str(b)] in [g[:2] for g in given]]
     pool = concurrent.futures.ThreadPoolExecutor(args.jobs)
     refs = {v: pool.submit(reference, os.path.join(work, "ref-%s-%d" % v), d, v)
             for v in variants}
@@ -540,8 +540,8 @@ def main():
     if problems:
         print("FAILED before the cuts:\n  " + "\n  ".join(problems))
         return 1
-    if at:
-        todo = [((m, int(b)), (int(n), float(secs))) for m, b, n, secs in at]
+    if given:
+        todo = [((m, int(b)), (int(n), float(secs))) for m, b, n, secs in given]
     else:
         todo = [(p[0], cut_at(p, ref[p[0]]["letters"])) for p in plan(args.seed, args.cuts)]
     jobs = {i: (v, at, pool.submit(judge_cut, os.path.join(work, "cut-%03d" % i), d, ref, v, at))
