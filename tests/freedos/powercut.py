@@ -80,11 +80,15 @@ STATES = ("old", "new", "only .BAK", "missing", "empty", "partial")
 MODES = {"kur": "LOMSAP %s" % " ".join(dostest.KUR), "screen": "LOMSAP < KEYS.IN"}
 BUFFERS = (2, 40)
 
-# Boots (of all cuts) that may come up without CONFIG.SYS or AUTOEXEC.BAT.
-# A rename cannot replace a name on FAT: between the removal of the old file
-# and the rename of the .BAK a few sector writes remain (the directory
-# sector, then the FAT's copies), and a cut between them leaves the name
-# missing.
+# Fresh boots (of all cuts) that may come up without CONFIG.SYS or
+# AUTOEXEC.BAT. A rename cannot replace a name on FAT: the old file is
+# removed, then the .BAK takes its name, and a cut between the sector writes
+# of the two leaves the name missing. With the removal and the rename back
+# to back in the program that is a few milliseconds of an install of a few
+# seconds: about 1 cut in 80 here, with half of the cuts in the commits
+# (while the name waited for the interpreter's ren it was 1 in 4). At that
+# rate 4 or more of 48 cuts come once in some 300 runs; a return of the
+# wait gives a dozen.
 MAX_BOOTS_WITHOUT = 3
 
 # The share of cuts drawn from the install's last part, from its first
@@ -340,6 +344,7 @@ def install(work, d, variant, img, boot, cut=None, timeout=180):
 # ---------------------------------------------------------------- judging
 
 def state(have, name, old, new):
+    """What a cut left of a file, one of STATES."""
     data = have.get(name)
     if data is None:
         bak = have.get(name.rsplit(".", 1)[0] + ".bak")
@@ -374,8 +379,7 @@ def judge_cut(work, d, ref, variant, cut):
     img = os.path.join(work, "c.img")
     shutil.copy(d["disk-%d" % variant[1]], img)
     r = ref[variant]
-    end, _, letters = install(work, d, variant, img, "c", cut=cut)
-    rec = {"end": end, "letters": len(letters)}
+    rec = {"variant": variant, "end": install(work, d, variant, img, "c", cut=cut)[0]}
     rec["fsck_cut"] = fsck(img, work)
     shutil.copy(img, os.path.join(work, "c-cut.img"))     # as the cut left it
     have = drive_c(img, os.path.join(work, "c-cut"))
@@ -458,17 +462,23 @@ def cut_at(p, letters):
 
 
 def table(recs):
-    lines = ["%-16s" % "file" + "".join("%11s" % s for s in STATES)]
+    lines = ["%-18s" % "file" + "".join("%11s" % s for s in STATES)]
     for n in FILES:
         counts = [sum(1 for r in recs if r["states"][n] == s) for s in STATES]
-        lines.append("%-16s" % ("C:\\" + n.upper().replace("/", "\\")) +
+        lines.append("%-18s" % ("C:\\" + n.upper().replace("/", "\\")) +
                      "".join("%11d" % c for c in counts))
-    n = len(recs)
+    def by_buffers(test):
+        return "%d (%s)" % (sum(1 for r in recs if test(r)), ", ".join(
+            "BUFFERS=%d: %d of %d" % (b, sum(1 for r in recs if r["variant"][1] == b and test(r)),
+                                      sum(1 for r in recs if r["variant"][1] == b))
+            for b in BUFFERS))
+
     lines += [
-        "cuts: %d (%d ended before the cut)" % (n, sum(1 for r in recs if r["end"] != "cut")),
-        "fresh boots without CONFIG.SYS: %d" % sum(1 for r in recs if not r["config"]),
-        "fresh boots that did not run AUTOEXEC.BAT to its end: %d" % sum(
-            1 for r in recs if not r["autoexec"]),
+        "cuts: %d (%d ended before the cut)" % (len(recs),
+                                                sum(1 for r in recs if r["end"] != "cut")),
+        "fresh boots without CONFIG.SYS: " + by_buffers(lambda r: not r["config"]),
+        "fresh boots that did not run AUTOEXEC.BAT to its end: " + by_buffers(
+            lambda r: not r["autoexec"]),
         "fresh boots with CONFIG.SYS but not the client's driver: %d" % sum(
             1 for r in recs if r["config"] and not r["driver"]),
         "cuts that left a .$$$: %d, a .BAK: %d" % (sum(1 for r in recs if r["temporary"]),
