@@ -43,8 +43,9 @@ call in its own run, whatever the emulator's speed. Then:
 
 The test fails when a cut leaves CONFIG.SYS or AUTOEXEC.BAT empty or
 partial, when a second install does not end with errorlevel 0, leaves fsck
-errors or another drive C than the uncut install's, or when more boots than
-MAX_BOOTS_WITHOUT come up without a start-up file.
+errors (other than lost clusters that the cut left) or another drive C than
+the uncut install's, or when more boots than MAX_BOOTS_WITHOUT come up
+without a start-up file.
 
   powercut.py --image FREEDOS.IMG --com LOMSAP.COM --work DIR
               [--cuts N] [--seed S] [--jobs J] [--at MODE,BUFFERS,N,SECONDS]...
@@ -63,6 +64,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import re
 import shutil
 import struct
 import subprocess
@@ -85,11 +87,11 @@ BUFFERS = (2, 40)
 # removed, then the .BAK takes its name, and a cut between the sector writes
 # of the two leaves the name missing. With the removal and the rename back
 # to back in the program that is a few milliseconds of an install of a few
-# seconds: about 1 cut in 80 here, with half of the cuts in the commits
-# (while the name waited for the interpreter's ren it was 1 in 4). At that
-# rate 4 or more of 48 cuts come once in some 300 runs; a return of the
-# wait gives a dozen.
-MAX_BOOTS_WITHOUT = 3
+# seconds: 6 of 320 cuts in two sweeps, with half of the cuts in the
+# commits (while the name waited for the interpreter's ren it was 48 of
+# 160). At 1 in 50, 6 or more of 48 cuts come about once in 3000 runs; a
+# return of the wait gives some 14.
+MAX_BOOTS_WITHOUT = 5
 
 # The share of cuts drawn from the install's last part, from its first
 # rename on, where the four files are committed; the rest fall anywhere.
@@ -262,6 +264,17 @@ def fsck(img, work):
     return "\n".join(l for l in lines if l.strip() and not l.startswith("Leaving")) or "?"
 
 
+LOST = re.compile(r"Reclaimed (\d+) unused clusters? \(\d+ bytes\)\.$")
+
+
+def lost_clusters(report):
+    """The clusters in use without a file that a report of fsck() names,
+    and whether it names nothing else."""
+    lines = report.splitlines() if report else []
+    return (sum(int(m.group(1)) for m in map(LOST.match, lines) if m),
+            all(LOST.match(l) for l in lines))
+
+
 # ---------------------------------------------------------------- qemu
 
 def qemu(work, name, a, b, c, boot, timeout, cut=None):
@@ -391,6 +404,15 @@ def judge_cut(work, d, ref, variant, cut):
     rec["config"], rec["driver"], rec["autoexec"] = fresh_boot(work, d, img, r["boot_timeout"])
     _, rec["second"], _ = install(work, d, variant, img, "a")
     rec["fsck_second"] = fsck(img, work)
+    # A cluster that the FAT holds in use though no file has it (the FAT's
+    # sector was written, the directory's not yet) is the disk checker's to
+    # give back: no install can tell it from a file's. The second install
+    # may keep the cut's, but must add none.
+    cut_lost, _ = lost_clusters(rec["fsck_cut"])
+    second_lost, only = lost_clusters(rec["fsck_second"])
+    rec["lost_kept"] = only and 0 < second_lost <= cut_lost
+    if rec["lost_kept"]:
+        rec["fsck_second"] = None
     rec["mismatch"] = against_uncut(drive_c(img, os.path.join(work, "c-second")), r)
     odd = set(rec["states"].values()) - {"old", "new", "only .BAK"}
     if not (odd or rec["fsck_cut"] or rec["mismatch"] or rec["second"] or rec["fsck_second"]):
@@ -485,6 +507,8 @@ def table(recs):
                                                    sum(1 for r in recs if r["bak"])),
         "client files at 0 bytes after the cut: %d" % sum(1 for r in recs if r["zero_copies"]),
         "fsck.fat errors after the cut: %d" % sum(1 for r in recs if r["fsck_cut"]),
+        "cuts whose lost clusters the second install kept: %d" % sum(
+            1 for r in recs if r["lost_kept"]),
         "second installs that failed (hang, errorlevel): %d" % sum(
             1 for r in recs if r["second"]),
         "fsck.fat errors after the second install: %d" % sum(
