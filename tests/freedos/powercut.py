@@ -443,15 +443,17 @@ def reference(work, d, variant):
     if after != (True, True, True):
         problems.append("the fresh boot after the install: CONFIG.SYS carried out %s, "
                         "IFSHLP.SYS loaded %s, AUTOEXEC.BAT to its end %s" % after)
+    what = "the uncut install"
     for n in ("new", "again"):
+        if n == "again":
+            what = "the install on the installed PC"
+            _, wrong, _ = install(work, d, variant, img, "a")
+            if wrong:
+                problems.append("%s: %s" % (what, wrong))
         trees.append(drive_c(img, os.path.join(work, "c-" + n)))
         fs = fsck(img, work)
         if fs:
-            problems.append("fsck.fat after the uncut install:\n" + fs)
-        if n == "new":
-            _, wrong, _ = install(work, d, variant, img, "a")
-            if wrong:
-                problems.append("the install on the installed PC: " + wrong)
+            problems.append("fsck.fat after %s:\n%s" % (what, fs))
     if not letters:
         problems.append("no letters of CALLS.COM in the install")
     # A boot that has not ended in three times a normal one's time (and at
