@@ -44,8 +44,8 @@ call in its own run, whatever the emulator's speed. Then:
 The test fails when a cut leaves CONFIG.SYS or AUTOEXEC.BAT empty or
 partial, when a second install does not end with errorlevel 0, leaves fsck
 errors (other than lost clusters that the cut left) or another drive C than
-the uncut install's, or when more boots than MAX_BOOTS_WITHOUT come up
-without a start-up file.
+the uncut install's, or when more than MAX_SHARE_WITHOUT of the fresh boots
+come up without a start-up file.
 
   powercut.py --image FREEDOS.IMG --com LOMSAP.COM --work DIR
               [--cuts N] [--seed S] [--jobs J] [--at MODE,BUFFERS,N,SECONDS]...
@@ -62,6 +62,7 @@ floppy is missing).
 """
 import argparse
 import concurrent.futures
+import math
 import os
 import random
 import re
@@ -82,16 +83,16 @@ STATES = ("old", "new", "only .BAK", "missing", "empty", "partial")
 MODES = {"kur": "LOMSAP %s" % " ".join(dostest.KUR), "screen": "LOMSAP < KEYS.IN"}
 BUFFERS = (2, 40)
 
-# Fresh boots (of all cuts) that may come up without CONFIG.SYS or
+# The share of fresh boots that may come up without CONFIG.SYS or
 # AUTOEXEC.BAT. A rename cannot replace a name on FAT: the old file is
 # removed, then the .BAK takes its name, and a cut between the sector writes
 # of the two leaves the name missing. With the removal and the rename back
 # to back in the program that is a few milliseconds of an install of a few
 # seconds: 6 of 320 cuts in two sweeps, with half of the cuts in the
 # commits (while the name waited for the interpreter's ren it was 48 of
-# 160). At 1 in 50, 6 or more of 48 cuts come about once in 3000 runs; a
-# return of the wait gives some 14.
-MAX_BOOTS_WITHOUT = 5
+# 160). At 1 in 50, more than 5 of 48 cuts (a tenth, rounded up) come about
+# once in 3000 runs; a return of the wait gives some 14.
+MAX_SHARE_WITHOUT = 0.1
 
 # The share of cuts drawn from the install's last part, from its first
 # rename on, where the four files are committed; the rest fall anywhere.
@@ -599,7 +600,8 @@ def main():
             bad.append("drive C after the second install is not the uncut one's:\n      " +
                        "\n      ".join(r["mismatch"][:8]))
         print("cut %d: %s, %.3f s after call %d of %d: %s; boot: %s%s; %s%s" % (
-            i, variant_name(v), at[1], at[0], len(ref[v]["letters"]), ", ".join(r["states"][n] for n in FILES),
+            i, variant_name(v), at[1], at[0], len(ref[v]["letters"]),
+            ", ".join(r["states"][n] for n in FILES),
             "CONFIG.SYS" if r["config"] else "no CONFIG.SYS",
             ", AUTOEXEC.BAT" if r["autoexec"] else ", no AUTOEXEC.BAT",
             "fsck.fat after the cut: " + r["fsck_cut"].replace("\n", "; ") if r["fsck_cut"]
@@ -609,9 +611,9 @@ def main():
     pool.shutdown()
     print("\n" + table(recs))
     without = sum(1 for r in recs if not r["config"] or not r["autoexec"])
-    if without > MAX_BOOTS_WITHOUT:
-        problems.append("%d fresh boots without a start-up file (at most %d)" % (
-            without, MAX_BOOTS_WITHOUT))
+    bound = math.ceil(MAX_SHARE_WITHOUT * len(recs))
+    if without > bound:
+        problems.append("%d fresh boots without a start-up file (at most %d)" % (without, bound))
     print("%.0f s, seed %d" % (time.time() - t_start, args.seed))
     if problems:
         print("FAILED:\n  " + "\n  ".join(problems))
