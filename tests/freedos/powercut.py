@@ -102,7 +102,8 @@ USER_CONFIG = ("FILES=20\r\nBUFFERS=%d\r\nDEVICE=C:\\DOS\\NULDRV.SYS\r\n"
                "SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n")
 USER_AUTOEXEC = ("@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\nSET TEMP=C:\\DOS\r\n"
                  "IF EXIST B:\\RUN.BAT B:\\RUN.BAT\r\nC:\\DOS\\QEXIT\r\n")
-OLD_TCP = "C:\\NET\\net initialize\r\nC:\\NET\\net logon /yes\r\nnet use g: \"\\\\ESKI\\ORTAK\"\r\n"
+OLD_TCP = ("C:\\NET\\net initialize\r\nC:\\NET\\net logon /yes\r\n"
+           "net use g: \"\\\\ESKI\\ORTAK\"\r\n")
 FLOPPY_CONFIG = "FILES=20\r\nBUFFERS=%d\r\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n"
 RUN_BAT = "\n".join(["@ECHO OFF", "B:", "B:\\CALLS", "B:\\MARK install", "%s",
                      "IF ERRORLEVEL 1 B:\\MARK errorlevel 1 or more", "B:\\MARK done",
