@@ -88,7 +88,7 @@ BUFFERS = (2, 40)
 # removed, then the .BAK takes its name, and a cut between the sector writes
 # of the two leaves the name missing. With the removal and the rename back
 # to back in the program that is a few milliseconds of an install of a few
-# seconds: 6 of 320 cuts in two sweeps, with half of the cuts in the
+# seconds: 9 of 480 cuts in three sweeps, with half of the cuts in the
 # commits (while the name waited for the interpreter's ren it was 48 of
 # 160). At 1 in 50, more than 5 of 48 cuts (a tenth, rounded up) come about
 # once in 3000 runs; a return of the wait gives some 14.
