@@ -550,7 +550,7 @@ def main():
     work = os.path.join(work, "powercut")
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
-    given = [spec.split(",") for spec in args.at]
+    given = [cut.split(",") for cut in args.at]
     print("power cuts: seed %d (POWERCUT_SEED=%d repeats it), %d cuts, %d at a time" % (
         args.seed, args.seed, len(given) or args.cuts, args.jobs), flush=True)
     t_start = time.time()
