@@ -75,7 +75,9 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, HERE)
-import fdtest  # noqa: E402  (disks, floppies, tools; puts tests/dos on the path)
+import fdtest  # noqa: E402  (whether the harness can run; puts tests/dos on the path)
+import fddisk  # noqa: E402  (disks, floppies, tools)
+import fdqemu  # noqa: E402
 import dostest  # noqa: E402
 
 FILES = ("config.sys", "autoexec.bat", "tcp.bat", "net/system.ini")
@@ -127,7 +129,7 @@ def assemble(work, name, base, out_name):
 def build_tools(work):
     """fdtest's tools (QEXIT.COM among them) and ours: the boot code, the
     do-nothing driver, MARK.COM and CALLS.COM."""
-    tools = fdtest.assemble_tools(work)
+    tools = fddisk.assemble_tools(work)
     assemble(tools, "mbr", 0x600, "mbr.bin")
     assemble(tools, "boot16", 0x7C00, "boot16.bin")
     assemble(tools, "nuldrv", 0, "NULDRV.SYS")
@@ -209,14 +211,14 @@ def setup_floppy(work, com, tools, mode):
     with open(os.path.join(d, "RUN.BAT"), "wb") as f:
         f.write((RUN_BAT % MODES[mode]).replace("\n", "\r\n").encode("latin-1"))
     img = os.path.join(work, "setup-%s.img" % mode)
-    fdtest.make_floppy(img, d)
+    fddisk.make_floppy(img, d)
     return img
 
 
 def boot_floppy(work, image, tools, buffers):
     """A:: the FreeDOS floppy, booted for the second install only."""
     img = os.path.join(work, "boot-%d.img" % buffers)
-    fdtest.make_boot(img, image, tools, "@echo off\nB:\\RUN.BAT\n", FLOPPY_CONFIG % buffers)
+    fddisk.make_boot(img, image, tools, "@echo off\nB:\\RUN.BAT\n", FLOPPY_CONFIG % buffers)
     return img
 
 
@@ -224,7 +226,7 @@ def blank_floppy(work):
     d = os.path.join(work, "blank.d")
     os.makedirs(d, exist_ok=True)
     img = os.path.join(work, "blank.img")
-    fdtest.make_floppy(img, d, "BLANK")
+    fddisk.make_floppy(img, d, "BLANK")
     return img
 
 
@@ -298,7 +300,7 @@ def qemu(work, name, a, b, c, boot, timeout, cut=None):
             "-device", "isa-debug-exit,iobase=0xf4,iosize=0x04"]
     with open(os.path.join(work, name + ".log"), "wb") as log:
         p = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=log,
-                             stderr=subprocess.STDOUT, preexec_fn=fdtest.die_with_parent)
+                             stderr=subprocess.STDOUT, preexec_fn=fdqemu.die_with_parent)
     t0 = time.time()
     end, marked, letters, seen, cut_from = None, None, [], 0, None
     while end is None:
