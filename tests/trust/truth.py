@@ -253,12 +253,10 @@ def main():
 
     for installed in (False, True):
         label = "installed" if installed else "fresh"
-        # Renames refused from the Nth on, until a run has none refused.
-        for n in range(1, 12):
-            status, out, _ = case("%s: renames refused from #%d on" % (label, n), installed,
-                                  prefix=strace("renameat,renameat2:error=EPERM:when=%d+" % n))
-            if status == 0:
-                break
+        # Renames refused from the Nth on, up to past the last one.
+        for n in range(1, 16):
+            case("%s: renames refused from #%d on" % (label, n), installed,
+                 prefix=strace("renameat,renameat2:error=EPERM:when=%d+" % n))
         # A drive that turns read-only after its Nth change.
         for n in range(1, 40, 3):
             case("%s: read-only after change #%d" % (label, n), installed,
