@@ -42,7 +42,7 @@ def main():
     args = argparse.Namespace(image=os.path.abspath(a.image),
                               com=os.path.join(build, "LOMSAP.COM"),
                               dump_com=os.path.join(build, "LOMSAPT.COM"),
-                              host=os.path.join(build, "lomsap"))
+                              host=os.path.join(build, "lomsap"), interp="freecom")
     why = fdtest.usable(args)
     if why:
         sys.exit("cannot run: " + why)
