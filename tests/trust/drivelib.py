@@ -5,6 +5,7 @@ nothing the user has was lost.
 import os
 import shutil
 import subprocess
+import sys
 
 KEYS = b"\r\x1b"                      # Enter on the install item, then Esc
 USER_NAMES = (b"KULLANICIPC", b"EVGRUBU")
@@ -127,3 +128,13 @@ def problems(allowed, now, leftovers_allowed):
         if all(v != t.get(k) for t in allowed):
             out.append(k + (" damaged" if any(k in t for t in allowed) else " should not exist"))
     return out
+
+
+def strace_or_fail():
+    """The path of strace; without it the script fails, saying what to do."""
+    path = shutil.which("strace")
+    if not path:
+        print("FAILED: strace is not installed (tools/packages.txt lists it; "
+              "ctest -LE trust leaves the trust tests out)")
+        sys.exit(1)
+    return path

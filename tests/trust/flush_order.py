@@ -22,10 +22,7 @@ import drivelib  # noqa: E402
 
 LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
-STRACE = shutil.which("strace")
-if not STRACE:
-    print("FAILED: strace is not installed (tools/packages.txt lists it)")
-    sys.exit(1)
+STRACE = drivelib.strace_or_fail()
 
 FOUR = ["NET/SYSTEM", "CONFIG", "AUTOEXEC", "TCP"]
 EXT = {"NET/SYSTEM": "INI", "CONFIG": "SYS", "AUTOEXEC": "BAT", "TCP": "BAT"}

@@ -27,11 +27,7 @@ import drivelib  # noqa: E402
 
 LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
-STRACE = shutil.which("strace")
-if not STRACE:
-    print("FAILED: strace is not installed (tools/packages.txt lists it; "
-          "ctest -LE trust leaves the trust tests out)")
-    sys.exit(1)
+STRACE = drivelib.strace_or_fail()
 
 # The calls a file operation of the program can make, and those of them
 # that a full disk can fail or that change the disk (killed before).

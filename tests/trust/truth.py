@@ -28,10 +28,7 @@ import drivelib  # noqa: E402
 
 LOMSAP = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
-STRACE = shutil.which("strace")
-if not STRACE:
-    print("FAILED: strace is not installed (tools/packages.txt lists it)")
-    sys.exit(1)
+STRACE = drivelib.strace_or_fail()
 
 FILES = {"C:\\CONFIG.SYS": "CONFIG.SYS", "C:\\AUTOEXEC.BAT": "AUTOEXEC.BAT",
          "C:\\NET\\SYSTEM.INI": "NET/SYSTEM.INI", "C:\\TCP.BAT": "TCP.BAT"}
