@@ -49,13 +49,19 @@ void name_changed(const Dir *d)
     keep_handle(unflushed_dirs, d, false);
 }
 
-void flush_dirs()
+// Flushes what each handle of v stands for with sync, and lets them go.
+static void flush_handles(std::vector<int> &v, int (*sync)(int))
 {
-    for (int fd : unflushed_dirs) {
-        fsync(fd);
+    for (int fd : v) {
+        sync(fd);
         close(fd);
     }
-    unflushed_dirs.clear();
+    v.clear();
+}
+
+void flush_dirs()
+{
+    flush_handles(unflushed_dirs, fsync);
 }
 
 // The directories that files were copied into since the last flush. Their
@@ -71,11 +77,7 @@ void copy_made(const Dir *d)
 
 void flush_copies()
 {
-    for (int fd : unflushed_copies) {
-        syncfs(fd);
-        close(fd);
-    }
-    unflushed_copies.clear();
+    flush_handles(unflushed_copies, syncfs);
 }
 
 bool rename_entry(const Where &from, const Where &to)
