@@ -72,7 +72,7 @@ def main():
     ap.add_argument("--installs", type=int, default=0,
                     help="installs in one DOSBox session (DOSBox's own start and end "
                          "take a few tens of ms, in steps of about 50 ms, which the many "
-                         "installs spread thin); default 100 at 2000000 cycles, 50 at 20000")
+                         "installs spread thin); default 300 at 2000000 cycles, 200 at 20000")
     ap.add_argument("--cycles", type=int, nargs="*", default=[20000, 2000000],
                     help="DOSBox's fixed cycles for the time figures")
     args = ap.parse_args()
@@ -143,18 +143,21 @@ def main():
         # with the time of copying, not the source's date, so that over its
         # own earlier copies the install takes each for not copied and copies
         # it again. Every session, the empty one too, empties C:\NET first.
+        # The installs of a session stand in a batch file: DOSBox's own
+        # start-up commands hold a few hundred lines at most.
         def timed(command):
-            command = "\n".join(["del c:\\net\\*.*", command] * installs)
             c = os.path.join(work, "tc")
             s = os.path.join(work, "ts")
             shutil.rmtree(c, ignore_errors=True)
             shutil.rmtree(s, ignore_errors=True)
             os.makedirs(c)
             shutil.copytree(src, s)
-            return session(work, c, s, command, want_rc="0")
+            with open(os.path.join(s, "RUNS.BAT"), "w") as f:
+                f.write("\r\n".join(["@echo off"] + ["del c:\\net\\*.*", command] * installs) + "\r\n")
+            return session(work, c, s, "call RUNS.BAT", want_rc="0")
 
         for cycles in args.cycles:
-            installs = args.installs or (100 if cycles >= 1000000 else 50)
+            installs = args.installs or (300 if cycles >= 1000000 else 200)
             dostest.dosbox_conf = lambda mounts, command, c=cycles: conf(mounts, command).replace(
                 "cycles=fixed 2000000", "cycles=fixed %d" % c)
             # Paired: each run times every variant once, in a turning order.

@@ -143,16 +143,18 @@ void lomsap()
             // The command's own report stands on row 24; 56 blanks cover it.
             // The line goes out in one write, the blanks after its text, and
             // the cursor stays after the text, where the next command's
-            // report begins.
-            char satir[80];
-            int n = str_format(satir, sizeof satir, kopyalandi ? "%s kopyalandi" : "%s kopyalanamadi",
-                               f.name);
-            int dolu = n;
-            for (; dolu < 56; dolu++)
-                satir[dolu] = ' ';
-            con_gotoxy(1, ILERLEME_SATIRI);
-            con_writen(satir, dolu);
-            con_gotoxy(1 + n, ILERLEME_SATIRI);
+            // report begins. A run without the screen has its step lines.
+            if (!adim_acik()) {
+                char satir[80];
+                int n = str_format(satir, sizeof satir,
+                                   kopyalandi ? "%s kopyalandi" : "%s kopyalanamadi", f.name);
+                int dolu = n;
+                for (; dolu < 56; dolu++)
+                    satir[dolu] = ' ';
+                con_gotoxy(1, ILERLEME_SATIRI);
+                con_writen(satir, dolu);
+                con_gotoxy(1 + n, ILERLEME_SATIRI);
+            }
         } while (dos_findnext(&f) == 0);
     }
     if (ayar[0])

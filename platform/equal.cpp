@@ -2,6 +2,7 @@
 // screen tells a file that was replaced from one that stayed as it was.
 #include "platform.h"
 #include "backend.h"
+#include "str.h"
 
 // Reads until n bytes are in or the file ends; the count, or -1.
 static int doldur(int h, char *buf, int n)
@@ -32,14 +33,11 @@ int file_equal(const char *a, const char *b)
     int esit = 1;
     for (;;) {
         int na = doldur(ha, ba, sizeof ba), nb = doldur(hb, bb, sizeof bb);
-        if (na < 0 || na != nb) {
+        if (na < 0 || na != nb || !mem_equal(ba, bb, na)) {
             esit = 0;
             break;
         }
-        for (int i = 0; i < na; i++)
-            if (ba[i] != bb[i])
-                esit = 0;
-        if (!esit || na == 0)
+        if (na == 0)
             break;
     }
     raw_close(ha);

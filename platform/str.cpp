@@ -1,45 +1,10 @@
 #include "str.h"
 
-// mem_copy, mem_move, mem_chr, mem_rchr and mem_find are each backend's
-// own: the host's go to the C library, which takes many bytes at a step.
-
-int str_len(const char *s)
-{
-    int n = 0;
-    while (s[n])
-        n++;
-    return n;
-}
-
-char *str_copy(char *dst, const char *src)
-{
-    int i = 0;
-    while ((dst[i] = src[i]) != 0)
-        i++;
-    return dst;
-}
-
-char *str_ncopy(char *dst, const char *src, int n)
-{
-    int i = 0;
-    while (i < n && src[i]) {
-        dst[i] = src[i];
-        i++;
-    }
-    dst[i] = 0;
-    return dst;
-}
-
-int str_cmp(const char *a, const char *b)
-{
-    const unsigned char *p = (const unsigned char *)a;
-    const unsigned char *q = (const unsigned char *)b;
-    while (*p && *p == *q) {
-        p++;
-        q++;
-    }
-    return *p - *q;
-}
+// str_len, str_copy, str_ncopy, str_cmp, str_upper, mem_equal, mem_copy,
+// mem_move, mem_chr, mem_rchr and mem_find are each backend's own: the
+// host's go to the C library, the DOS program's to the string
+// instructions. str_format is the host's here, the DOS program's in
+// platform/dos/strmem.cpp.
 
 // Without a branch, so that a loop over many bytes becomes a few vector
 // instructions for each 16 or 32 of them where the compiler can do that: a
@@ -48,12 +13,6 @@ int str_cmp(const char *a, const char *b)
 int chr_upper(int c)
 {
     return c - ((unsigned)(c - 'a') < 26u) * 32;
-}
-
-void str_upper(char *s)
-{
-    for (; *s; s++)
-        *s = (char)chr_upper(*s);
 }
 
 void mem_upper(char *p, int n)
@@ -67,6 +26,7 @@ void mem_upper(char *p, int n)
         p[i] = (char)chr_upper(p[i]);
 }
 
+#if !defined(LOMSAP_DOS)   // the DOS program's is in strmem.cpp
 int str_format(char *dst, int size, const char *fmt, const char *arg)
 {
     int n = 0;
@@ -84,6 +44,7 @@ int str_format(char *dst, int size, const char *fmt, const char *arg)
     dst[n] = 0;
     return n;
 }
+#endif
 
 void mem_fill(void *dst, int c, int n)
 {

@@ -1,6 +1,7 @@
 // The few string helpers the core needs. The core runs without a C library
-// on DOS, so these are the project's own. both: str.cpp; mem_copy, mem_move
-// and the mem_ searches: host mem.cpp, DOS strmem.cpp.
+// on DOS, so these are the project's own. str_len, str_cmp and the mem_
+// copies, compares and searches: host mem.cpp, DOS strmem.cpp; the rest,
+// built on them: str.cpp.
 #ifndef LOMSAP_STR_H
 #define LOMSAP_STR_H
 
@@ -23,6 +24,8 @@ int str_format(char *dst, int size, const char *fmt, const char *arg);
 // Sets n bytes to c.
 void mem_fill(void *dst, int c, int n);
 void mem_copy(void *dst, const void *src, int n);
+// Whether a[0..n) and b[0..n) hold the same bytes.
+int mem_equal(const void *a, const void *b, int n);
 // A copy to a place at or below the source; the two may overlap.
 void mem_move(void *dst, const void *src, int n);
 // The first (mem_chr) or last (mem_rchr) byte c in p[0..n), or 0.

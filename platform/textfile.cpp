@@ -117,10 +117,28 @@ int tf_getc(TFILE *f)
 
 // Whether the text of p[0..n) is, byte for byte, what it is in CR LF form:
 // every CR followed by a LF and every LF preceded by a CR, the first byte
-// no LF (the byte before it was no CR) and the last no CR. One comparison
-// of each byte with its successor, without branches; the inner loop of a
-// fixed count is one the compiler can turn into a few instructions for
-// many bytes.
+// no LF (the byte before it was no CR) and the last no CR.
+#if defined(LOMSAP_DOS)
+// 16-bit code has no vector unit, but a scan (mem_chr) takes a byte in one
+// step: each LF must follow a CR, and as many CRs as LFs then means that
+// each CR has its LF.
+static int crlf_clean(const char *p, int n)
+{
+    if (p[n - 1] == '\r')
+        return 0;
+    const char *end = p + n;
+    int lf = 0;
+    for (const char *q = p; (q = mem_chr(q, '\n', (int)(end - q))) != 0; q++, lf++)
+        if (q == p || q[-1] != '\r')
+            return 0;
+    for (const char *q = p; (q = mem_chr(q, '\r', (int)(end - q))) != 0; q++)
+        lf--;
+    return lf == 0;
+}
+#else
+// One comparison of each byte with its successor, without branches; the
+// inner loop of a fixed count is one the compiler can turn into a few
+// instructions for many bytes.
 static int crlf_clean(const char *p, int n)
 {
     const unsigned char *u = (const unsigned char *)p;
@@ -133,6 +151,7 @@ static int crlf_clean(const char *p, int n)
         bad |= (unsigned char)((u[i] == '\r') ^ (u[i + 1] == '\n'));
     return bad == 0;
 }
+#endif
 
 int tf_read_crlf(TFILE *f, char *buf, int n)
 {

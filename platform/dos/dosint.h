@@ -96,18 +96,6 @@ static inline void bios_cursor_shape(u16 cx)
     asm volatile("int $0x10" : : "a"(0x0100), "c"(cx) : "memory", "cc");
 }
 
-// int 10h AH=0Eh: teletype output of AL on page BH=0 at the BIOS cursor,
-// which moves on; CR, LF, BS and BEL act, the last row scrolls. Some
-// BIOSes lose BP, SI and DI in the scroll.
-static inline void bios_teletype(int c)
-{
-    asm volatile("pushl %%ebp\n\t"
-                 "int $0x10\n\t"
-                 "popl %%ebp"
-                 : : "a"(0x0E00 | (c & 0xFF)), "b"(0)
-                 : "esi", "edi", "memory", "cc");
-}
-
 // ---- Keyboard (int 21h, int 2Fh) -------------------------------------------
 
 // int 21h AH=0Bh: AL=FFh when a character waits on standard input, else 00h.

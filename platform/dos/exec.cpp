@@ -68,9 +68,12 @@ int comspec(char *out, int size)
 
 int disk_command(const char *line)
 {
-    char program[80];
-    if (!comspec(program, sizeof program))
+    // Our environment does not change while we run: it is read once.
+    static char program[80];
+    if (!program[0] && !comspec(program, sizeof program)) {
+        program[0] = 0;
         return 1;
+    }
     // The tail: its length, " /C ", the line and a CR, 128 bytes at most.
     static char tail[128];
     static const char prefix[] = " /C ";

@@ -17,11 +17,125 @@ asm(R"(
     .globl lomsap_int29
 lomsap_int29:
     iret
+
+    # lomsap_video_report(text, n): the n (EDX) characters at DS:AX into
+    # page 0 of the text screen, from the BIOS cursor on, and the cursor
+    # after them; 0 in a graphics mode, where nothing is written. DI is the
+    # cell of row DH, column DL.
+    .globl lomsap_video_report
+lomsap_video_report:
+    pushl %ebp
+    pushl %esi
+    pushl %edi
+    pushl %ebx
+    pushw %es
+    movw %ax, %si
+    movw %dx, %cx
+    xorw %ax, %ax
+    movw %ax, %es
+    movb %es:0x449, %ah          # the mode: 7 is the monochrome adapter's
+    movw $0xB000, %dx
+    cmpb $7, %ah
+    je 1f
+    movb $0xB8, %dh
+    cmpb $3, %ah
+    ja 12f                       # a graphics mode: nothing written (AL 0)
+1:
+    pushw %dx
+    movb %es:0x44A, %bl          # columns
+    movb %bl, report_cols
+    movb %es:0x484, %bh          # rows - 1 (0 before the EGA: 25 rows)
+    testb %bh, %bh
+    jnz 2f
+    movb $24, %bh
+2:
+    movb %bh, report_last
+    movw %es:0x450, %dx          # page 0's cursor
+    popw %es
+3:
+    call 10f
+4:
+    jcxz 9f
+    decw %cx
+    lodsb
+    cmpb $13, %al
+    je 6f
+    cmpb $10, %al
+    je 7f
+    stosb
+    incw %di
+    incb %dl
+    cmpb report_cols, %dl
+    jb 4b
+    xorb %dl, %dl                # a full row goes on as a line feed does
+    jmp 7f
+6:
+    xorb %dl, %dl
+    jmp 3b
+7:
+    cmpb report_last, %dh
+    jae 8f
+    incb %dh
+    jmp 3b
+8:
+    # Up one row; the new row blank in the attribute of the cursor's cell.
+    # Some BIOSes lose BP, SI and DI in a scroll.
+    call 10f
+    movb %es:1(%di), %bh
+    pushw %cx
+    pushw %dx
+    pushw %si
+    movw $0x0601, %ax
+    xorw %cx, %cx
+    movb report_last, %dh
+    movb report_cols, %dl
+    decb %dl
+    int $0x10
+    popw %si
+    popw %dx
+    popw %cx
+    jmp 3b
+9:
+    # The cursor: in the BIOS's data, and, at the end of a line, on the
+    # screen (a BIOS call, the slow part on a slow PC).
+    xorw %ax, %ax
+    movw %ax, %es
+    movw %dx, %es:0x450
+    cmpb $10, -1(%si)
+    jne 11f
+    movb $0x02, %ah
+    xorb %bh, %bh
+    int $0x10
+11:
+    movb $1, %al
+12:
+    movzbl %al, %eax
+    popw %es
+    popl %ebx
+    popl %edi
+    popl %esi
+    popl %ebp
+    retl
+10:
+    movb %dh, %al
+    mulb report_cols
+    addb %dl, %al
+    adcb $0, %ah
+    addw %ax, %ax
+    movw %ax, %di
+    ret
     .code16gcc
+    .popsection
+    .pushsection .bss.lomsap_report, "aw", @nobits
+report_cols:
+    .byte 0
+report_last:
+    .byte 0
     .popsection
 )");
 
 extern "C" void lomsap_int29();
+extern "C" int lomsap_video_report(const char *text, int n);
 
 static unsigned long console_vector;
 
@@ -67,22 +181,21 @@ void handles_child_input(int on)
         restore(STDIN);
 }
 
-// On the console the text goes out through the BIOS teletype from where the
-// cursor stands, but without DOS: DOS looks for Ctrl-C at each write to the
-// console and would answer one with "^C" in the middle of the report.
-// Elsewhere (a file, a device) through DOS, with the console output still
-// dropped. The reports hold no tab for the teletype to miss, and the
-// program keeps to display page 0, where DOS's prompt stands.
+// On the console the text goes into text video memory from where the
+// cursor stands, by the teletype's rules (CR to column 1, LF and a full row
+// one row down, the screen scrolling past the last row), and the cursor is
+// put after it once: neither DOS, which looks for Ctrl-C at each write to
+// the console and would answer one with "^C" in the middle of the report,
+// nor a BIOS call for each character, which on a slow PC is most of a
+// run's time. The program keeps to display page 0, where DOS's prompt
+// stands. Elsewhere (a file, a device, a graphics mode) through DOS, with
+// the console output still dropped.
 void handles_report(const char *text, int n)
 {
     int h = saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
     int info = dosint::device_info(h);
-    if (info < 0 || (info & 0x82) != 0x82) {
+    if (info < 0 || (info & 0x82) != 0x82 || !lomsap_video_report(text, n))
         dosint::file_write(h, text, n);
-        return;
-    }
-    for (int i = 0; i < n; i++)
-        dosint::bios_teletype(text[i]);
 }
 
 void handles_stop()

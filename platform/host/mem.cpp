@@ -4,6 +4,39 @@
 
 #include <string.h>
 
+int str_len(const char *s)
+{
+    return (int)strlen(s);
+}
+
+char *str_copy(char *dst, const char *src)
+{
+    return (char *)memmove(dst, src, strlen(src) + 1);
+}
+
+char *str_ncopy(char *dst, const char *src, int n)
+{
+    size_t k = n > 0 ? strnlen(src, (size_t)n) : 0;
+    memmove(dst, src, k);
+    dst[k] = 0;
+    return dst;
+}
+
+void str_upper(char *s)
+{
+    mem_upper(s, (int)strlen(s));
+}
+
+int str_cmp(const char *a, const char *b)
+{
+    return strcmp(a, b);
+}
+
+int mem_equal(const void *a, const void *b, int n)
+{
+    return n <= 0 || memcmp(a, b, (size_t)n) == 0;
+}
+
 void mem_copy(void *dst, const void *src, int n)
 {
     if (n > 0)
