@@ -30,38 +30,68 @@ struct __attribute__((packed)) ExecBlock {
     u16 fcb2_off, fcb2_seg;
 };
 
-enum { ENV_LIMIT = 0x8000 };
-
 // The value of COMSPEC in the environment block whose segment is at PSP:2Ch,
-// copied to out (size bytes); 0 when there is none or it does not fit.
-int comspec(char *out, int size)
+// copied to out (size bytes with its terminator); its length, or 0 when
+// there is none or it does not fit. 16-bit code with the string
+// instructions (arguments in EAX and EDX, -mregparm=3): smaller than the
+// compiler's, and the environment is reached through DS, which is put
+// back. A variable is compared with "COMSPEC=" from its start; a search
+// stops at the environment's end or past its first 32 KiB.
+__attribute__((naked, noipa)) int comspec(char *, int)
 {
-    u16 psp = dosint::own_segment();
-    u16 env = dosint::peekw(psp, 0x2C);
-    if (env == 0)
-        return 0;
-    static const char key[] = "COMSPEC=";
-    u16 off = 0;
-    while (off < ENV_LIMIT && dosint::peekb(env, off) != 0) {
-        int k = 0;
-        while (key[k] && dosint::peekb(env, (u16)(off + k)) == (u8)key[k])
-            k++;
-        if (key[k] == 0) {
-            u16 v = (u16)(off + k);
-            int n = 0;
-            for (u8 c; (c = dosint::peekb(env, v)) != 0; v++) {
-                if (n + 1 >= size)
-                    return 0;
-                out[n++] = (char)c;
-            }
-            out[n] = 0;
-            return n > 0;
-        }
-        while (off < ENV_LIMIT && dosint::peekb(env, off) != 0)
-            off++;
-        off++;
-    }
-    return 0;
+    asm(".code16\n\t"
+        "pushl %esi\n\t"
+        "pushl %edi\n\t"
+        "pushl %ebx\n\t"
+        "pushw %ds\n\t"
+        "movw %ax, %di\n\t"
+        "movw %dx, %bx\n\t"
+        "movw 0x2C, %ax\n\t"
+        "xorw %si, %si\n\t"
+        "testw %ax, %ax\n\t"
+        "jz 9f\n\t"
+        "movw %ax, %ds\n"
+        "1:\n\t"
+        "cmpb $0, (%si)\n\t"
+        "je 9f\n\t"
+        "movw %si, %dx\n\t"
+        "pushw %di\n\t"
+        "movw $3f, %di\n\t"
+        "movw $8, %cx\n\t"
+        "repe cmpsb\n\t"
+        "popw %di\n\t"
+        "je 4f\n\t"
+        "movw %dx, %si\n"
+        "2:\n\t"
+        "lodsb\n\t"
+        "testb %al, %al\n\t"
+        "jnz 2b\n\t"
+        "cmpw $0x8000, %si\n\t"
+        "jb 1b\n\t"
+        "jmp 9f\n"
+        "3:\n\t"
+        ".ascii \"COMSPEC=\"\n"
+        "4:\n\t"
+        "decw %bx\n\t"
+        "xorw %dx, %dx\n"
+        "5:\n\t"
+        "lodsb\n\t"
+        "stosb\n\t"
+        "testb %al, %al\n\t"
+        "jz 6f\n\t"
+        "incw %dx\n\t"
+        "cmpw %bx, %dx\n\t"
+        "jb 5b\n"
+        "9:\n\t"
+        "xorw %dx, %dx\n"
+        "6:\n\t"
+        "movzwl %dx, %eax\n\t"
+        "popw %ds\n\t"
+        "popl %ebx\n\t"
+        "popl %edi\n\t"
+        "popl %esi\n\t"
+        "retl\n\t"
+        ".code16gcc");
 }
 
 } // namespace
@@ -98,7 +128,10 @@ int disk_command(const char *line)
     block.fcb2_off = 0x6C;
     block.fcb2_seg = seg;
     video_sync_cursor();
-    lomsap_dos_vector = dosint::get_vector(0x21);
+    // DOS's vector, read once: a command that left int 21h hooked would
+    // be unhooked as well by the restore below.
+    if (!lomsap_dos_vector)
+        lomsap_dos_vector = dosint::get_vector(0x21);
     dosint::set_vector(0x21, lomsap_int21);
     handles_child_input(1);
     int rc = dosint::exec(program, &block);

@@ -192,8 +192,13 @@ void handles_child_input(int on)
 // the console output still dropped.
 void handles_report(const char *text, int n)
 {
+    // What the handle is, asked once for each handle.
+    static int known = -1, info;
     int h = saved[STDOUT] >= 0 ? saved[STDOUT] : STDOUT;
-    int info = dosint::device_info(h);
+    if (h != known) {
+        info = dosint::device_info(h);
+        known = h;
+    }
     if (info < 0 || (info & 0x82) != 0x82 || !lomsap_video_report(text, n))
         dosint::file_write(h, text, n);
 }

@@ -9,7 +9,7 @@
 // the caller's.
 #include "../str.h"
 
-#define LOMSAP_ASM_FUNCTION __attribute__((naked, noinline))
+#define LOMSAP_ASM_FUNCTION __attribute__((naked, noipa))
 
 LOMSAP_ASM_FUNCTION int str_len(const char *)
 {
