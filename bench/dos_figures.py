@@ -9,7 +9,9 @@
             run (Enter on KUR, then Esc, keys from a file), against a batch
             file of the same md/copy commands in the same DOSBox, at cycles
             fixed 20000 (a slow PC) and fixed 2000000 (a fast one)
-            (<= 1.2 x at both)
+            (<= 1.2 x at both); and, for what the install's own file writes
+            cost, `/KUR` against that batch followed by the four files
+            written the way the install writes them
 
 Usage: bench/dos_figures.py [BUILD_DIR] [--runs N] [--cycles N ...]
 """
@@ -132,6 +134,23 @@ def main():
         bat = ["@echo off", "md c:\\net"] + ["copy/y net\\%s c:\\net" % n for n in names]
         with open(os.path.join(src, "INSTALL.BAT"), "w") as f:
             f.write("\r\n".join(bat) + "\r\n")
+        # The same commands, and after them the four files written as the
+        # install writes them: each under its temporary name, that renamed
+        # to the .BAK name, the old file removed and the .BAK given its name,
+        # with the leftovers removed first. What the install's own disk work
+        # costs beside the copies. DOSBox's REN renames on the current drive
+        # only.
+        files = ["c:"]
+        for d, base, ext in [("c:\\net", "system", "ini"), ("c:", "config", "sys"),
+                             ("c:", "autoexec", "bat"), ("c:", "tcp", "bat")]:
+            tmp, bak, name = ["%s\\%s.%s" % (d, base, e) for e in ("$$$", "bak", ext)]
+            write = ("copy d:\\net\\system.ini %s" % tmp if ext == "ini"
+                     else "echo rem %s> %s" % (name, tmp))
+            files += ["if exist %s del %s" % (tmp, tmp), write,
+                      "if exist %s del %s" % (bak, bak), "ren %s %s.bak" % (tmp, base),
+                      "if exist %s del %s" % (name, name), "ren %s %s.%s" % (bak, base, ext)]
+        with open(os.path.join(src, "FILES.BAT"), "w") as f:
+            f.write("\r\n".join(bat + files + ["d:"]) + "\r\n")
         # The same commands, each through its own command interpreter, as
         # LOMSAP.COM runs them: what starting the interpreter costs.
         with open(os.path.join(src, "CHILD.BAT"), "w") as f:
@@ -165,15 +184,18 @@ def main():
             # from run to run.
             sessions = [("empty", "rem"), ("kur", "LOMSAP.COM /KUR"),
                         ("quit", "LOMSAP.COM < QUIT.IN"), ("screen", "LOMSAP.COM < KEYS.IN"),
-                        ("batch", "call INSTALL.BAT"), ("child", "call CHILD.BAT")]
+                        ("batch", "call INSTALL.BAT"), ("child", "call CHILD.BAT"),
+                        ("files", "call FILES.BAT")]
             t = {name: [] for name, _ in sessions}
-            kur_r, screen_r = [], []
+            kur_r, screen_r, files_r = [], [], []
             for run in range(args.runs):
                 for name, command in (sessions if run % 2 == 0 else sessions[::-1]):
                     t[name].append(timed(command))
                 batch1 = max(t["batch"][-1] - t["empty"][-1], 1e-6)
                 kur_r.append((t["kur"][-1] - t["empty"][-1]) / batch1)
                 screen_r.append((t["screen"][-1] - t["quit"][-1]) / batch1)
+                files_r.append((t["kur"][-1] - t["empty"][-1]) /
+                               max(t["files"][-1] - t["empty"][-1], 1e-6))
             m = {name: statistics.median(v) for name, v in t.items()}
             n = installs
             print("time     cycles fixed %d: DOSBox sessions of %d runs each, median of %d: empty %.3f s, "
@@ -189,6 +211,12 @@ def main():
             print("time     cycles fixed %d: screen install of 20 files %.1f ms (Enter to the redrawn "
                   "main screen), batch %.1f ms: median of the paired ratios %.2f x (goal <= 1.2 x)"
                   % (cycles, screen * 1000, batch * 1000, statistics.median(screen_r)))
+            files = (m["files"] - m["empty"]) / n
+            print("time     cycles fixed %d: LOMSAP /KUR of 20 files %.1f ms, the batch that also "
+                  "writes the four files as the install does (temporary name, .BAK, rename) %.1f ms: "
+                  "median of the paired ratios %.2f x; the screen install against it %.2f x"
+                  % (cycles, kur * 1000, files * 1000, statistics.median(files_r),
+                     screen / max(files, 1e-6)))
             print("time     cycles fixed %d: the batch with each command through its own interpreter "
                   "(%%COMSPEC%% /C): %.1f ms; /KUR against it %.2f x, the screen install %.2f x"
                   % (cycles, child * 1000, kur / max(child, 1e-6), screen / max(child, 1e-6)))

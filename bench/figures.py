@@ -160,6 +160,15 @@ def rows(out):
                     "dos_figures.py")
             else:
                 missing(figure, "<= 1.2 x", "dos_figures.py")
+        # Beside it, for what the install's own file writes cost: the batch
+        # that also writes the four files the way the install does.
+        f = find(dos, r"cycles fixed " + cycles + r": LOMSAP /KUR of 20 files " + NUM +
+                 r" ms, the batch that also writes the four files.*? " + NUM +
+                 r" ms: median of the paired ratios " + NUM)
+        if f:
+            add("DOSBox, cycles fixed %s: `LOMSAP /KUR` of 20 files against that batch followed by "
+                "the four files written as the install writes them" % cycles,
+                "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), "", "", "dos_figures.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
         add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 20.5 KiB)",
