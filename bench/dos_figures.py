@@ -11,7 +11,9 @@
             fixed 20000 (a slow PC) and fixed 2000000 (a fast one)
             (<= 1.2 x at both); and, for what the install's own file writes
             cost, `/KUR` against that batch followed by the four files
-            written the way the install writes them
+            written the way the install writes them, and that batch followed
+            by the four files written straight over the old ones against
+            the batch alone (what writing them costs at the least)
 
 Usage: bench/dos_figures.py [BUILD_DIR] [--runs N] [--cycles N ...]
 """
@@ -151,6 +153,12 @@ def main():
                       "if exist %s del %s" % (name, name), "ren %s %s.%s" % (bak, base, ext)]
         with open(os.path.join(src, "FILES.BAT"), "w") as f:
             f.write("\r\n".join(bat + files + ["d:"]) + "\r\n")
+        # The least any program can do to write them: straight over the old
+        # files, with nothing kept for a power cut.
+        straight = ["copy/y net\\system.ini c:\\net\\system.ini"] + [
+            "echo rem c:\\%s> c:\\%s" % (name, name) for name in ("config.sys", "autoexec.bat", "tcp.bat")]
+        with open(os.path.join(src, "STRAIGHT.BAT"), "w") as f:
+            f.write("\r\n".join(bat + straight) + "\r\n")
         # The same commands, each through its own command interpreter, as
         # LOMSAP.COM runs them: what starting the interpreter costs.
         with open(os.path.join(src, "CHILD.BAT"), "w") as f:
@@ -185,15 +193,16 @@ def main():
             sessions = [("empty", "rem"), ("kur", "LOMSAP.COM /KUR"),
                         ("quit", "LOMSAP.COM < QUIT.IN"), ("screen", "LOMSAP.COM < KEYS.IN"),
                         ("batch", "call INSTALL.BAT"), ("child", "call CHILD.BAT"),
-                        ("files", "call FILES.BAT")]
+                        ("files", "call FILES.BAT"), ("straight", "call STRAIGHT.BAT")]
             t = {name: [] for name, _ in sessions}
-            kur_r, screen_r, files_r = [], [], []
+            kur_r, screen_r, files_r, straight_r = [], [], [], []
             for run in range(args.runs):
                 for name, command in (sessions if run % 2 == 0 else sessions[::-1]):
                     t[name].append(timed(command))
                 batch1 = max(t["batch"][-1] - t["empty"][-1], 1e-6)
                 kur_r.append((t["kur"][-1] - t["empty"][-1]) / batch1)
                 screen_r.append((t["screen"][-1] - t["quit"][-1]) / batch1)
+                straight_r.append((t["straight"][-1] - t["empty"][-1]) / batch1)
                 files_r.append((t["kur"][-1] - t["empty"][-1]) /
                                max(t["files"][-1] - t["empty"][-1], 1e-6))
             m = {name: statistics.median(v) for name, v in t.items()}
@@ -217,6 +226,10 @@ def main():
                   "median of the paired ratios %.2f x; the screen install against it %.2f x"
                   % (cycles, kur * 1000, files * 1000, statistics.median(files_r),
                      screen / max(files, 1e-6)))
+            print("time     cycles fixed %d: the batch followed by the four files written straight "
+                  "over the old ones (no temporary name, no .BAK) %.1f ms: median of the paired ratios "
+                  "to the batch %.2f x" % (cycles, (m["straight"] - m["empty"]) / n * 1000,
+                                           statistics.median(straight_r)))
             print("time     cycles fixed %d: the batch with each command through its own interpreter "
                   "(%%COMSPEC%% /C): %.1f ms; /KUR against it %.2f x, the screen install %.2f x"
                   % (cycles, child * 1000, kur / max(child, 1e-6), screen / max(child, 1e-6)))

@@ -169,6 +169,12 @@ def rows(out):
             add("DOSBox, cycles fixed %s: `LOMSAP /KUR` of 20 files against that batch followed by "
                 "the four files written as the install writes them" % cycles,
                 "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), "", "", "dos_figures.py")
+        f = find(dos, r"cycles fixed " + cycles + r": the batch followed by the four files written "
+                 r"straight.*? " + NUM + r" ms: median of the paired ratios to the batch " + NUM)
+        if f:
+            add("DOSBox, cycles fixed %s: the md/copy batch followed by the four files written straight "
+                "over the old ones, against the batch alone" % cycles,
+                "%s x (%s ms)" % (f[1], f[0]), "", "", "dos_figures.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
         add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 20.5 KiB)",
