@@ -181,6 +181,9 @@ def main():
             shutil.copytree(src, s)
             with open(os.path.join(s, "RUNS.BAT"), "w") as f:
                 f.write("\r\n".join(["@echo off"] + ["del c:\\net\\*.*", command] * installs) + "\r\n")
+            # What earlier sessions wrote goes out to the disk first, not
+            # while this one is timed.
+            os.sync()
             return session(work, c, s, "call RUNS.BAT", want_rc="0")
 
         for cycles in args.cycles:
