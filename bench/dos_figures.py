@@ -60,6 +60,11 @@ def map_symbol(map_file, name):
     return None
 
 
+def write_batch(path, lines):
+    with open(path, "w") as f:
+        f.write("\r\n".join(lines) + "\r\n")
+
+
 def session(work, c_dir, start, command, want_rc=None):
     t = time.monotonic()
     ok, rc = dostest.run_dosbox(work, c_dir, start, command)
@@ -134,8 +139,7 @@ def main():
         # The commands that the install runs through the command interpreter
         # (it renames its own files itself).
         bat = ["@echo off", "md c:\\net"] + ["copy/y net\\%s c:\\net" % n for n in names]
-        with open(os.path.join(src, "INSTALL.BAT"), "w") as f:
-            f.write("\r\n".join(bat) + "\r\n")
+        write_batch(os.path.join(src, "INSTALL.BAT"), bat)
         # The same commands, and after them the four files written as the
         # install writes them: each under its temporary name, that renamed
         # to the .BAK name, the old file removed and the .BAK given its name,
@@ -151,18 +155,15 @@ def main():
             files += ["if exist %s del %s" % (tmp, tmp), write,
                       "if exist %s del %s" % (bak, bak), "ren %s %s.bak" % (tmp, base),
                       "if exist %s del %s" % (name, name), "ren %s %s.%s" % (bak, base, ext)]
-        with open(os.path.join(src, "FILES.BAT"), "w") as f:
-            f.write("\r\n".join(bat + files + ["d:"]) + "\r\n")
+        write_batch(os.path.join(src, "FILES.BAT"), bat + files + ["d:"])
         # The least any program can do to write them: straight over the old
         # files, with nothing kept for a power cut.
         straight = ["copy/y net\\system.ini c:\\net\\system.ini"] + [
             "echo rem c:\\%s> c:\\%s" % (name, name) for name in ("config.sys", "autoexec.bat", "tcp.bat")]
-        with open(os.path.join(src, "STRAIGHT.BAT"), "w") as f:
-            f.write("\r\n".join(bat + straight) + "\r\n")
+        write_batch(os.path.join(src, "STRAIGHT.BAT"), bat + straight)
         # The same commands, each through its own command interpreter, as
         # LOMSAP.COM runs them: what starting the interpreter costs.
-        with open(os.path.join(src, "CHILD.BAT"), "w") as f:
-            f.write("\r\n".join(bat[:1] + ["%COMSPEC% /C " + c for c in bat[1:]]) + "\r\n")
+        write_batch(os.path.join(src, "CHILD.BAT"), bat[:1] + ["%COMSPEC% /C " + c for c in bat[1:]])
 
         conf = dostest.dosbox_conf
 
@@ -179,8 +180,7 @@ def main():
             shutil.rmtree(s, ignore_errors=True)
             os.makedirs(c)
             shutil.copytree(src, s)
-            with open(os.path.join(s, "RUNS.BAT"), "w") as f:
-                f.write("\r\n".join(["@echo off"] + ["del c:\\net\\*.*", command] * installs) + "\r\n")
+            write_batch(os.path.join(s, "RUNS.BAT"), ["@echo off"] + ["del c:\\net\\*.*", command] * installs)
             # What earlier sessions wrote goes out to the disk first, not
             # while this one is timed.
             os.sync()
@@ -190,7 +190,6 @@ def main():
             installs = args.installs or (300 if cycles >= 1000000 else 200)
             dostest.dosbox_conf = lambda mounts, command, c=cycles: conf(mounts, command).replace(
                 "cycles=fixed 2000000", "cycles=fixed %d" % c)
-            # Paired: each run times every variant once, in a turning order.
             # Paired: each run times every session once, the order turning
             # from run to run.
             sessions = [("empty", "rem"), ("kur", "LOMSAP.COM /KUR"),

@@ -1,10 +1,9 @@
 #include "str.h"
 
-// str_len, str_copy, str_ncopy, str_cmp, str_upper, mem_equal, mem_copy,
-// mem_move, mem_chr, mem_rchr and mem_find are each backend's own: the
-// host's go to the C library, the DOS program's to the string
-// instructions. str_format is the host's here, the DOS program's in
-// platform/dos/strmem.cpp.
+// str_len, str_copy, str_ncopy, str_cmp, str_upper, str_format, mem_equal,
+// mem_copy, mem_move, mem_chr, mem_rchr and mem_find are each backend's
+// own: host mem.cpp (mostly the C library's), DOS strmem.cpp (the string
+// instructions).
 
 // Without a branch, so that a loop over many bytes becomes a few vector
 // instructions for each 16 or 32 of them where the compiler can do that: a
@@ -25,26 +24,6 @@ void mem_upper(char *p, int n)
     for (; i < n; i++)
         p[i] = (char)chr_upper(p[i]);
 }
-
-#if !defined(LOMSAP_DOS)   // the DOS program's is in strmem.cpp
-int str_format(char *dst, int size, const char *fmt, const char *arg)
-{
-    int n = 0;
-    if (size <= 0)
-        return 0;
-    for (; *fmt && n < size - 1; fmt++) {
-        if (fmt[0] == '%' && fmt[1] == 's') {
-            for (const char *a = arg; *a && n < size - 1; a++)
-                dst[n++] = *a;
-            fmt++;
-        } else {
-            dst[n++] = *fmt;
-        }
-    }
-    dst[n] = 0;
-    return n;
-}
-#endif
 
 void mem_fill(void *dst, int c, int n)
 {

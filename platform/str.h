@@ -1,7 +1,6 @@
 // The few string helpers the core needs. The core runs without a C library
-// on DOS, so these are the project's own. str_len, str_cmp and the mem_
-// copies, compares and searches: host mem.cpp, DOS strmem.cpp; the rest,
-// built on them: str.cpp.
+// on DOS, so these are the project's own. chr_upper, mem_upper and
+// mem_fill: str.cpp; the others: host mem.cpp, DOS strmem.cpp.
 #ifndef LOMSAP_STR_H
 #define LOMSAP_STR_H
 

@@ -1,5 +1,5 @@
-// The block functions of platform/str.h on the host: the C library's, which
-// take many bytes at a step.
+// The string and block functions of platform/str.h that are each backend's
+// own, on the host: the C library's, which take many bytes at a step.
 #include "../str.h"
 
 #include <string.h>
@@ -30,6 +30,25 @@ void str_upper(char *s)
 int str_cmp(const char *a, const char *b)
 {
     return strcmp(a, b);
+}
+
+// Each %s of fmt takes arg, the text cut to what size has room for.
+int str_format(char *dst, int size, const char *fmt, const char *arg)
+{
+    int n = 0;
+    if (size <= 0)
+        return 0;
+    for (; *fmt && n < size - 1; fmt++) {
+        if (fmt[0] == '%' && fmt[1] == 's') {
+            for (const char *a = arg; *a && n < size - 1; a++)
+                dst[n++] = *a;
+            fmt++;
+        } else {
+            dst[n++] = *fmt;
+        }
+    }
+    dst[n] = 0;
+    return n;
 }
 
 int mem_equal(const void *a, const void *b, int n)
