@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -27,6 +29,11 @@ struct CoarseClock : fixture::Drive {
         Drive::SetUp();
         if (geteuid() != 0)
             GTEST_SKIP() << "a loop mount needs root";
+        // In a mount namespace of this process's own, so that the mount goes
+        // with the process however it ends.
+        static const bool own_mounts = unshare(CLONE_NEWNS) == 0 &&
+                                       mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+        (void)own_mounts;
         std::string img = (dir / "c.img").string();
         std::string cmd = "truncate -s 16M " + img + " && mkfs.ext4 -q -F -I 128 " + img +
                           " >/dev/null 2>&1 && mount -o loop " + img + " " + c.string();
