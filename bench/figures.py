@@ -123,10 +123,10 @@ def rows(out):
             " / ".join(v for _, v in sizes) + " ms (median of 40)", "<= 2 ms whatever its size",
             met(max(float(v) for _, v in sizes), 2), "tab_scaling.py")
     if entries:
-        at5000 = [v for n, v in entries if n == "5001"]
-        add("Tab with %s entries in C:\\" % " / ".join(str(int(n) - 1) for n, _ in entries),
-            " / ".join(v for _, v in entries) + " ms", "<= 5 ms at 5000",
-            met(at5000[0], 5) if at5000 else "", "tab_scaling.py")
+        at512 = [v for n, v in entries if n == "512"]
+        add("Tab with %s entries in C:\\, read afresh" % " / ".join(n for n, _ in entries),
+            " / ".join(v for _, v in entries) + " ms", "<= 5 ms at 512",
+            met(at512[0], 5) if at512 else "", "tab_scaling.py")
 
     w = find(out["idle_cpu.py"], r"wake-ups:\s+(\d+)")
     c = find(out["idle_cpu.py"], r"schedstat:.*?= " + NUM + " %")

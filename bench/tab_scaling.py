@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Tab at the main screen against the size of C:\\NET\\SYSTEM.INI and the
 number of entries in C:\\ (goals: at most 2 ms whatever the size of
-SYSTEM.INI, at most 5 ms with 5000 entries in C:\\). Each Tab draws the main
-screen again, which reads the settings file back and looks for C:\\NET.
+SYSTEM.INI, at most 5 ms with 512 entries in C:\\, as many as a FAT16 root
+holds). Each Tab draws the main screen again, which reads the settings file
+back and looks for C:\\NET, and every key reads drive C afresh: nothing of
+one action's listing is kept for the next.
 
 lomsap runs on a bare pseudo-terminal (80x25, xterm-256color); the figure is
 the median time from the Tab written to the terminal until the last byte of
@@ -69,7 +71,8 @@ print("Tab at the main screen, lomsap on a pty, median of %d Tabs (max):" % roun
 for size in (1000, 1000000, 10000000, 50000000):
     med, mx = tab_latency(size, 0)
     print("  SYSTEM.INI %9d bytes, C:\\ 1 entry:       %6.2f ms (%.2f)  goal <= 2 ms" % (size, med, mx))
-for entries in (100, 1000, 5000, 10000):
-    med, mx = tab_latency(1000, entries)
-    print("  SYSTEM.INI      1000 bytes, C:\\ %5d entries: %6.2f ms (%.2f)  goal <= 5 ms at 5000"
-          % (entries + 1, med, mx))
+# C:\NET is one of the entries.
+for entries in (100, 512, 2000, 5000):
+    med, mx = tab_latency(1000, entries - 1)
+    print("  SYSTEM.INI      1000 bytes, C:\\ %5d entries: %6.2f ms (%.2f)  %s"
+          % (entries, med, mx, "goal <= 5 ms" if entries == 512 else "(no goal)"))

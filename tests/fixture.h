@@ -52,9 +52,10 @@ inline void reset_state()
     std::strcpy(path, "\\\\bilgadi\\klasoradi");
 }
 
-// The program reads each directory once and then keeps its listing in step
-// with its own changes; a test that changes the drive behind its back
-// between two calls makes it read them again.
+// The program reads each directory once for an action (a key and what it
+// does) and keeps its listing in step with its own changes; a test that
+// calls the core with no key between and changes the drive behind its back
+// ends the action, so that the next call reads them again.
 inline void changed()
 {
     host::forget_listings();

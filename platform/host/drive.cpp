@@ -3,8 +3,9 @@
 // name always finds an existing entry whatever its case on the host, and a
 // name that is new takes its upper-case DOS form.
 //
-// Each directory is read once for an action and kept: its open handle, its
-// listing by DOS name, and what was learnt of its entries. Files are reached
+// Each directory is read once for an action and kept while the action lasts:
+// its open handle, its listing by DOS name, and what was learnt of its
+// entries; the next action reads it again. Files are reached
 // through the handles of their trees' roots by paths the kernel keeps
 // beneath them (confine.cpp), so no symbolic link inside drive C or the
 // start directory leads the program out of it.
@@ -17,7 +18,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -165,9 +165,6 @@ Dir *take_dir(int fd, int root, const std::string &rel)
     d->fd = fd;
     d->dev = st.st_dev;
     d->ino = st.st_ino;
-    d->mtime = st.st_mtim;
-    d->ctime = st.st_ctim;
-    clock_gettime(CLOCK_REALTIME, &d->read_at);
     struct statfs sfs;
     bool rofs = false;
     if (fstatfs(fd, &sfs) == 0) {
@@ -512,63 +509,9 @@ void forget_listings()
     listing_gen++;
 }
 
-// Whether a directory may have changed since its listing was read: its
-// times differ, or they lie so close to the reading that a change in the
-// same tick of the file system's clock would not show (two seconds on FAT).
-static bool stale(const Dir *d)
-{
-    struct stat st;
-    if (fstat(d->fd, &st) != 0 || st.st_dev != d->dev || st.st_ino != d->ino)
-        return true;
-    if (st.st_mtim.tv_sec != d->mtime.tv_sec || st.st_mtim.tv_nsec != d->mtime.tv_nsec ||
-        st.st_ctim.tv_sec != d->ctime.tv_sec || st.st_ctim.tv_nsec != d->ctime.tv_nsec)
-        return true;
-    long long margin = d->fat ? 2000000000LL : 50000000LL;
-    long long read = d->read_at.tv_sec * 1000000000LL + d->read_at.tv_nsec;
-    long long changed = std::max(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec,
-                                 st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
-    return read - changed < margin;
-}
-
 void new_action()
 {
-    bool keep = true;
-    for (int r = 0; r < NROOTS && keep; r++) {
-        if (!roots[r])
-            continue;
-        struct stat st;
-        bool same = stat(r == ROOT_C ? drive_c.c_str() : ".", &st) == 0 && st.st_dev == roots[r]->dev &&
-                    st.st_ino == roots[r]->ino;
-        keep = same;
-    }
-    for (auto &d : dirs)
-        if (keep && !d->dead && stale(d.get()))
-            keep = false;
-    if (!keep) {
-        forget_listings();
-        return;
-    }
-    // The names stand; what is known of each entry is asked again.
-    changes++;
-    for (auto &d : dirs)
-        for (auto &g : d->groups)
-            for (Node &n : g.second.nodes) {
-                n.statted = false;
-                n.attr = -1;
-                if (n.dtype == DT_UNKNOWN || n.dtype == DT_LNK)
-                    n.kind = K_UNKNOWN;
-            }
-}
-
-void reread_start()
-{
-    for (auto &d : dirs)
-        if (d->root == ROOT_START)
-            kill_dir(d.get());
-    roots[ROOT_START] = nullptr;
-    // The dropped directories stay until the next forget: search records
-    // may still point at them.
-    listing_gen++;
+    forget_listings();
 }
 
 void set_drive_c(const fs::path &dir)

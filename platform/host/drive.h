@@ -66,25 +66,23 @@ struct Group {
 };
 
 // A directory of drive C or of the start directory, read for one action of
-// the program (an install, one entry, one key and the drawing after it):
-// each change the program makes is written into the listing as it is made.
-// At every key (new_action) the listings are read again when any directory
-// shows a change since (its times), and what was learnt of each entry is
-// asked again in any case, so what another program did between two keys
-// is what the next action sees.
+// the program (a run without the screen, or one key and what it does: the
+// drawing after it, an install) and dropped at the next key: each change
+// the program makes is written into the listing as it is made, and what
+// another program did meanwhile is what the next action reads. No time of
+// a directory is trusted to tell of a change: many file systems keep whole
+// seconds or coarser.
 struct Dir {
     int root;                      // ROOT_C or ROOT_START
     std::string rel;               // path from the root in host names ("" for the root)
     int fd = -1;                   // the directory, open
     dev_t dev = 0;
     ino_t ino = 0;
-    struct timespec mtime {}, ctime {};   // the directory's times when it was read
-    struct timespec read_at {};           // when it was read
     bool read_only = false;        // no write bits, not writable to us, or a read-only mount
     bool fat = false;              // on a FAT file system: real DOS attributes
     bool mount_ro = false;         // on a read-only mount
     signed char tmpfile = -1;      // whether its file system makes unnamed files (-1: not tried)
-    bool dead = false;             // dropped from the cache
+    bool dead = false;             // removed by the program: its listing dropped
     std::map<std::string, Group> groups;   // by upper-case name
 };
 
@@ -127,16 +125,12 @@ int open_in(const Dir *d, const std::string &name, int flags, mode_t mode = 0);
 void note_added(Dir *d, const std::string &name, unsigned char dtype);
 void note_removed(Dir *d, const std::string &name);
 // Forgets every directory read so far: at every key, and in tests that
-// change the drive behind the program's back between its calls.
+// change the drive behind the program's back between their calls.
 void forget_listings();
-// A key begins an action: the listings are checked against the drive (see
-// Dir above).
+// A key begins an action: every directory is read afresh (see Dir above).
 void new_action();
-// The start directory taken anew and its listings read again: a search of
-// it begins an install, and its files are not the program's alone.
-void reread_start();
-// Rises whenever cached directories are dropped, so that a search record
-// that points into them ends.
+// Rises whenever the listings are dropped, so that a search record that
+// points into them ends: a search lasts no longer than its action.
 extern unsigned listing_gen;
 // Name and extension padded to 11 characters, as DOS compares them; '*'
 // fills the rest of its part with '?'.

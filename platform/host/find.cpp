@@ -165,8 +165,7 @@ int deliver(dos_find *f)
 
 } // namespace
 
-// Without a search, which would end the searches of the start directory
-// under way.
+// Without a search: no slot is taken from the searches under way.
 int disk_entry(const char *path, dos_find *f)
 {
     Where w = locate(path);
@@ -187,10 +186,6 @@ int disk_findfirst(const char *pattern, int attr, dos_find *f)
     std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
     if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':')
         dir.pop_back();
-    // The start directory is not the program's alone: each search of it
-    // (an install begins with one) reads it afresh.
-    if (dir.empty() || (dir[0] != '\\' && (dir.size() < 2 || dir[1] != ':')))
-        reread_start();
     Where r = locate(dir.empty() ? "." : dir);
     f->priv[0] = 0;
     Dir *d = as_dir(r);

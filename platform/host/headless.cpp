@@ -1,8 +1,14 @@
 #include "headless.h"
 
 #include <cstring>
+#include <deque>
+#include <utility>
 
 namespace headless {
+
+namespace {
+std::deque<std::pair<std::function<void()>, std::string>> chapters;
+}
 
 void reset()
 {
@@ -11,6 +17,8 @@ void reset()
     host::cursor_shown = true;
     host::keyq.clear();
     host::key_source = host::KeySource::script;
+    chapters.clear();
+    host::script_more = nullptr;
     host::fault_reset();
     host::forget_listings();
 }
@@ -19,6 +27,21 @@ void keys(const std::string &bytes)
 {
     for (char c : bytes)
         host::keyq.push_back((unsigned char)c);
+}
+
+void then(std::function<void()> act, const std::string &keys)
+{
+    chapters.emplace_back(std::move(act), keys);
+    host::script_more = [] {
+        if (chapters.empty())
+            return false;
+        auto next = std::move(chapters.front());
+        chapters.pop_front();
+        if (next.first)
+            next.first();
+        headless::keys(next.second);
+        return true;
+    };
 }
 
 std::string ext(unsigned char scan)

@@ -9,6 +9,7 @@
 #include "keys.h"
 #include "screen.h"
 
+#include <functional>
 #include <string>
 
 namespace headless {
@@ -20,6 +21,10 @@ void reset();
 // key as 0 and its scan code (see ext()).
 void keys(const std::string &bytes);
 std::string ext(unsigned char scan);     // "\0" + scan
+// Where the keys queued so far run out, act runs (a change to the drive
+// between two keys, as another program makes it) and then keys follow.
+// Several are taken in the order given.
+void then(std::function<void()> act, const std::string &keys);
 // The script ran dry: the core polled for a key that never comes.
 using KeysExhausted = host::KeysExhausted;
 

@@ -13,6 +13,7 @@
 namespace host {
 KeySource key_source = KeySource::script;
 std::deque<unsigned char> keyq;
+std::function<bool()> script_more;
 } // namespace host
 
 using namespace host;
@@ -42,6 +43,8 @@ int kbd_waiting()
     }
     switch (key_source) {
     case KeySource::script:
+        if (script_more && script_more() && !keyq.empty())
+            return 1;
         throw KeysExhausted{};
     case KeySource::file:
         if (!fill_from_file())

@@ -2,6 +2,9 @@
 // their attributes, and a search record that another search overtook.
 #include "fixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,6 +47,7 @@ TEST_F(Find, NamesAttributesAndSearchAttribute)
     putc("net/A.SYS", "");                       // one DOS name for both
     EXPECT_EQ(".:10 ..:10 A.SYS:00 ", listing("c:\\net\\*.*", 0x10));
     fs::current_path(c);
+    fixture::changed();
     EXPECT_EQ("A.SYS:00 ", listing("net\\*.*", 0));
 }
 
@@ -74,31 +78,40 @@ TEST_F(Find, RecordOfAnOverTakenSearchEnds)
 }
 
 // A key begins an action, which sees what another program did meanwhile:
-// an entry removed, one made, a file made read-only.
+// an entry removed, one made, a file made read-only, however soon after the
+// last reading, and with the directory's time of last change put back (its
+// change time only the kernel sets).
 TEST_F(Find, AKeyShowsWhatAnotherProgramDidMeanwhile)
 {
     putc("CONFIG.SYS", "");
     putc("AUTOEXEC.BAT", "");
     EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 ", listing("c:\\*.*", 0));
-    auto key = [] {
+    struct stat was;
+    ASSERT_EQ(0, stat(c.c_str(), &was));
+    auto key = [&] {
+        struct timespec t[2] = {was.st_atim, was.st_mtim};
+        ASSERT_EQ(0, utimensat(AT_FDCWD, c.c_str(), t, 0));
         headless::keys("x");
         kbd_read();
     };
-    // Read again long enough after the last change for another to show in
-    // the directory's times: the listing is kept from then on.
-    usleep(100000);
     key();
     EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:00 ", listing("c:\\*.*", 0));
     fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
     key();
     EXPECT_EQ("AUTOEXEC.BAT:00 CONFIG.SYS:01 ", listing("c:\\*.*", 0));
     EXPECT_NE(0, file_remove("c:\\config.sys"));
-    usleep(100000);
     fs::remove(c / "AUTOEXEC.BAT");
-    putc("TCP.BAT", "");
+    files::spit(c / "TCP.BAT", "");
     key();
     EXPECT_EQ("CONFIG.SYS:01 TCP.BAT:00 ", listing("c:\\*.*", 0));
     EXPECT_EQ(0, file_exists("c:\\autoexec.bat"));
+    // A search lasts no longer than its action: at the next key, whose
+    // listings it does not belong to, it ends.
+    dos_find walk;
+    ASSERT_EQ(0, dos_findfirst("c:\\*.*", 0, &walk));
+    EXPECT_STREQ("CONFIG.SYS", walk.name);
+    key();
+    EXPECT_NE(0, dos_findnext(&walk));
 }
 
 } // namespace
