@@ -2,12 +2,13 @@
 """A PC installed with our test template of the client (demo/net) still
 boots, and runs C:\\TCP.BAT, on FreeDOS.
 
-The PC: FreeDOS booted from a partitioned 32 MB FAT16 drive C (our master
-boot record and boot sector, as in the power-cut test) with a user's
-CONFIG.SYS, which loads a driver of the user's (NULDRV.SYS, which writes its
-DEVICE= line to qemu's debug console), and a user's AUTOEXEC.BAT. The
-template is installed onto it in three ways:
-  kur     LOMSAP /KUR ... inside FreeDOS (from B:\\RUN.BAT, which the
+The PC: DOS booted from a partitioned 32 MB FAT16 drive C (our master boot
+record and boot sector, as in the power-cut test; the kernel and the
+command interpreter of the --image floppy, FreeCOM or, with --interp
+svarcom, SvarCOM) with a user's CONFIG.SYS, which loads a driver of the
+user's (NULDRV.SYS, which writes its DEVICE= line to qemu's debug console),
+and a user's AUTOEXEC.BAT. The template is installed onto it in three ways:
+  kur     LOMSAP /KUR ... inside DOS (from B:\\RUN.BAT, which the
           user's AUTOEXEC.BAT hands over to when the floppy in B: has one)
   screen  LOMSAP < KEYS.IN the same way, the keys Enter on KUR, then Esc
   linux   the Linux build, lomsap --drive-c DIR --install ..., on drive C's
@@ -28,7 +29,8 @@ on the screen), every line of TCP.BAT shows up in order and every line
 ended with errorlevel 0, and the screen holds none of BAD_TEXTS.
 
   template_boot.py --image FREEDOS.IMG --com LOMSAP.COM --host LOMSAP
-                   --work DIR [--net DIR] [--way WAY]... [--boots N]
+                   --work DIR [--interp freecom|svarcom] [--net DIR]
+                   [--way WAY]... [--boots N]
 
 --net installs another template (default demo/net); --boots boots each
 installed disk N times (default 1).
@@ -58,15 +60,17 @@ COMMANDS = {"kur": "LOMSAP %s" % " ".join(dostest.KUR), "screen": "LOMSAP < KEYS
 
 # What a boot's screen must not hold: the interpreter's word for a line it
 # could not run or a file it could not find, the kernel's for a driver that
-# is not there and for a crash (a driver that is not one loops on Invalid
-# Opcode), and the interpreter's for a program it could not load.
+# is not there and for a crash, and the interpreter's for a program it could
+# not load. (A file that is no driver may also hang the boot in silence:
+# then the boot does not reach its end.)
 BAD_TEXTS = ("Bad command", "not found", "Invalid Opcode", "Bad or missing",
              "Invalid", "rror", "Exec fail", "enough memory", "Out of memory", "Unknown",
              "Abort, Retry")
 
+# SvarCOM takes no directory of its own after its name in SHELL=, FreeCOM does.
 USER_CONFIG = ("FILES=30\r\nBUFFERS=20\r\nLASTDRIVE=Z\r\n"
                "REM the user's own driver\r\nDEVICE=C:\\DOS\\NULDRV.SYS\r\n"
-               "SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n")
+               "SHELL=C:\\COMMAND.COM%s /E:1024 /P\r\n")
 USER_DRIVER_MARK = "C:\\DOS\\NULDRV.SYS"
 USER_AUTOEXEC = ("@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\nSET TEMP=C:\\DOS\r\n"
                  "IF EXIST B:\\RUN.BAT B:\\RUN.BAT\r\n"
@@ -86,9 +90,9 @@ ANSI = re.compile(r"\x1b(\[[0-9;?]*[A-Za-z]|c)")
 
 # ---------------------------------------------------------------- disks
 
-def user_disk(work, image, tools):
-    """Drive C before the install: FreeDOS, the user's start-up files and
-    tools in C:\\DOS."""
+def user_disk(work, image, interp, tools):
+    """Drive C before the install: the floppy's kernel and interpreter, the
+    user's start-up files, and tools in C:\\DOS."""
     c = os.path.join(work, "c-user")
     shutil.rmtree(c, ignore_errors=True)
     os.makedirs(os.path.join(c, "DOS"))
@@ -96,7 +100,8 @@ def user_disk(work, image, tools):
         dostest.mtools("mcopy", "-i", image, "::/" + n, os.path.join(c, n))
     for n in ("NULDRV.SYS", "MARK.COM", "QEXIT.COM"):
         shutil.copy(os.path.join(tools, n), os.path.join(c, "DOS", n))
-    for n, text in (("CONFIG.SYS", USER_CONFIG), ("AUTOEXEC.BAT", USER_AUTOEXEC)):
+    config = USER_CONFIG % ("" if interp == "svarcom" else " C:\\")
+    for n, text in (("CONFIG.SYS", config), ("AUTOEXEC.BAT", USER_AUTOEXEC)):
         with open(os.path.join(c, n), "wb") as f:
             f.write(text.encode("latin-1"))
     img = os.path.join(work, "c-user.img")
@@ -343,6 +348,8 @@ def main():
     ap.add_argument("--com", required=True, help="LOMSAP.COM")
     ap.add_argument("--host", required=True, help="the Linux build, lomsap")
     ap.add_argument("--work", required=True)
+    ap.add_argument("--interp", choices=("freecom", "svarcom"), default="freecom",
+                    help="the command interpreter of the floppy")
     ap.add_argument("--net", default=os.path.join(ROOT, "demo", "net"),
                     help="the client's files to install (default: the template)")
     ap.add_argument("--way", action="append", choices=WAYS,
@@ -361,7 +368,7 @@ def main():
     t0 = time.time()
     tools = fddisk.assemble_hd_tools(work)
     ways = args.way or list(WAYS)
-    d = {"blank": blank_floppy(work), "user": user_disk(work, args.image, tools)}
+    d = {"blank": blank_floppy(work), "user": user_disk(work, args.image, args.interp, tools)}
     for w in ways:
         if w != "linux":
             d["setup-" + w] = setup_floppy(work, args.com, args.net, w)
