@@ -3,7 +3,9 @@
 # lomsap starts in (its net\ holds the client's files). Drive C gets a
 # CONFIG.SYS and an AUTOEXEC.BAT as a DOS PC of the 1990s had them; net\ gets
 # our test template of the client (demo/net: a settings file with the
-# client's layout and stand-ins for its programs). All in CR LF, 8.3 names.
+# client's layout and do-nothing DOS programs under the names of its
+# programs, built from demo/src by tools/make-template.sh). All in CR LF,
+# 8.3 names.
 set -euo pipefail
 dir=$1
 src=$(cd "$(dirname "$0")/../demo" && pwd)

@@ -31,6 +31,62 @@ def assemble_tools(work):
     return out
 
 
+def assemble(work, name, base, out_name):
+    """tools/NAME.S assembled for base into work/out_name."""
+    obj = os.path.join(work, name + ".o")
+    out = os.path.join(work, out_name)
+    dostest.mtools("as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S"))
+    dostest.mtools("ld", "-m", "elf_i386", "-Ttext", hex(base), "--oformat", "binary",
+                   "-o", out, obj)
+    return out
+
+
+def assemble_hd_tools(work):
+    """assemble_tools' and what a boot from drive C needs: our master boot
+    record and boot sector (mbr.bin, boot16.bin), the do-nothing driver
+    NULDRV.SYS and MARK.COM."""
+    tools = assemble_tools(work)
+    assemble(tools, "mbr", 0x600, "mbr.bin")
+    assemble(tools, "boot16", 0x7C00, "boot16.bin")
+    assemble(tools, "nuldrv", 0, "NULDRV.SYS")
+    assemble(tools, "mark", 0x100, "MARK.COM")
+    return tools
+
+
+def make_bootable(img, tools):
+    """Our master boot record and boot sector on a disk that make_hd made,
+    pointed at KERNEL.SYS, which must lie in one piece."""
+    with open(img, "r+b") as f:
+        mbr = open(os.path.join(tools, "mbr.bin"), "rb").read()
+        f.write(mbr)          # the partition table from byte 446 stays
+        f.seek(dostest.HD_OFFSET)
+        vbr = bytearray(f.read(512))
+        bps, spc, reserved, fats, root_entries = struct.unpack_from("<HBHBH", vbr, 11)
+        spf = struct.unpack_from("<H", vbr, 22)[0]
+        root_at = reserved + fats * spf
+        data_at = root_at + root_entries * 32 // bps
+        f.seek(dostest.HD_OFFSET + root_at * bps)
+        root = f.read(root_entries * 32)
+        entry = next((root[i:i + 32] for i in range(0, len(root), 32)
+                      if root[i:i + 11] == b"KERNEL  SYS"), None)
+        if entry is None:
+            raise RuntimeError("no KERNEL.SYS in the root of %s" % img)
+        first, size = struct.unpack_from("<HI", entry, 26)
+        f.seek(dostest.HD_OFFSET + reserved * bps)
+        fat = f.read(spf * bps)
+        n, c = 1, first
+        while struct.unpack_from("<H", fat, c * 2)[0] == c + 1:
+            n, c = n + 1, c + 1
+        sectors = (size + bps - 1) // bps
+        if n * spc < sectors:
+            raise RuntimeError("KERNEL.SYS is not in one piece on %s" % img)
+        code = bytearray(open(os.path.join(tools, "boot16.bin"), "rb").read())
+        code[3:62] = vbr[3:62]
+        struct.pack_into("<IH", code, 504, data_at + (first - 2) * spc, sectors)
+        f.seek(dostest.HD_OFFSET)
+        f.write(bytes(code))
+
+
 def disk_free(img):
     out = dostest.mtools("mdir", "-i", img, "::/", check=False).decode(errors="replace")
     for line in out.splitlines():

@@ -8,9 +8,10 @@ load the floppy's KERNEL.SYS), with a user's CONFIG.SYS (BUFFERS=2 in one
 variant, BUFFERS=40 in the other) and AUTOEXEC.BAT, and a previous install's
 C:\\TCP.BAT and C:\\NET\\SYSTEM.INI. AUTOEXEC.BAT hands over to B:\\RUN.BAT
 when the floppy in B: has one: that floppy holds LOMSAP.COM and the client
-template (demo/net), whose IFSHLP.SYS is NULDRV.SYS, a driver of ours that
-does nothing but print its DEVICE= line to qemu's debug console (the
-client's real driver does not load on FreeDOS). RUN.BAT runs the install,
+template (demo/net), whose IFSHLP.SYS is replaced here by NULDRV.SYS, a
+driver of ours that does nothing but print its DEVICE= line to qemu's debug
+console, so that a fresh boot tells whether DOS loaded it (the template's
+own driver prints to the screen only). RUN.BAT runs the install,
 "LOMSAP /KUR ..." in one mode and the screen with its keys redirected,
 "LOMSAP < KEYS.IN", in the other.
 
@@ -67,7 +68,6 @@ import os
 import random
 import re
 import shutil
-import struct
 import subprocess
 import sys
 import time
@@ -117,59 +117,12 @@ QEXIT_STATUS = 1        # isa-debug-exit: 1 + 2 * the byte QEXIT writes (0)
 
 # ---------------------------------------------------------------- tools, disks
 
-def assemble(work, name, base, out_name):
-    obj = os.path.join(work, name + ".o")
-    out = os.path.join(work, out_name)
-    dostest.mtools("as", "--32", "-o", obj, os.path.join(HERE, "tools", name + ".S"))
-    dostest.mtools("ld", "-m", "elf_i386", "-Ttext", hex(base), "--oformat", "binary",
-                   "-o", out, obj)
-    return out
-
-
 def build_tools(work):
-    """fdtest's tools (QEXIT.COM among them) and ours: the boot code, the
-    do-nothing driver, MARK.COM and CALLS.COM."""
-    tools = fddisk.assemble_tools(work)
-    assemble(tools, "mbr", 0x600, "mbr.bin")
-    assemble(tools, "boot16", 0x7C00, "boot16.bin")
-    assemble(tools, "nuldrv", 0, "NULDRV.SYS")
-    assemble(tools, "mark", 0x100, "MARK.COM")
-    assemble(tools, "calls", 0x100, "CALLS.COM")
+    """fdtest's tools (QEXIT.COM among them), the hard disk's (the boot
+    code, the do-nothing driver, MARK.COM) and CALLS.COM."""
+    tools = fddisk.assemble_hd_tools(work)
+    fddisk.assemble(tools, "calls", 0x100, "CALLS.COM")
     return tools
-
-
-def make_bootable(img, tools):
-    """Our master boot record and boot sector on a disk that make_hd made,
-    pointed at KERNEL.SYS, which must lie in one piece."""
-    with open(img, "r+b") as f:
-        mbr = open(os.path.join(tools, "mbr.bin"), "rb").read()
-        f.write(mbr)          # the partition table from byte 446 stays
-        f.seek(dostest.HD_OFFSET)
-        vbr = bytearray(f.read(512))
-        bps, spc, reserved, fats, root_entries = struct.unpack_from("<HBHBH", vbr, 11)
-        spf = struct.unpack_from("<H", vbr, 22)[0]
-        root_at = reserved + fats * spf
-        data_at = root_at + root_entries * 32 // bps
-        f.seek(dostest.HD_OFFSET + root_at * bps)
-        root = f.read(root_entries * 32)
-        entry = next((root[i:i + 32] for i in range(0, len(root), 32)
-                      if root[i:i + 11] == b"KERNEL  SYS"), None)
-        if entry is None:
-            raise RuntimeError("no KERNEL.SYS in the root of %s" % img)
-        first, size = struct.unpack_from("<HI", entry, 26)
-        f.seek(dostest.HD_OFFSET + reserved * bps)
-        fat = f.read(spf * bps)
-        n, c = 1, first
-        while struct.unpack_from("<H", fat, c * 2)[0] == c + 1:
-            n, c = n + 1, c + 1
-        sectors = (size + bps - 1) // bps
-        if n * spc < sectors:
-            raise RuntimeError("KERNEL.SYS is not in one piece on %s" % img)
-        code = bytearray(open(os.path.join(tools, "boot16.bin"), "rb").read())
-        code[3:62] = vbr[3:62]
-        struct.pack_into("<IH", code, 504, data_at + (first - 2) * spc, sectors)
-        f.seek(dostest.HD_OFFSET)
-        f.write(bytes(code))
 
 
 def user_drive(work, image, tools, buffers):
@@ -192,7 +145,7 @@ def user_drive(work, image, tools, buffers):
             f.write(text.replace("\r\n", "\n").replace("\n", "\r\n"))
     img = os.path.join(work, "c-before-%d.img" % buffers)
     dostest.make_hd(img, c)
-    make_bootable(img, tools)
+    fddisk.make_bootable(img, tools)
     return img
 
 
