@@ -157,6 +157,16 @@ void lomsap()
             }
         } while (dos_findnext(&f) == 0);
     }
+    // The copies go out to the disk before any file names them. Where the
+    // disk could not take them, the four files stay as they were: no
+    // CONFIG.SYS names a driver that a power cut may take away.
+    if (disk_flush() != 0) {
+        static const char *const dortlu[] = {"c:\\net\\system.ini", "c:\\config.sys",
+                                             "c:\\autoexec.bat", "c:\\tcp.bat"};
+        for (const char *d : dortlu)
+            adim(ADIM_DOSYA, DOSYA_KOPYALAR, d);
+        return;
+    }
     if (ayar[0])
         isimyaz_kaynak(ayar);
     else

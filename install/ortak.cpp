@@ -9,6 +9,9 @@ void yarim_kalanlari_sil()
                                             "c:\\net\\system.$$$", "c:\\tcp.$$$"};
     for (const char *g : geciciler)
         file_remove(g);
+    // Should the disk fail to take the removals, a power cut brings back
+    // only what the next run removes again; what follows has flushes of
+    // its own.
     disk_flush();
 }
 
@@ -63,13 +66,19 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
         if (file_exists(k->dosya) || file_rename(k->gecici, k->dosya) != 0) {
             file_remove(k->gecici);
             sonuc = DOSYA_SILINEMEDI;
+        } else if (disk_flush() != 0) {
+            sonuc = DOSYA_DISKTE_DEGIL;
         }
         adim(ADIM_DOSYA, sonuc, k->dosya);
         return;
     }
     // The old file stays until the new content has taken its place; a
-    // commit that could not be made leaves the old file as it was.
-    if (file_commit(k->bak, k->dosya, k->ren) != 0)
-        sonuc = DOSYA_SILINEMEDI;
+    // commit that could not be made leaves the old file as it was. One
+    // made whose last flush failed is in place but may not stay.
+    int r = file_commit(k->bak, k->dosya, k->ren);
+    if (r == COMMIT_YERINDE)
+        sonuc = DOSYA_DISKTE_DEGIL;
+    else if (r)
+        sonuc = r == COMMIT_YAZILAMADI ? DOSYA_YAZILAMADI : DOSYA_SILINEMEDI;
     adim(ADIM_DOSYA, sonuc, k->dosya);
 }

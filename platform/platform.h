@@ -135,17 +135,29 @@ int file_remove(const char *path);
 int file_rename(const char *from, const char *to);
 // Puts the complete file yeni in the place of dosya (which may not exist):
 // afterwards dosya holds yeni's content and yeni is gone, and the change
-// is on the disk. ren is the command interpreter's rename of the two
-// ("ren c:\config.bak config.sys"), for a DOS that refuses the direct one.
-// Returns 0 when dosya holds the new content. Otherwise the old file is as
-// it was and yeni is removed; only where the backend cannot replace a file
-// in one step (DOS removes the old file first) may a failure leave dosya
-// missing, and then yeni is kept, for the next run to give it the name.
+// is on the disk. The new file is what the old one was: it keeps the old
+// file's hidden and system attributes (and on Linux its permission bits,
+// and its owner and group where the program may set them). ren is the
+// command interpreter's rename of the two ("ren c:\config.bak
+// config.sys"), for a DOS that refuses the direct one.
+// Returns 0 when dosya holds the new content and the disk confirmed it.
+// COMMIT_YERINDE: dosya holds the new content, but writing the change out
+// failed, so a power cut may undo it (nothing is undone: the old content
+// is gone). Below 0 the old file is as it was and yeni is removed:
+// COMMIT_YAZILAMADI when the new content could not be written out, -1 when
+// the old file could not be replaced. Only where the backend cannot
+// replace a file in one step (DOS removes the old file first) may a
+// failure leave dosya missing, and then yeni is kept, for the next run to
+// give it the name.
+enum { COMMIT_YERINDE = 1, COMMIT_YAZILAMADI = -2 };
 int file_commit(const char *yeni, const char *dosya, const char *ren);
 // Writes out what the file system still holds of earlier changes (DOS
 // buffers), so that what comes next is not built on a change that a power
-// cut would lose.
-void disk_flush();
+// cut would lose. Returns 0, or non-zero when the disk reported that some
+// of it could not be written (host: fsync or syncfs failed): the changes
+// since the last flush may then be lost at a power cut. DOS's disk reset
+// (int 21h 0Dh) returns nothing, so there it is always 0.
+int disk_flush();
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.
@@ -220,7 +232,10 @@ enum {
     DOSYA_OKUNAMADI,     // kept as it was: the old file could not be read to its end
     DOSYA_YAZILAMADI,    // kept as it was: the new content could not be written
     DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
-    DOSYA_YOK            // not written: there is no such file to edit
+    DOSYA_YOK,           // not written: there is no such file to edit
+    // Only where a flush answers (the host; DOS's disk reset answers nothing):
+    DOSYA_KOPYALAR,      // kept as it was: the copies into C:\NET could not be written out
+    DOSYA_DISKTE_DEGIL   // the new content is in place, but writing it out failed
 };
 // A refused value: the rule it breaks plus 4 times its setting's row of
 // ayarlar.

@@ -151,6 +151,8 @@ void rapor(int adim, int sonuc, const char *yol)
     static const char *const kopya[] = {
         "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
         "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz"};
+    // Up to DOSYA_YOK: the results after it come only from a flush that
+    // answers, and DOS's answers nothing (commit.cpp).
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};

@@ -2,10 +2,16 @@
 // (a dry run makes its own, in ../deneme.cpp).
 #include "../backend.h"
 #include "dosint.h"
+#include "files.h"
 
-void disk_flush()
+// The disk reset answers nothing: a write it could not make goes to the
+// critical-error handler, which fails it, and the reset returns as after
+// a complete one. So DOS cannot tell the program of a failed flush here;
+// a new file's commit (int 21h 68h, files.cpp) can, and is checked.
+int disk_flush()
 {
     dosint::disk_reset();
+    return 0;
 }
 
 // A rename cannot replace a name on FAT: the old file goes, and the new one
@@ -20,13 +26,21 @@ int disk_commit(const char *yeni, const char *dosya, const char *ren)
     // A read-only file stays (disk_remove refuses it). Where something
     // other than a file stands under the name (a directory), the rename
     // below fails and nothing was removed.
-    int eski = disk_exists(dosya);
+    int attr = file_attr(dosya);
+    int eski = attr >= 0;
     if (eski && disk_remove(dosya) != 0) {
         disk_remove(yeni);
         return -1;
     }
     if (disk_rename(yeni, dosya) != 0)
         disk_command(ren);
+    // DOS makes the new file with the archive bit alone: a hidden or system
+    // file (some installers make CONFIG.SYS so) gets those back, once it
+    // has the name (an interpreter's ren may not find a hidden file). Should
+    // DOS refuse, the file keeps its new content as an ordinary file.
+    attr &= DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM;
+    if (eski && attr)
+        dosint::file_set_attributes(dosya, attr | DOS_ATTR_ARCHIVE);
     disk_flush();
     if (disk_exists(dosya) && !disk_exists(yeni))
         return 0;

@@ -220,6 +220,15 @@ static inline int file_attributes(const char *path)
     return cf ? -(a & 0xFFFF) : (c & 0xFFFF);
 }
 
+// int 21h AX=4301h: set the attributes of the file DS:DX to CX.
+static inline int file_set_attributes(const char *path, int attr)
+{
+    int a = 0x4301;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "c"(attr), "d"(path) : "memory");
+    return cf ? -(a & 0xFFFF) : 0;
+}
+
 // int 21h AH=41h: delete the file DS:DX.
 static inline int file_delete(const char *path)
 {

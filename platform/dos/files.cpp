@@ -3,6 +3,7 @@
 #include "../backend.h"
 #include "../platform.h"
 #include "dosint.h"
+#include "files.h"
 #include "../str.h"
 
 // The handle of the new file being written (RAW_CREATE_NEW; the install
@@ -53,7 +54,7 @@ int disk_close(int h)
 // DOS (an emulator's may not), so the attribute is asked first.
 int disk_remove(const char *path)
 {
-    int attr = dosint::file_attributes(path);
+    int attr = file_attr(path);
     if (attr >= 0 && (attr & DOS_ATTR_READONLY))
         return -1;
     return dosint::file_delete(path) < 0 ? -1 : 0;
@@ -64,12 +65,17 @@ int disk_rename(const char *from, const char *to)
     return dosint::file_rename(from, to) < 0 ? -1 : 0;
 }
 
-// By its attributes: an entry that is neither a directory nor a volume label
-// is a file, and DOS opens every file for reading.
-int disk_exists(const char *path)
+// An entry that is neither a directory nor a volume label is a file, and
+// DOS opens every file for reading.
+int file_attr(const char *path)
 {
     int attr = dosint::file_attributes(path);
-    return attr >= 0 && !(attr & (DOS_ATTR_DIR | DOS_ATTR_VOLUME));
+    return attr >= 0 && !(attr & (DOS_ATTR_DIR | DOS_ATTR_VOLUME)) ? attr : -1;
+}
+
+int disk_exists(const char *path)
+{
+    return file_attr(path) >= 0;
 }
 
 // By their canonical names: two paths that DOS resolves to the same drive,

@@ -5,6 +5,7 @@
 #include "drive.h"
 #include "faults.h"
 #include "files.h"
+#include "unattended.h"
 #include "../backend.h"
 #include "../platform.h"
 
@@ -14,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,19 +52,34 @@ void name_changed(const Dir *d)
     keep_handle(unflushed_dirs, d, false);
 }
 
-// Flushes what each handle of v stands for with sync, and lets them go.
-static void flush_handles(std::vector<int> &v, int (*sync)(int))
+// The error of the last flush that failed, for the report.
+static int last_flush_error = EIO;
+
+int flush_error()
 {
+    return last_flush_error;
+}
+
+// Flushes what each handle of v stands for with sync, and lets them go.
+// False when any of them failed: the file system could not write out all
+// it held (a handle that takes no flush, EINVAL, has nothing to write out).
+static bool flush_handles(std::vector<int> &v, int (*sync)(int))
+{
+    bool ok = true;
     for (int fd : v) {
-        sync(fd);
+        if (sync(fd) != 0 && errno != EINVAL) {
+            last_flush_error = errno;
+            ok = false;
+        }
         close(fd);
     }
     v.clear();
+    return ok;
 }
 
-void flush_dirs()
+bool flush_dirs()
 {
-    flush_handles(unflushed_dirs, fsync);
+    return flush_handles(unflushed_dirs, fsync);
 }
 
 // The directories that files were copied into since the last flush. Their
@@ -75,9 +93,18 @@ void copy_made(const Dir *d)
     keep_handle(unflushed_copies, d, true);
 }
 
-void flush_copies()
+bool copies_unflushed()
 {
-    flush_handles(unflushed_copies, syncfs);
+    return !unflushed_copies.empty();
+}
+
+bool flush_copies(bool also)
+{
+    if (unflushed_copies.empty())
+        return also;
+    bool ok = flush_handles(unflushed_copies, syncfs) && also;
+    copies_flushed(ok);
+    return ok;
 }
 
 bool rename_entry(const Where &from, const Where &to)
@@ -269,7 +296,8 @@ int disk_close(int h)
             fail = true;
         // A rewrite's new content is on the disk before it takes the old
         // file's place.
-        if (!fail && it->second.sync && fdatasync(h) != 0 && errno != EINVAL && errno != EROFS)
+        if (!fail && it->second.sync && (fault_hit(FAULT_FLUSH)
+                                         || (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS)))
             fail = true;
         buffers.erase(it);
     }
@@ -315,15 +343,72 @@ int disk_exists(const char *dos_path)
     return w.dir && w.node && kind_of(w.dir, *w.node) == K_FILE;
 }
 
+// The new file a takes on what the old file b was: its permission bits,
+// its owner and group where the program may set them (a user may give a
+// file only a group of their own), and on a FAT file system its hidden and
+// system attributes (the host has none of its own elsewhere). What was
+// changed is written out, since the new file's data was flushed without
+// it. False when the new file could not be so or written out; a link
+// under the name is replaced by a plain file, as a new file is made.
+static bool take_on(const Where &a, const Where &b)
+{
+    struct stat old;
+    if (!b.node || b.node->dtype == DT_LNK
+        || fstatat(b.dir->fd, b.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode))
+        return true;
+    int fd = open_in(a.dir, a.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat now;
+    if (fd < 0 || fstat(fd, &now) != 0 || !S_ISREG(now.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    bool ok = true, changed = false;
+    if (b.dir->fat) {
+        uint32_t was = 0, is = 0;
+        int old_fd = open_in(b.dir, b.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (old_fd >= 0 && ioctl(old_fd, FAT_IOCTL_GET_ATTRIBUTES, &was) == 0
+            && ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &is) == 0
+            && (was & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM)) != (is & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM))) {
+            // As on DOS, a file system that refuses leaves an ordinary file.
+            is = (is & ~(uint32_t)(DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM)) | (was & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM));
+            changed = ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &is) == 0;
+        }
+        if (old_fd >= 0)
+            close(old_fd);
+    } else {
+        if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+            if (fchown(fd, old.st_uid, old.st_gid) == 0
+                || (now.st_gid != old.st_gid && fchown(fd, (uid_t)-1, old.st_gid) == 0))
+                changed = true;
+            fstat(fd, &now);
+        }
+        // After the owner: a change of owner may clear mode bits.
+        if ((now.st_mode & 0777) != (old.st_mode & 0777)) {
+            changed = true;
+            ok = fchmod(fd, old.st_mode & 0777) == 0;
+        }
+    }
+    if (ok && changed && (fault_hit(FAULT_FLUSH) || (fsync(fd) != 0 && errno != EINVAL)))
+        ok = false;
+    close(fd);
+    return ok;
+}
+
 // One rename puts the new file over the old one, so the old file keeps its
 // name until the new one has it: nothing is ever only under the new file's
 // name. The copies and the new file's data are on the disk before, and the
-// directory after.
+// directory after; when that last flush fails, the new content is in place
+// but not known to be on the disk, and nothing can be undone.
 int disk_commit(const char *yeni, const char *dosya, const char *)
 {
     Where a = locate(yeni);
     Where b = locate(dosya);
-    flush_copies();
+    if (!flush_copies(!fault_hit(FAULT_FLUSH))) {
+        if (a.dir && a.node && unlinkat(a.dir->fd, a.name.c_str(), 0) == 0)
+            note_removed(a.dir, a.name);
+        return COMMIT_YAZILAMADI;
+    }
     bool ok = !fault_hit(FAULT_RENAME);
     // What stands under the name is replaced only where DOS could remove
     // it: a file that is not read-only, or a link (never what it leads to);
@@ -331,6 +416,11 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
     if (!a.dir || !a.node || kind_of(a.dir, *a.node) != K_FILE || !b.dir || b.self
         || a.dir->read_only || b.dir->read_only || (b.node && !removable(b)))
         ok = false;
+    int kept = -1;
+    if (ok && !take_on(a, b)) {
+        ok = false;
+        kept = COMMIT_YAZILAMADI;
+    }
     if (ok) {
         std::string aname = a.name, bname = b.name;
         Dir *adir = a.dir, *bdir = b.dir;
@@ -346,19 +436,22 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
             struct stat st;
             if (fstatat(adir->fd, aname.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 unlinkat(adir->fd, aname.c_str(), 0);
-            flush_dirs();
-            return 0;
+            bool flushed = !fault_hit(FAULT_FLUSH);
+            return flush_dirs() && flushed ? 0 : COMMIT_YERINDE;
         }
     }
     if (a.dir && a.node && unlinkat(a.dir->fd, a.name.c_str(), 0) == 0)
         note_removed(a.dir, a.name);
-    return -1;
+    return kept;
 }
 
-void disk_flush()
+// The directories first, then the copies' data: a copy is told as written
+// out only when its name is too.
+int disk_flush()
 {
-    flush_copies();
-    flush_dirs();
+    bool ok = !fault_hit(FAULT_FLUSH);
+    ok = flush_dirs() && ok;
+    return flush_copies(ok) ? 0 : -1;
 }
 
 // The read position kept with the block in hand: a seek within it, or to

@@ -17,12 +17,20 @@ bool write_all(int fd, const char *p, size_t n);
 // What a power cut must not lose is flushed in passes: a directory that got
 // a new name is noted (name_changed) and flushed by flush_dirs; a copied
 // file is noted (copy_made) and its file system's data waited for by
-// flush_copies, which every commit runs first. Both run at the end of the
-// program.
+// flush_copies, which disk_flush runs after the install's copies and every
+// commit runs first. Both run at the end of the program. Each is false when
+// the file system reported a write it could not make (flush_error: the
+// last such error; EIO before any).
 void name_changed(const Dir *d);
-void flush_dirs();
+bool flush_dirs();
 void copy_made(const Dir *d);
-void flush_copies();
+// Copies made since the last flush_copies.
+bool copies_unflushed();
+// Flushes the copies; also: whether what was flushed with them (their
+// directories) was written out. The report learns whether they were
+// (copies_flushed, unattended.cpp), and the result is returned.
+bool flush_copies(bool also = true);
+int flush_error();
 
 // Host rename used by file_rename and the interpreter's ren: the entry
 // name of from to the name to.name of to.dir (an existing entry there is

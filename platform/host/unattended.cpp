@@ -3,6 +3,7 @@
 // (../deneme.cpp), which prints the same steps and then its diff.
 #include "unattended.h"
 #include "drive.h"
+#include "files.h"
 #include "fold.h"
 #include "keys.h"
 #include "../backend.h"
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using host::upper;
 
@@ -22,6 +24,14 @@ Istek request;
 std::string value[AYAR_SAYISI];
 bool dry;
 bool header_shown;
+
+// The step lines of copies that wait for their flush: the result and the
+// line's beginning (the file's name) and end.
+struct Held {
+    int sonuc;
+    std::string name, end;
+};
+std::vector<Held> held;
 
 // A dry run's output begins with what it is, once the values were taken.
 void header()
@@ -48,6 +58,20 @@ void unattended_start(const Options &o)
     dry = o.dry_run;
     if (dry)
         deneme_ac();
+}
+
+void copies_flushed(bool ok)
+{
+    for (const Held &h : held) {
+        if (ok || (h.sonuc != KOPYA_YENI && h.sonuc != KOPYA_DEGISTI))
+            std::printf("%s%s\n", h.name.c_str(), h.end.c_str());
+        else
+            std::printf("%scopied from net\\ (%s), but it could not be written out to the disk (%s)\n",
+                        h.name.c_str(), h.sonuc == KOPYA_YENI ? "new" : "replaced",
+                        std::strerror(flush_error()));
+        std::fflush(stdout);
+    }
+    held.clear();
 }
 
 } // namespace host
@@ -82,7 +106,13 @@ void rapor(int adim, int sonuc, const char *yol)
             "copied from net\\ (new)", "copied from net\\ (replaced)",
             "unchanged (the same as in net\\)", "could not be copied from net\\",
             "not copied: its name holds %, which a DOS command line cannot carry"};
-        std::printf("C:\\NET\\%s: %s%s\n", p.c_str(), what[sonuc], room);
+        std::string name = "C:\\NET\\" + p + ": ";
+        std::string end = std::string(what[sonuc]) + room;
+        if (!held.empty() || host::copies_unflushed()) {
+            held.push_back({sonuc, name, end});
+            return;
+        }
+        std::printf("%s%s\n", name.c_str(), end.c_str());
         break;
     }
     case ADIM_DOSYA: {
@@ -91,8 +121,14 @@ void rapor(int adim, int sonuc, const char *yol)
             "kept as it was: it could not be read to its end",
             "kept as it was: the new content could not be written",
             "kept as it was: it could not be replaced (read-only?)",
-            "not written: there is no such file"};
-        std::printf("%s: %s%s\n", p.c_str(), what[sonuc], room);
+            "not written: there is no such file",
+            "kept as it was: the files copied into C:\\NET could not be written out to the disk (%s)",
+            "new content in place, but it could not be written out to the disk (%s): a power cut may undo it"};
+        std::string line = what[sonuc];
+        size_t why = line.find("%s");
+        if (why != std::string::npos)
+            line.replace(why, 2, std::strerror(host::flush_error()));
+        std::printf("%s: %s%s\n", p.c_str(), line.c_str(), room);
         break;
     }
     case ADIM_DEGER: {

@@ -21,6 +21,11 @@ A case directory holds:
   readonly.txt  paths of drive C to make read-only, one a line (optional):
               the case runs on FAT images, where DOS has the attribute
               (mattrib +r), and on the host those files lose their write bits
+  attrib.txt  a path of drive C and the attributes it gets, as mattrib takes
+              them ("CONFIG.SYS +h +s"), one a line (optional): the case runs
+              on FAT images; afterwards each file still has the hidden and
+              system attributes it was given (checked on FreeDOS: the
+              int 21h 4301h of DOSBox 0.74 changes no attribute)
   fromc       (a marker) the program starts in the root of drive C, whose
               NET\ is then both the source and the target of the copy
 
@@ -327,6 +332,7 @@ def run_on_images(args, case, work, key_bytes):
     hd, fl = make_images(os.path.join(work, "dos-image"), c_dir, start)
     for name in read_only(case):
         mtools("mattrib", "+r", "-i", hd + HD_PART, "::/" + name)
+    set_attributes(hd + HD_PART, attributes(case))
 
     def read_rc():
         try:
@@ -343,6 +349,33 @@ def run_on_images(args, case, work, key_bytes):
     out = os.path.join(work, "dos-image", "c-out")
     get_tree(hd + HD_PART, out)
     return problems, out
+
+
+def attributes(case):
+    """attrib.txt: [(path, [mattrib flags])]."""
+    path = os.path.join(case, "attrib.txt")
+    if not os.path.exists(path):
+        return []
+    return [(l.split()[0], l.split()[1:]) for l in open(path) if l.strip()]
+
+
+def set_attributes(part, attrs):
+    for name, flags in attrs:
+        mtools("mattrib", "-i", part, *flags, "::/" + name)
+
+
+def attribute_problems(part, attrs):
+    """Each file of attrib.txt has the hidden and system attributes it was
+    given (and no others but archive)."""
+    problems = []
+    for name, flags in attrs:
+        out = mtools("mattrib", "-i", part, "::/" + name, check=False).decode(errors="replace")
+        have = set(out.split("::")[0].replace(" ", "").upper()) - {"A"}
+        want = {f[1].upper() for f in flags if f.startswith("+")} - {"A"}
+        if have != want:
+            problems.append("C:\%s has the attributes %s, not %s: %s" % (
+                name, "".join(sorted(have)) or "none", "".join(sorted(want)), out.strip()))
+    return problems
 
 
 def read_only(case):
@@ -419,7 +452,7 @@ def main():
     want = expected_rc(key_bytes)
     problems = []
 
-    if read_only(case):
+    if read_only(case) or attributes(case):
         args.images = True
     if args.images:
         problems, dos_c = run_on_images(args, case, work, key_bytes)

@@ -71,6 +71,8 @@ def redirected(args, case, work, keys, readonly=(), expect_screen=True, **opts):
     fixture, have = dostest.tree(c_dir), dostest.tree(res["c_out"])
     problems += ["FreeDOS: read-only C:\\%s was changed" % n for n in readonly
                  if have.get(n.lower()) != fixture.get(n.lower())]
+    problems += ["FreeDOS: " + p for p in dostest.attribute_problems(res["part"],
+                                                                     opts.get("attrib", ()))]
     if not expect_screen:
         return problems, res
     screen_path = os.path.join(case, "screen.txt")
@@ -554,6 +556,7 @@ def main():
             problems += dostest.check_expect(case, res["c_out"])
         else:
             problems, _ = redirected(args, case, work, keys, readonly=dostest.read_only(case),
+                                     attrib=dostest.attributes(case),
                                      from_c=os.path.exists(os.path.join(case, "fromc")))
     else:
         problems, _ = special(args, name, work)

@@ -21,7 +21,8 @@ const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TC
 // The commit step's other names: none may be left after an install.
 const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK", "TCP.BAK",
                             "NET/SYSTEM.$$$", "CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"};
-const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
+const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command",
+                                "flush"};
 
 using Contents = std::map<std::string, std::optional<std::string>>;
 
@@ -49,8 +50,11 @@ struct Faults : fixture::Drive {
         return m;
     }
     // Checks the drive after a faulted install against the contents before
-    // and after a clean one.
-    void check(const Contents &old, const Contents &clean, const std::string &what)
+    // and after a clean one. A failure holds back one writer at most; a
+    // failed flush of the copies (flushes) holds back all four, since each
+    // of them names the copies.
+    void check(const Contents &old, const Contents &clean, const std::string &what,
+               bool flushes = false)
     {
         int behind = 0;
         for (const char *f : FILES) {
@@ -62,7 +66,8 @@ struct Faults : fixture::Drive {
             if (!is_new)
                 behind++;
         }
-        EXPECT_LE(behind, 1) << what << ": a failure held back more than one writer";
+        EXPECT_TRUE(behind <= 1 || (flushes && behind == 4))
+            << what << ": a failure held back " << behind << " writers";
         for (const char *b : BAKS)
             EXPECT_FALSE(fs::exists(c / b)) << what << ": " << b << " left behind";
     }
@@ -88,7 +93,7 @@ TEST_F(Faults, EveryOperationOfAnInstallFailsInTurn)
                 lomsap();
                 check(old, clean,
                       std::string(installed ? "second install, " : "first install, ") + OP_NAMES[op] +
-                          " #" + std::to_string(nth));
+                          " #" + std::to_string(nth), op == host::FAULT_FLUSH);
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "fixture.h"
 #include "install/install.h"
 
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -531,6 +532,29 @@ TEST_F(Install, SecondInstallCopiesAgainAndEndsTheSame)
     EXPECT_EQ(tcp, *onc("TCP.BAT"));
     EXPECT_EQ(ini, *onc("NET/SYSTEM.INI"));
     EXPECT_EQ(show(config + "\r\n"), show(*onc("CONFIG.SYS")));
+}
+
+// A second install over files of other modes: each rewritten file keeps
+// the mode it had, whatever the modes of new files are.
+TEST_F(Install, EachRewrittenFileKeepsItsMode)
+{
+    lomsap();
+    std::string config = *onc("CONFIG.SYS");
+    const struct {
+        const char *file;
+        mode_t mode;
+    } files[] = {{"CONFIG.SYS", 0600}, {"AUTOEXEC.BAT", 0640}, {"TCP.BAT", 0755}, {"NET/SYSTEM.INI", 0604}};
+    for (const auto &f : files)
+        ASSERT_EQ(0, chmod((c / f.file).c_str(), f.mode)) << f.file;
+    mode_t mask = umask(0077);                  // new files: 0600
+    lomsap();
+    umask(mask);
+    for (const auto &f : files) {
+        struct stat st;
+        ASSERT_EQ(0, stat((c / f.file).c_str(), &st)) << f.file;
+        EXPECT_EQ(f.mode, st.st_mode & 07777) << f.file;
+    }
+    EXPECT_EQ(show(config + "\r\n"), show(*onc("CONFIG.SYS")));     // rewritten
 }
 
 TEST_F(Install, OnlyOrdinaryFilesOfNetAreCopied)

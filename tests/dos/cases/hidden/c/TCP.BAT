@@ -1,0 +1,2 @@
+old start-up batch
+to be replaced
