@@ -66,9 +66,11 @@ void rapor(int adim, int sonuc, const char *yol)
 {
     if (adim != ADIM_DEGER)
         header();
-    // A step whose space a dry run found scarce may not find it when it
-    // runs: another program may take some meanwhile.
-    const char *room = deneme_sikisik() ? " (if the disk still has room)" : "";
+    // A step that a dry run found done but with scarce space, or with
+    // space it cannot know, may not find it when it runs: another program
+    // may take some meanwhile. A step that fails does so whatever the room.
+    bool scarce = deneme_sikisik() != 0;
+    const char *room = scarce && sonuc < KOPYA_HATA ? " (if the disk still has room)" : "";
     std::string p = upper(yol);
     switch (adim) {
     case ADIM_KAYNAK:
@@ -88,11 +90,16 @@ void rapor(int adim, int sonuc, const char *yol)
     case ADIM_DOSYA: {
         static const char *const what[] = {
             "changed", "unchanged", "written (new)",
-            "kept as it was: it could not be read to its end",
-            "kept as it was: the new content could not be written",
-            "kept as it was: it could not be replaced (read-only?)",
-            "not written: there is no such file"};
-        std::printf("%s: %s%s\n", p.c_str(), what[sonuc], room);
+            "it could not be read to its end",
+            "the new content could not be written",
+            "it could not be replaced (read-only?)",
+            "there is no such file",
+            "the disk is full"};
+        // A file that could not be written and is not there was not kept.
+        const char *head = sonuc < DOSYA_OKUNAMADI ? ""
+                         : sonuc == DOSYA_YOK || (sonuc > DOSYA_OKUNAMADI && !file_exists(yol))
+                             ? "not written: " : "kept as it was: ";
+        std::printf("%s: %s%s%s\n", p.c_str(), head, what[sonuc], room);
         break;
     }
     case ADIM_DEGER: {
