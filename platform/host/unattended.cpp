@@ -23,10 +23,15 @@ std::string value[AYAR_SAYISI];
 bool dry;
 bool header_shown;
 
-// A dry run's output begins with what it is, once the values were taken.
+// The output begins, once the values were taken, with the directory that
+// is drive C (a log of many PCs' runs tells which one each is), and a dry
+// run's then with what it is.
 void header()
 {
-    if (dry && !header_shown)
+    if (header_shown)
+        return;
+    std::printf("drive C: %s\n", host::drive_c.c_str());
+    if (dry)
         std::puts("Dry run: nothing is changed. The install would do this:");
     header_shown = true;
 }
