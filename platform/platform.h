@@ -225,7 +225,7 @@ enum {
     DOSYA_YOK,           // not written: there is no such file to edit
     DOSYA_DOLU           // kept as it was: the new content found the disk full
 };
-// A failure (from DOSYA_YAZILAMADI on) of a file that is not there kept
+// A failure (from DOSYA_OKUNAMADI on) of a file that is not there kept
 // nothing: its report says it was not written.
 // A copy and a file fail from the same value on.
 static_assert((int)KOPYA_HATA == (int)DOSYA_OKUNAMADI, "a step fails from one value on");

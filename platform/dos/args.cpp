@@ -176,7 +176,7 @@ void rapor(int adim, int sonuc, const char *yol)
         metin = kopya[sonuc];
     else {
         if (sonuc >= DOSYA_OKUNAMADI)
-            yaz(sonuc == DOSYA_YOK || (sonuc > DOSYA_OKUNAMADI && !file_exists(yol))
+            yaz(sonuc == DOSYA_YOK || !file_exists(yol)
                     ? "yazilmadi: " : "eski haliyle kaldi: ");
         metin = dosya[sonuc];
     }

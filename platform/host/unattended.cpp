@@ -102,7 +102,7 @@ void rapor(int adim, int sonuc, const char *yol)
             "the disk is full"};
         // A file that could not be written and is not there was not kept.
         const char *head = sonuc < DOSYA_OKUNAMADI ? ""
-                         : sonuc == DOSYA_YOK || (sonuc > DOSYA_OKUNAMADI && !file_exists(yol))
+                         : sonuc == DOSYA_YOK || !file_exists(yol)
                              ? "not written: " : "kept as it was: ";
         std::printf("%s: %s%s%s\n", p.c_str(), head, what[sonuc], room);
         break;

@@ -345,9 +345,12 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
          }, {"--install"}},
         {"a FAT32 image through fusefat, whose statfs tells no size",
          [](DryRun &t, const fs::path &p) {
-             if (!root() || access("/dev/fuse", R_OK | W_OK) != 0 ||
-                 std::system("command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null") != 0)
+             if (!root() || access("/dev/fuse", R_OK | W_OK) != 0)
                  return false;
+             if (std::system("command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null") != 0) {
+                 ADD_FAILURE() << "fusefat or mkfs.fat is not installed (tools/packages.txt lists them)";
+                 return false;
+             }
              fs::path img = t.dir / "fat32.img", keep = t.dir / "c-files";
              std::string c = (p / "c").string();
              fs::rename(p / "c", keep);
