@@ -76,6 +76,8 @@ dosbox dosbox - dos
 mformat mtools - dos
 qemu-system-i386 qemu-system-x86 tests/freedos dos
 fsck.fat dosfstools tests/freedos dos
+mkfs.fat dosfstools - unit
+fusefat fusefat - unit
 clang++ clang - fuzz
 EOF
 if [ ${#missing[@]} -gt 0 ]; then

@@ -35,18 +35,20 @@ TFILE *kayit_ac(const Kayit *k)
 
 void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
 {
-    int tamam = 1, okundu = 1;
+    // A writer stops reading at a failed write: then the old file's end
+    // not reached says nothing of its reading.
+    int okundu = 1;
     if (kaynak) {
-        if (!tf_eof(kaynak) || tf_error(kaynak))
-            tamam = okundu = 0;
+        if (tf_error(kaynak) || (!tf_eof(kaynak) && !tf_error(yeni)))
+            okundu = 0;
         if (tf_close(kaynak) != 0)
-            tamam = okundu = 0;
+            okundu = 0;
     }
-    if (tf_close(yeni) != 0)
-        tamam = 0;
-    if (!tamam) {
+    int yazildi = tf_close(yeni);
+    if (!okundu || yazildi != 0) {
         file_remove(k->gecici);
-        adim(ADIM_DOSYA, okundu ? DOSYA_YAZILAMADI : DOSYA_OKUNAMADI, k->dosya);
+        adim(ADIM_DOSYA, !okundu ? DOSYA_OKUNAMADI : yazildi == TF_DOLU ? DOSYA_DOLU : DOSYA_YAZILAMADI,
+             k->dosya);
         return;
     }
     // What the new content does to the file, for the report, found while

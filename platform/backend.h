@@ -30,9 +30,12 @@ enum { RAW_READ, RAW_CREATE_NEW };
 int raw_open(const char *path, int how);
 // Bytes read, 0 at the end of the file, below 0 on an error.
 int raw_read(int h, char *buf, int n);
-// Bytes written; fewer than n (a full disk) or below 0 is a failure.
+// Bytes written; fewer than n (a full disk) or below 0 (any other
+// error) is a failure.
 int raw_write(int h, const char *buf, int n);
-// 0, or below 0 when the close failed.
+// 0, or below 0 when the close failed: RAW_DOLU (below every DOS error
+// code) when it was a write held back until then that found the disk full.
+enum { RAW_DOLU = -0x1000 };
 int raw_close(int h);
 
 // ---- The real drive: what each backend does on the disk ---------------------

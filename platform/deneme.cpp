@@ -135,14 +135,16 @@ unsigned long bloklar(unsigned long n)
 }
 
 // The space that a file growing from eski to yeni bytes takes more; 0 when
-// the disk would not have it.
+// the disk would not have it. Where the free space cannot be told (blok 0)
+// nothing fails for want of room, and every step that takes some depends
+// on room the run cannot know.
 int al(unsigned long eski, unsigned long yeni_)
 {
     long ek = (long)(bloklar(yeni_) - bloklar(eski));
     if (blok && alinan + ek > (long)bos)
         return 0;
     alinan += ek;
-    if (!blok || (unsigned long)alinan * 2 > bos)
+    if (ek > 0 && (!blok || (unsigned long)alinan * 2 > bos))
         sikisik = 1;
     return 1;
 }

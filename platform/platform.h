@@ -121,7 +121,9 @@ int tf_error(TFILE *f);
 // it); returns 0, or -1 when a write failed.
 int tf_put(TFILE *f, const char *data, int n);
 // Flushes and closes; returns 0, or -1 when this or any earlier write, read
-// or the close itself failed. The stream is released in every case.
+// or the close itself failed, TF_DOLU when that failure was a write that
+// found the disk full. The stream is released in every case.
+enum { TF_DOLU = -2 };
 int tf_close(TFILE *f);
 
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
@@ -233,10 +235,15 @@ enum {
     DOSYA_YAZILAMADI,    // kept as it was: the new content could not be written
     DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
     DOSYA_YOK,           // not written: there is no such file to edit
+    DOSYA_DOLU,          // kept as it was: the new content found the disk full
     // Only where a flush answers (the host; DOS's disk reset answers nothing):
     DOSYA_KOPYALAR,      // kept as it was: the copies into C:\NET could not be written out
     DOSYA_DISKTE_DEGIL   // the new content is in place, but writing it out failed
 };
+// A failure (from DOSYA_OKUNAMADI on) of a file that is not there kept
+// nothing: its report says it was not written.
+// A copy and a file fail from the same value on.
+static_assert((int)KOPYA_HATA == (int)DOSYA_OKUNAMADI, "a step fails from one value on");
 // A refused value: the rule it breaks plus 4 times its setting's row of
 // ayarlar.
 enum { DEGER_UZUN, DEGER_KARAKTER };

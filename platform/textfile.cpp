@@ -16,12 +16,14 @@ struct TFILE {
     int h;
     int writing;
     int eof;       // set by the read that found no more data (or a Ctrl-Z)
-    int err;       // a read or write failed
+    int err;       // a read or write failed (DOLU: a write found the disk full)
     int ctrlz;     // the buffer ends at a Ctrl-Z: no more text after it
     int cr;        // tf_read_crlf: a CR held back, its LF not yet seen
     int pos, len;  // read: next byte and bytes in buf; write: bytes in buf
     char buf[BUFSIZE];
 };
+
+enum { HATA = 1, DOLU = -TF_DOLU };
 
 static TFILE streams[NSTREAMS];
 static int last_error;
@@ -215,13 +217,17 @@ int tf_error(TFILE *f)
     return f->err;
 }
 
+// A write of n bytes gave r: fewer is a full disk, below 0 another error.
+static void yazildi(TFILE *f, int r, int n)
+{
+    if (r != n)
+        f->err = r < 0 ? HATA : DOLU;
+}
+
 static int flush(TFILE *f)
 {
-    if (f->len > 0 && !f->err) {
-        int n = raw_write(f->h, f->buf, f->len);
-        if (n != f->len)
-            f->err = 1;
-    }
+    if (f->len > 0 && !f->err)
+        yazildi(f, raw_write(f->h, f->buf, f->len), f->len);
     f->len = 0;
     return f->err ? -1 : 0;
 }
@@ -238,8 +244,7 @@ int tf_put(TFILE *f, const char *data, int n)
         if (f->len == 0 && n >= BUFSIZE) {
             // A whole buffer's worth goes out as it is, without the copy.
             int r = n - n % BUFSIZE;
-            if (raw_write(f->h, data, r) != r)
-                f->err = 1;
+            yazildi(f, raw_write(f->h, data, r), r);
             data += r;
             n -= r;
             continue;
@@ -259,8 +264,9 @@ int tf_close(TFILE *f)
 {
     if (f->writing)
         flush(f);
-    if (raw_close(f->h) < 0)
-        f->err = 1;
+    int r = raw_close(f->h);
+    if (r < 0 && !f->err)
+        f->err = r == RAW_DOLU ? DOLU : HATA;
     f->used = 0;
-    return f->err ? -1 : 0;
+    return -f->err;      // 0, -1, or TF_DOLU
 }

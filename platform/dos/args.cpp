@@ -155,7 +155,7 @@ void rapor(int adim, int sonuc, const char *yol)
     // answers, and DOS's answers nothing (commit.cpp).
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
-        "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};
+        "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "dosya yok", "disk dolu"};
     char ad[80];
     const char *metin;
     if (adim == ADIM_DEGER) {
@@ -177,12 +177,15 @@ void rapor(int adim, int sonuc, const char *yol)
     else if (adim == ADIM_KOPYA)
         metin = kopya[sonuc];
     else {
-        if (sonuc >= DOSYA_OKUNAMADI && sonuc < DOSYA_YOK)
-            yaz("eski haliyle kaldi: ");
+        if (sonuc >= DOSYA_OKUNAMADI)
+            yaz(sonuc == DOSYA_YOK || !file_exists(yol)
+                    ? "yazilmadi: " : "eski haliyle kaldi: ");
         metin = dosya[sonuc];
     }
     yaz(metin);
-    if (deneme_sikisik())
+    // Only a step that is done can depend on room it may not find (a copy
+    // and a file fail from the same value on).
+    if (deneme_sikisik() && sonuc < KOPYA_HATA)
         yaz(" (diskte yer kalirsa)");
     yaz("\r\n");
 }

@@ -248,14 +248,17 @@ static inline int file_rename(const char *from, const char *to)
 }
 
 // int 21h AH=36h: the free space of drive DL (3: C:): AX sectors per
-// cluster (FFFFh: no such drive), BX free clusters, CX bytes per sector.
-// The free bytes; *cluster the bytes of a cluster (0: not told).
+// cluster (FFFFh: no such drive), BX free clusters, CX bytes per sector,
+// DX clusters in all. The free bytes; *cluster the bytes of a cluster (0:
+// not told).
 static inline unsigned long disk_free(int drive, unsigned long *cluster)
 {
     int a = 0x3600, b, c, d = drive;
     asm volatile("int $0x21" : "+a"(a), "=b"(b), "=c"(c), "+d"(d) : : "memory", "cc");
     a &= 0xFFFF;
-    *cluster = a == 0xFFFF ? 0 : (unsigned long)a * (c & 0xFFFF);
+    // A drive of no clusters at all (a redirector that does not tell) is
+    // one whose space is not known, as an invalid drive.
+    *cluster = a == 0xFFFF || !(d & 0xFFFF) ? 0 : (unsigned long)a * (c & 0xFFFF);
     return *cluster * (b & 0xFFFF);
 }
 

@@ -6,6 +6,7 @@
 // from that file system while the run lasts (drive C's own, where TMPDIR
 // lies on it).
 #include "drive.h"
+#include "dryrun.h"
 #include "../backend.h"
 
 #include <cerrno>
@@ -112,6 +113,19 @@ void deneme_yetmez()
     std::exit(1);
 }
 
+unsigned long host::space_of(const struct statvfs &st, bool root, unsigned long *blok)
+{
+    // A file system of no blocks at all does not tell its size (FUSE file
+    // systems such as fusefat on FAT32 answer so, and a network one may):
+    // its free space is not known, which is not none.
+    if (st.f_blocks == 0 || st.f_frsize == 0) {
+        *blok = 0;
+        return 0;
+    }
+    *blok = st.f_frsize;
+    return (root ? st.f_bfree : st.f_bavail) * st.f_frsize;
+}
+
 // The space a process of this user may take: root may use the blocks kept
 // back for it.
 unsigned long disk_bos(const char *, unsigned long *blok)
@@ -121,6 +135,5 @@ unsigned long disk_bos(const char *, unsigned long *blok)
         *blok = 0;
         return 0;
     }
-    *blok = st.f_frsize;
-    return (geteuid() == 0 ? st.f_bfree : st.f_bavail) * st.f_frsize;
+    return host::space_of(st, geteuid() == 0, blok);
 }

@@ -149,6 +149,7 @@ struct Buffered {
     size_t pos = 0, len = 0;   // reading: next byte and bytes held; writing: bytes held
     bool writing = false;
     bool failed = false;
+    bool full = false;         // the failure was the disk's (or the user's quota) running out
     bool sync = false;         // a new file: its data goes to the disk at the close
 };
 
@@ -168,6 +169,13 @@ bool host::write_all(int fd, const char *p, size_t n)
     return true;
 }
 
+// A write of the handle failed with errno.
+static void write_failed(Buffered &b)
+{
+    b.failed = true;
+    b.full = errno == ENOSPC || errno == EDQUOT;
+}
+
 // Sends out what a write handle holds; a read handle holds nothing to send.
 static bool flush_out(int fd, Buffered &b)
 {
@@ -175,7 +183,7 @@ static bool flush_out(int fd, Buffered &b)
         return false;
     if (b.writing && b.len > 0) {
         if (!write_all(fd, b.data.data(), b.len))
-            b.failed = true;
+            write_failed(b);
         b.len = 0;
     }
     return !b.failed;
@@ -275,13 +283,16 @@ int disk_write(int h, const char *buf, int n)
 {
     if (fault_hit(FAULT_WRITE))
         return n / 2;                      // as a full disk does
+    // A full disk writes fewer bytes than asked, any other failure none.
     Buffered &b = buffers[h];
+    if (b.len + (size_t)n > b.data.size())
+        flush_out(h, b);
+    if (!b.failed && (size_t)n >= b.data.size() && !write_all(h, buf, (size_t)n))
+        write_failed(b);
     if (b.failed)
-        return 0;
-    if (b.len + (size_t)n > b.data.size() && !flush_out(h, b))
-        return 0;
+        return b.full ? 0 : -1;
     if ((size_t)n >= b.data.size())
-        return write_all(h, buf, (size_t)n) ? n : 0;
+        return n;
     std::memcpy(b.data.data() + b.len, buf, (size_t)n);
     b.len += (size_t)n;
     return n;
@@ -290,19 +301,25 @@ int disk_write(int h, const char *buf, int n)
 int disk_close(int h)
 {
     bool fail = fault_hit(FAULT_CLOSE);
+    bool full = false;
     auto it = buffers.find(h);
     if (it != buffers.end()) {
         if (!flush_out(h, it->second))
             fail = true;
         // A rewrite's new content is on the disk before it takes the old
         // file's place.
-        if (!fail && it->second.sync && (fault_hit(FAULT_FLUSH)
-                                         || (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS)))
+        if (!fail && it->second.sync && ((fault_hit(FAULT_FLUSH) && (errno = EIO, true))
+                                         || (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS))) {
+            write_failed(it->second);
             fail = true;
+        }
+        full = it->second.full;
         buffers.erase(it);
     }
     int rc = close(h);
-    return fail || rc != 0 ? -1 : 0;
+    if (rc != 0 && !fail && (errno == ENOSPC || errno == EDQUOT))
+        full = true;
+    return fail || rc != 0 ? (full ? RAW_DOLU : -1) : 0;
 }
 
 // A regular file (DOS refuses a read-only one) or a link that leads to no

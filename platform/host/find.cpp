@@ -190,9 +190,12 @@ int disk_findfirst(const char *pattern, int attr, dos_find *f)
     f->priv[0] = 0;
     Dir *d = as_dir(r);
     if (!d) {
-        // What stands under the name, for the report.
+        // What stands under the name, for the report. Where the directory
+        // that holds it could not be read, nothing is known of it.
         Kind k = r.node ? kind_of(r.dir, *r.node) : K_UNKNOWN;
-        note_empty_source(dir, !r.node ? "there is none"
+        note_empty_source(dir, !r.dir && !r.self ? std::string("it cannot be read: the start directory cannot "
+                                                               "be read: ") + std::strerror(dir_error)
+                               : !r.node ? "there is none"
                                : k == K_OUT ? "it leads out of the start directory, or nowhere"
                                : k != K_DIR ? "it is not a directory"
                                : std::string("it cannot be read: ") + std::strerror(dir_error));

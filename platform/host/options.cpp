@@ -29,10 +29,10 @@ namespace host {
     "                         CONFIG.SYS, AUTOEXEC.BAT, C:\\NET\\SYSTEM.INI and\n" \
     "                         TCP.BAT, and the files that would be copied\n" \
     "\n" \
-    "  One line per step goes to standard output. Exit status: 0 every step did\n" \
-    "  its work, 1 a step could not (a file kept as it was, a failed copy, no\n" \
-    "  net/), 2 a usage error or a value the dialog would not take (nothing is\n" \
-    "  changed), 4 drive C is in use.\n" \
+    "  One line per step goes to standard output, after one that names drive C.\n" \
+    "  Exit status: 0 every step did its work, 1 a step could not (a file kept\n" \
+    "  as it was or not written, a failed copy, no net/), 2 a usage error or a\n" \
+    "  value the dialog would not take (nothing is changed), 4 drive C is in use.\n" \
     "\n" \
     "Setting up many PCs (one computer name each, from the directory of net/):\n" \
     "  cd /srv/setup\n" \

@@ -14,7 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -46,6 +48,46 @@ bool lock_drive(const std::string &dir)
 // What a search found of a relative directory that gave no files, as the
 // end of a sentence about it; empty: none.
 std::string empty_source, empty_source_host, empty_source_why;
+
+// Whether the directory of drive C holds, in any case of letters, a name
+// that only a DOS disk's root holds: the start-up files (FreeDOS's and
+// DR-DOS's names for them too), the system files of the DOS kinds, or the
+// command interpreter. An empty directory, an unmounted mount point or a
+// mount that failed holds none. True, too, where it cannot be read: then
+// nothing is known to say.
+bool looks_like_dos(const std::string &dir)
+{
+    static const char *const names[] = {
+        "CONFIG.SYS", "AUTOEXEC.BAT", "FDCONFIG.SYS", "FDAUTO.BAT", "DCONFIG.SYS",
+        "IO.SYS", "MSDOS.SYS", "IBMBIO.COM", "IBMDOS.COM", "DRBIOS.SYS", "DRBDOS.SYS",
+        "KERNEL.SYS", "COMMAND.COM"};
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return true;
+    bool found = false;
+    errno = 0;
+    while (!found) {
+        struct dirent *e = readdir(d);
+        if (!e)
+            break;
+        for (const char *n : names)
+            found = found || strcasecmp(e->d_name, n) == 0;
+    }
+    bool read_whole = errno == 0;
+    closedir(d);
+    return found || !read_whole;
+}
+
+// Said once drive C is known; a screen run says it when the terminal is
+// given back, where it stays in sight.
+bool not_dos;
+
+void tell_not_dos(const char *holds)
+{
+    if (not_dos)
+        std::fprintf(stderr, "lomsap: warning: drive C (%s) %s no CONFIG.SYS, AUTOEXEC.BAT or DOS "
+                     "system file: is it a DOS disk, and is it mounted?\n", host::drive_c.c_str(), holds);
+}
 }
 
 namespace host {
@@ -138,7 +180,9 @@ void platform_start(int argc, char **argv)
     // file.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
+    not_dos = !looks_like_dos(o.drive_c);
     if (o.unattended()) {
+        tell_not_dos("holds");
         host::unattended_start(o);
         return;
     }
@@ -148,6 +192,7 @@ void platform_start(int argc, char **argv)
         host::key_source = host::KeySource::terminal;
         host::term_start();
     } else {
+        tell_not_dos("holds");
         host::key_source = host::KeySource::file;
     }
 }
@@ -155,8 +200,10 @@ void platform_start(int argc, char **argv)
 int platform_stop()
 {
     disk_flush();
-    if (host::key_source == host::KeySource::terminal)
+    if (host::key_source == host::KeySource::terminal) {
         host::term_stop();
+        tell_not_dos("held");
+    }
     host::tell_empty_source();
     return 0;
 }

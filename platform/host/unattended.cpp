@@ -33,10 +33,15 @@ struct Held {
 };
 std::vector<Held> held;
 
-// A dry run's output begins with what it is, once the values were taken.
+// The output begins, once the values were taken, with the directory that
+// is drive C (a log of many PCs' runs tells which one each is), and a dry
+// run's then with what it is.
 void header()
 {
-    if (dry && !header_shown)
+    if (header_shown)
+        return;
+    std::printf("drive C: %s\n", host::drive_c.c_str());
+    if (dry)
         std::puts("Dry run: nothing is changed. The install would do this:");
     header_shown = true;
 }
@@ -90,9 +95,11 @@ void rapor(int adim, int sonuc, const char *yol)
 {
     if (adim != ADIM_DEGER)
         header();
-    // A step whose space a dry run found scarce may not find it when it
-    // runs: another program may take some meanwhile.
-    const char *room = deneme_sikisik() ? " (if the disk still has room)" : "";
+    // A step that a dry run found done but with scarce space, or with
+    // space it cannot know, may not find it when it runs: another program
+    // may take some meanwhile. A step that fails does so whatever the room.
+    bool scarce = deneme_sikisik() != 0;
+    const char *room = scarce && sonuc < KOPYA_HATA ? " (if the disk still has room)" : "";
     std::string p = upper(yol);
     switch (adim) {
     case ADIM_KAYNAK:
@@ -118,17 +125,23 @@ void rapor(int adim, int sonuc, const char *yol)
     case ADIM_DOSYA: {
         static const char *const what[] = {
             "changed", "unchanged", "written (new)",
-            "kept as it was: it could not be read to its end",
-            "kept as it was: the new content could not be written",
-            "kept as it was: it could not be replaced (read-only?)",
-            "not written: there is no such file",
-            "kept as it was: the files copied into C:\\NET could not be written out to the disk (%s)",
+            "it could not be read to its end",
+            "the new content could not be written",
+            "it could not be replaced (read-only?)",
+            "there is no such file",
+            "the disk is full",
+            "the files copied into C:\\NET could not be written out to the disk (%s)",
             "new content in place, but it could not be written out to the disk (%s): a power cut may undo it"};
         std::string line = what[sonuc];
         size_t why = line.find("%s");
         if (why != std::string::npos)
             line.replace(why, 2, std::strerror(host::flush_error()));
-        std::printf("%s: %s%s\n", p.c_str(), line.c_str(), room);
+        // A file that could not be written and is not there was not kept;
+        // one whose new content is in place says so itself.
+        const char *head = sonuc < DOSYA_OKUNAMADI || sonuc == DOSYA_DISKTE_DEGIL ? ""
+                         : sonuc == DOSYA_YOK || !file_exists(yol)
+                             ? "not written: " : "kept as it was: ";
+        std::printf("%s: %s%s%s\n", p.c_str(), head, line.c_str(), room);
         break;
     }
     case ADIM_DEGER: {

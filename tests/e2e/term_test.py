@@ -237,9 +237,16 @@ def main_screen(term):
     g = colours(s)
     check_colours(g, 11, 39, 17, BLACK, GREY, "line 1 still highlighted after keys at the size message")
 
-    # Esc ends the program with status 0 and restores the terminal.
+    # Esc ends the program with status 0 and restores the terminal; drive C
+    # (an empty directory) is no DOS disk, which is said once the shell's
+    # screen is back, where it stays in sight.
     tmux("send-keys", "-t", s, "Escape")
     check_restored(s, 0)
+    rows = screen(s)
+    end = [i for i, r in enumerate(rows) if r.startswith("EXIT=")]
+    said = "".join(rows[1:end[0]]) if end else ""
+    check(rows[1].startswith("lomsap: warning: drive C (") and "is it mounted?" in said,
+          "no warning of a drive C that is no DOS disk, after the screen:\n" + "\n".join(rows))
 
 
 def typing():

@@ -187,45 +187,92 @@ def ended(what, res, want="0", rc_word="exit code", shown=None):
 
 
 def full_disk(args, case, work):
-    """Drive C a small FAT12 disk filled to a few levels of free space: each
-    start-up file comes out as the old one or the whole new one (the host's
-    run on an unlimited disk), no .BAK or temporary file is left, and the
-    file system is clean."""
+    """Drive C a small FAT12 disk filled to a few levels of free space, on
+    the screen and by LOMSAP /KUR (its report on A:): each start-up file
+    comes out as the old one or the whole new one (the host's run on an
+    unlimited disk), no .BAK or temporary file is left, and the file system
+    is clean. Each of /KUR's lines of the four files says what the disk
+    holds: done where the new file is there, kept where the old one is,
+    not written where there was none; nothing is said to have failed to be
+    read, and a file the disk had no room for says so."""
     problems = []
     c_old, s_old = dostest.prepare(case, work, "old")
-    c_new, s_new = dostest.prepare(case, work, "new")
-    dostest.run_host(args.host, c_new, s_new, b"\r\x1b")
-    old, new = dostest.tree(c_old), dostest.tree(c_new)
+    old = dostest.tree(c_old)
+    new = {}
+    for how, argv in (("screen", []), ("kur", dostest.HOST_KUR)):
+        c_new, s_new = dostest.prepare(case, work, "new-" + how)
+        p = subprocess.run([args.host, "--drive-c", c_new] + argv, cwd=s_new, input=b"\r\x1b",
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        if p.returncode != 0:
+            problems.append("the host's %s install: status %d" % (how, p.returncode))
+        new[how] = dostest.tree(c_new)
     results = {}
 
-    def one(free):
-        c, s = dostest.prepare(case, work, "fx-%d" % free)
-        results[free] = boot(args, os.path.join(work, "free-%d" % free),
-                             Setup(c, s, b"\r\x1b", hd_kb=1008, fill_free=free))
+    def one(free, how):
+        c, s = dostest.prepare(case, work, "fx-%s-%d" % (how, free))
+        command = "LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR) if how == "kur" else "LOMSAP < KEYS.IN"
+        results[free, how] = boot(args, os.path.join(work, "free-%s-%d" % (how, free)),
+                                  Setup(c, s, b"\r\x1b", command=command, hd_kb=1008, fill_free=free))
 
     levels = [0, 1536, 4608, 9216]
-    threads = [threading.Thread(target=one, args=(f,)) for f in levels]
+    runs = [(f, h) for f in levels for h in ("screen", "kur")]
+    threads = [threading.Thread(target=one, args=r) for r in runs]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
-    for free in levels:
-        res = results[free]
-        say_run("FreeDOS, %d bytes free" % free, res)
+    files = {"C:\\CONFIG.SYS": "config.sys", "C:\\AUTOEXEC.BAT": "autoexec.bat",
+             "C:\\TCP.BAT": "tcp.bat", "C:\\NET\\SYSTEM.INI": "net/system.ini"}
+    said_full = 0
+    for free, how in runs:
+        res = results[free, how]
+        tag = "%d bytes free%s" % (free, ", /KUR" if how == "kur" else "")
+        say_run("FreeDOS, " + tag, res)
         if res["hang"]:
-            problems.append("%d bytes free: hung" % free)
+            problems.append("%s: hung" % tag)
             continue
         got = dostest.tree(res["c_out"])
-        for name in ("config.sys", "autoexec.bat", "tcp.bat", "net/system.ini"):
-            if got.get(name) not in (old.get(name), new.get(name)) or \
+        for name in files.values():
+            if got.get(name) not in (old.get(name), new[how].get(name)) or \
                     (name not in got and name in old):
-                problems.append("%d bytes free: C:\\%s is neither the old nor the new one" % (
-                    free, name.upper().replace("/", "\\")))
+                problems.append("%s: C:\\%s is neither the old nor the new one" % (
+                    tag, name.upper().replace("/", "\\")))
         left = [n for n in got if n.endswith((".bak", ".$$$"))]
         if left:
-            problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
-        problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%d" % free),
-                                  "%d bytes free" % free)
+            problems.append("%s: left behind: %s" % (tag, ", ".join(left)))
+        problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%s-%d" % (how, free)),
+                                  tag)
+        if how != "kur":
+            continue
+        out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
+        lines = dict(l.split(": ", 1) for l in out.split("\n") if l.startswith("C:\\") and ": " in l)
+        if "okunamadi" in out:
+            problems.append("%s: a read is said to have failed, on a disk that only ran full:\n%s" % (tag, out))
+        for dos_name, name in files.items():
+            line = lines.get(dos_name)
+            if line is None:
+                problems.append("%s: no line for %s:\n%s" % (tag, dos_name, out))
+                continue
+            said_full += line.endswith(": disk dolu")
+            if line in ("degisti", "degismedi", "yazildi (yeni)"):
+                true = got.get(name) == new[how].get(name)
+            elif line.startswith("eski haliyle kaldi: "):
+                true = name in old and got.get(name) == old[name]
+            elif line.startswith("yazilmadi: "):
+                true = name not in old and name not in got
+            else:
+                true = False
+            if not true:
+                problems.append("%s: %s: %s, but the disk holds %s" % (
+                    tag, dos_name, line, "nothing" if name not in got else
+                    "the new one" if got[name] == new[how].get(name) else
+                    "the old one" if got[name] == old.get(name) else "another file"))
+        if free == 0 and lines.get("C:\\NET\\SYSTEM.INI") not in (
+                "yazilmadi: disk dolu", "yazilmadi: dosya yok"):
+            problems.append("%s: the settings file on a full disk: %r" % (
+                tag, lines.get("C:\\NET\\SYSTEM.INI")))
+    if not said_full:
+        problems.append("no file was said to have found the disk full")
     return problems, None
 
 

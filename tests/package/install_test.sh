@@ -27,7 +27,8 @@ expect_files() {
 }
 
 # The installed program, started in share/lomsap as the manual says, installs
-# the template onto an empty drive C and leaves with Esc.
+# the template onto an empty drive C and leaves with Esc; of the empty drive
+# it warns, and of nothing else.
 run_installed() {
   local root=$1 c="$work/c-$2"
   mkdir -p "$c"
@@ -37,7 +38,8 @@ run_installed() {
   local err status=0
   err=$(cd "$root/share/lomsap" && printf '\r\033' | "$root/bin/lomsap" --drive-c "$c" 2>&1 >/dev/null) || status=$?
   [ "$status" = 0 ] || fail "$root: the install ended with status $status: $err"
-  [ -z "$err" ] || fail "$root: the install said: $err"
+  [ "$err" = "lomsap: warning: drive C ($c) holds no CONFIG.SYS, AUTOEXEC.BAT or DOS system file: is it a DOS disk, and is it mounted?" ] ||
+    fail "$root: the install said: $err"
   for f in NET/NET.EXE NET/SYSTEM.INI TCP.BAT CONFIG.SYS AUTOEXEC.BAT; do
     [ -f "$c/$f" ] || fail "$root: the install left no C:\\$f"
   done

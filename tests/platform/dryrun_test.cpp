@@ -5,12 +5,14 @@
 // run killed at any point leaves no file anywhere.
 #include "files.h"
 #include "program.h"
+#include "platform/host/dryrun.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <cstdio>
@@ -171,15 +173,21 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     program::Outcome real = t.run(p, args, prefix);
     EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
     std::vector<std::string> dl = lines_of(dry.out);
-    ASSERT_FALSE(dl.empty()) << what << ": " << dry.err;
-    EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[0]) << what;
-    std::string steps, diff;
-    size_t i = 1;
+    ASSERT_GE(dl.size(), 2u) << what << ": " << dry.err;
+    // Both name drive C first.
+    EXPECT_EQ("drive C: " + fs::canonical(c).string(), dl[0]) << what;
+    EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[1]) << what;
+    std::string steps = dl[0] + "\n", diff;
+    size_t i = 2;
     for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0; i++) {
         std::string l = dl[i];
         size_t r = l.find(ROOM);
-        if (r != std::string::npos && r + sizeof ROOM - 1 == l.size())
+        if (r != std::string::npos && r + sizeof ROOM - 1 == l.size()) {
             l.erase(r);
+            // Only a step that is done can depend on room.
+            for (const char *failed : {": kept as it was", ": not written", "could not", ": not copied"})
+                EXPECT_EQ(std::string::npos, l.find(failed)) << what << ": hedged: " << dl[i];
+        }
         steps += l + "\n";
     }
     EXPECT_EQ(real.out, steps) << what;
@@ -335,6 +343,30 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
                  close(fd);
              return ok;
          }, {"--install"}},
+        {"a FAT32 image through fusefat, whose statfs tells no size",
+         [](DryRun &t, const fs::path &p) {
+             if (!root() || access("/dev/fuse", R_OK | W_OK) != 0)
+                 return false;
+             if (std::system("command -v fusefat >/dev/null && command -v mkfs.fat >/dev/null") != 0) {
+                 ADD_FAILURE() << "fusefat or mkfs.fat is not installed (tools/packages.txt lists them)";
+                 return false;
+             }
+             fs::path img = t.dir / "fat32.img", keep = t.dir / "c-files";
+             std::string c = (p / "c").string();
+             fs::rename(p / "c", keep);
+             fs::create_directory(p / "c");
+             std::string cmd = "truncate -s 64M '" + img.string() + "' && mkfs.fat -F 32 '" + img.string() +
+                               "' >/dev/null && fusefat -o rw+ '" + img.string() + "' '" + c + "' >/dev/null 2>&1";
+             if (std::system(cmd.c_str()) != 0)
+                 return false;
+             t.mounted.push_back(c);
+             struct statvfs st;
+             if (statvfs(c.c_str(), &st) != 0 || st.f_blocks != 0)
+                 std::printf("fusefat tells its size here: the case is one of a known size\n");
+             for (auto &e : fs::directory_iterator(keep))
+                 spit(p / "c" / e.path().filename(), slurp(e.path()));
+             return true;
+         }, {"--install", "--computer-name", "PC07"}},
         {"an unprivileged user and root's files",
          [](DryRun &t, const fs::path &p) {
              if (!root())
@@ -366,6 +398,26 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
         dry_then_real(*this, p, k.args, k.what, prefix);
     }
     EXPECT_GT(tried, 10);
+}
+
+// The space that statfs tells: a file system of no blocks at all (fusefat
+// on FAT32, some network ones) tells no size, which is not no room.
+TEST(DrySpace, ASizeOfNoBlocksIsUnknown)
+{
+    struct statvfs st {};
+    unsigned long blok = 1;
+    st.f_frsize = 1024;
+    EXPECT_EQ(0ul, host::space_of(st, false, &blok));
+    EXPECT_EQ(0ul, blok) << "no blocks: no size known";
+    st.f_blocks = 100;
+    st.f_bfree = 10;
+    st.f_bavail = 4;
+    EXPECT_EQ(4096ul, host::space_of(st, false, &blok));
+    EXPECT_EQ(1024ul, blok);
+    EXPECT_EQ(10240ul, host::space_of(st, true, &blok)) << "root takes the blocks kept back for it";
+    st.f_bavail = 0;
+    EXPECT_EQ(0ul, host::space_of(st, false, &blok));
+    EXPECT_EQ(1024ul, blok) << "a full disk is known to be full";
 }
 
 // Its temporary file has no name: a TMPDIR on drive C changes nothing there.

@@ -188,9 +188,11 @@ def check_faulted(label, root, before, new, status, out, seq):
         elif line in DONE or line.startswith(IN_PLACE):
             if now[rel] != new[rel]:
                 problems.append("%s said %r but holds something else" % (dos, line))
-        elif line.startswith("kept as it was"):
+        elif line.startswith("kept as it was") or line.startswith("not written"):
             if now[rel] != before[rel]:
                 problems.append("%s said kept but changed" % dos)
+            if line.startswith("not written") and before[rel] is not None:
+                problems.append("%s said not written but was there" % dos)
         else:
             problems.append("%s: %r" % (dos, line))
     why = what_failed(seq)
@@ -199,12 +201,13 @@ def check_faulted(label, root, before, new, status, out, seq):
         problems += ["%s said copied after the copies' flush failed" % d for d, l in lines.items()
                      if d not in FILES and l.startswith("copied") and "could not" not in l]
         problems += ["%s not kept after the copies' flush failed: %r" % (d, lines.get(d)) for d in FILES
-                     if not (lines.get(d) or "").startswith("kept as it was: the files copied")]
+                     if not re.match(r"(kept as it was|not written): the files copied", lines.get(d) or "")]
         if b"IFSHLP.SYS" in (now["CONFIG.SYS"] or b"") and b"IFSHLP.SYS" not in (before["CONFIG.SYS"] or b""):
             problems.append("CONFIG.SYS names IFSHLP.SYS after the copies' flush failed")
     elif why and why[0] == "content":
         d = next(k for k, v in FILES.items() if v == why[1])
-        if not (lines.get(d) or "").startswith("kept as it was: the new content could not be written"):
+        if not re.match(r"(kept as it was|not written): the new content could not be written",
+                        lines.get(d) or ""):
             problems.append("%s: its new content's flush failed, yet %r" % (d, lines.get(d)))
     elif why and why[0] == "rename":
         d = next(k for k, v in FILES.items() if v == why[1])

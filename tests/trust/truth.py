@@ -6,11 +6,14 @@ that will not rename over a name), every change from the Nth on (a drive
 that turns read-only part-way), TCP.BAT or CONFIG.SYS as something that
 cannot be replaced (a directory, a FIFO, a dangling link, a link out of
 drive C, an immutable file), a write-protected C:\\NET, a lock that cannot be
-taken. After each run each step line of the four files is checked against
-the disk: a file said to be changed or written holds the new content under
-its own name; a file said to be kept is as it was; no file is only under its
-.BAK or temporary name; the exit status is 1 exactly when a line says a step
-could not be done.
+taken, a disk that runs full (a small tmpfs, as root), a start directory
+that cannot be read. After each run each step line of the four files is
+checked against the disk: a file said to be changed or written holds the
+new content under its own name; a file said to be kept is as it was and
+was there; a file said not to be written is as it was and was no file; no
+file is only under its .BAK or temporary name; the exit status is 1 exactly
+when a line says a step could not be done; on a disk that only ran full no
+line says a read failed, and each file it had no room for says so.
 
 usage: truth.py PATH-OF-LOMSAP SOURCE-DIR
 """
@@ -38,7 +41,8 @@ CHANGE_CALLS = "renameat,renameat2,unlinkat,linkat,mkdirat,mkdir,fdatasync,fsync
 
 WORK = tempfile.mkdtemp(prefix="lomsap-truth-")
 failures = []
-figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "only under .BAK": 0}
+figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "said kept or not written wrongly": 0,
+           "only under .BAK": 0, "full-disk runs": 0, "wrong reasons": 0}
 
 
 def check(ok, what):
@@ -121,10 +125,17 @@ def verify(what, root, before, status, out, err, leftovers_ok=False, new=None):
             if now[rel] != new[rel]:
                 figures["said done wrongly"] += 1
                 check(False, tag + "%s said %r but holds %r" % (dos, line, str(now[rel])[:60]))
-        elif line.startswith("kept as it was"):
+        elif line.startswith("kept as it was") or line.startswith("not written"):
+            # Kept: it was there and is as it was. Not written: there was no
+            # file (nothing, or what is no file) and that is as it was.
             figures["refused"] += 1
-            check(now[rel] == before[rel], tag + "%s said kept but is %r, was %r"
-                  % (dos, str(now[rel])[:60], str(before[rel])[:60]))
+            kept = line.startswith("kept")
+            true = now[rel] == before[rel] and (before[rel] != "missing" if kept else
+                                                not isinstance(before[rel], bytes))
+            if not true:
+                figures["said kept or not written wrongly"] += 1
+            check(true, tag + "%s said %r but is %r, was %r"
+                  % (dos, line, str(now[rel])[:60], str(before[rel])[:60]))
         if before[rel] != "missing" and now[rel] == "missing":
             figures["only under .BAK"] += 1
             check(False, tag + "%s is gone (only under its .BAK?)" % dos)
@@ -211,9 +222,70 @@ def put(name, text):
     return change
 
 
+def full_disk(installed, room_kb):
+    """The install on a tmpfs of 64 KB with room_kb KB of it free: every
+    line true (verify), no read said to fail, and each of the four files
+    that could not be written says the disk is full. False where no tmpfs
+    can be mounted here."""
+    root = fresh(installed, "full")
+    c, keep = os.path.join(root, "c"), os.path.join(root, "c-files")
+    os.rename(c, keep)
+    os.mkdir(c)
+    if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", c],
+                      stderr=subprocess.DEVNULL).returncode != 0:
+        return False
+    try:
+        shutil.copytree(keep, c, symlinks=True, dirs_exist_ok=True)
+        fill = os.path.join(c, "FILL.DAT")
+        fd = os.open(fill, os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while os.write(fd, b"F" * 4096) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(fd)
+        os.truncate(fill, max(0, os.path.getsize(fill) - room_kb * 1024))
+        before = state(c)
+        status, out, err = install(root)
+        figures["full-disk runs"] += 1
+        what = ("full disk, %d KB free" % room_kb, installed)
+        verify(what, root, before, status, out, err)
+        for dos in FILES:
+            line = dict(re.findall(r"^(C:\\[^:]+): (.*)$", out, re.M)).get(dos, "")
+            wrong = "could not be read" in line or (
+                (line.startswith("kept") or line.startswith("not written")) and
+                line not in ("kept as it was: the disk is full", "not written: the disk is full",
+                             "not written: there is no such file"))
+            if wrong:
+                figures["wrong reasons"] += 1
+            check(not wrong, "%s, %s: %s: %r" % (what[0], "installed" if installed else "fresh", dos, line))
+    finally:
+        subprocess.run(["umount", "-l", c])
+    return True
+
+
+def openat_of_start(root):
+    """Which openat call of an install opens the start directory itself."""
+    log = os.path.join(WORK, "openat.log")
+    subprocess.run([STRACE, "-qq", "-o", log, "-e", "trace=openat", LOMSAP, "--drive-c",
+                    os.path.join(root, "c"), "--install"], cwd=os.path.join(root, "start"),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    shutil.rmtree(os.path.join(root, "c", "NET"), ignore_errors=True)
+    with open(log) as f:
+        calls = [l for l in f if l.startswith("openat(")]
+    return next(i + 1 for i, l in enumerate(calls) if l.startswith('openat(AT_FDCWD, ".", '))
+
+
 def main():
     for installed in (False, True):
         NEW[installed] = expected_new(installed)
+
+    # A disk that runs full: each line says so, and only so.
+    for installed in (False, True):
+        for room in range(0, 68, 4):
+            if not full_disk(installed, room):
+                print("full-disk cases not tried: no tmpfs can be mounted here (they need root)")
+                break
 
     # Between two keys, what another program did is what the next action
     # sees: files removed (and new ones that reuse their inode numbers),
@@ -247,6 +319,15 @@ def main():
     status, out, _ = install(root, strace("getdents64:error=EIO") + ["-P", os.path.join(root, "start", "net")])
     check(status == 1 and "net\\: no file to copy (it cannot be read: Input/output error)\n" in out,
           "net\\ unreadable: status %d\n%s" % (status, out))
+    # The start directory that holds net\\ cannot be listed, or opened.
+    unreadable = "net\\: no file to copy (it cannot be read: the start directory cannot be read: " \
+                 "Input/output error)\n"
+    root = fresh(False)
+    status, out, _ = install(root, strace("getdents64:error=EIO") + ["-P", os.path.join(root, "start")])
+    check(status == 1 and unreadable in out, "start directory unlisted: status %d\n%s" % (status, out))
+    root = fresh(False)
+    status, out, _ = install(root, strace("openat:error=EIO:when=%d" % openat_of_start(root)))
+    check(status == 1 and unreadable in out, "start directory unopened: status %d\n%s" % (status, out))
 
     for installed in (False, True):
         label = "installed" if installed else "fresh"
@@ -324,7 +405,9 @@ finally:
         os.chmod(d, 0o755)
     shutil.rmtree(WORK, ignore_errors=True)
 
-print("runs: %(runs)d; steps kept and checked: %(refused)d; said done but not: %(said done wrongly)d; "
+print("runs: %(runs)d (%(full-disk runs)d on a full disk); steps kept and checked: %(refused)d; "
+      "said done but not: %(said done wrongly)d; said kept or not written but not: "
+      "%(said kept or not written wrongly)d; wrong reasons on a full disk: %(wrong reasons)d; "
       "files only under .BAK: %(only under .BAK)d" % figures)
 for f in failures:
     print("FAIL:", f)

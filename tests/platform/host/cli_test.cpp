@@ -38,6 +38,8 @@ struct Cli : ::testing::Test {
         fs::remove_all(dir);
         fs::create_directories(dir / "c");
         fs::create_directories(dir / "start" / "net");
+        // A DOS disk: its command interpreter, which the install leaves alone.
+        std::ofstream(dir / "c" / "COMMAND.COM") << "MZ";
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -143,6 +145,7 @@ TEST_F(Cli, AnInstallWithoutTheClientsFilesIsToldOnStandardError)
         fs::remove_all(dir / "c");
         fs::remove_all(dir / "start" / "net");
         fs::create_directories(dir / "c");
+        std::ofstream(dir / "c" / "COMMAND.COM") << "MZ";
         if (k.make_net)
             fs::create_directories(dir / "start" / "net");
         if (k.file_in_net)
@@ -160,6 +163,45 @@ TEST_F(Cli, AnInstallWithoutTheClientsFilesIsToldOnStandardError)
             << k.what << "\nstderr: " << r.err;
         EXPECT_TRUE(has(r.err, "copied none of the client's files into C:\\NET")) << k.what;
         EXPECT_TRUE(fs::is_directory(dir / "c" / "NET")) << k.what;
+    }
+}
+
+TEST_F(Cli, ADriveCThatIsNoDosDiskIsWarnedOf)
+{
+    // An empty directory (an unmounted mount point, a mount that failed) is
+    // installed as the user asked, with a warning on standard error; a
+    // root that holds a start-up file or a system file of any DOS kind, in
+    // any case of letters, is a DOS disk.
+    const struct {
+        const char *file;    // what the root of drive C holds, or ""
+        bool warned;
+    } cases[] = {
+        {"", true},           {"README.TXT", true}, {"config.sys", false}, {"Autoexec.Bat", false},
+        {"IO.SYS", false},    {"KERNEL.SYS", false}, {"IBMBIO.COM", false}, {"FDCONFIG.SYS", false},
+        {"COMMAND.COM", false},
+    };
+    fs::copy(files::demo_dir() / "net", dir / "start" / "net");
+    for (const auto &k : cases) {
+        for (const char *how : {"screen", "--install"}) {
+            std::string what = std::string(*k.file ? k.file : "empty") + ", " + how;
+            fs::remove_all(dir / "c");
+            fs::create_directories(dir / "c");
+            if (*k.file)
+                std::ofstream(dir / "c" / k.file) << "x";
+            std::vector<std::string> args = {"--drive-c", c()};
+            if (how[0] == '-')
+                args.push_back(how);
+            Outcome r = run(args, how[0] == '-' ? "" : "\r\x1b");
+            std::string warning = "lomsap: warning: drive C (" + fs::canonical(dir / "c").string() +
+                                  ") holds no CONFIG.SYS, AUTOEXEC.BAT or DOS system file: is it a DOS "
+                                  "disk, and is it mounted?\n";
+            EXPECT_EQ(0, r.status) << what << "\nstderr: " << r.err;
+            EXPECT_EQ(k.warned ? warning : "", r.err) << what;
+            EXPECT_TRUE(fs::is_regular_file(dir / "c" / "NET" / "NET.EXE")) << what;
+            // A run without the screen names drive C first.
+            if (how[0] == '-')
+                EXPECT_EQ(0u, r.out.find("drive C: " + fs::canonical(dir / "c").string() + "\n")) << r.out;
+        }
     }
 }
 

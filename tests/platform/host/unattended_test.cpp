@@ -74,6 +74,12 @@ struct Unattended : ::testing::Test {
 
 const std::string BS8 = std::string(8, '\b'), BS20 = std::string(20, '\b');
 
+// The first line of every run's report: the directory that is drive C.
+std::string drive_line(const fs::path &p)
+{
+    return "drive C: " + fs::canonical(p / "c").string() + "\n";
+}
+
 // The same values typed into the dialogs: names pane, each line, install.
 std::string typed(const std::string &name, const std::string &group, const std::string &folder)
 {
@@ -113,9 +119,10 @@ TEST_F(Unattended, InstallGivesTheDriveOfTheInteractiveInstall)
         EXPECT_EQ(ta, tb) << what << "\n" << tree_diff(ta, tb);
         EXPECT_NE(std::string::npos, ta["TCP.BAT"].find(std::string("net use g: \"") + k.folder + "\""))
             << what;
-        // One line for each file of net\ but the settings file, and one for
-        // each of the four files the install writes.
-        EXPECT_EQ(9u + 4u, lines_of(r.out).size()) << r.out;
+        // The drive, one line for each file of net\ but the settings file,
+        // and one for each of the four files the install writes.
+        EXPECT_EQ(0u, r.out.find(drive_line(a))) << r.out;
+        EXPECT_EQ(1u + 9u + 4u, lines_of(r.out).size()) << r.out;
         EXPECT_EQ("", r.err) << what;
     }
 }
@@ -125,7 +132,8 @@ TEST_F(Unattended, ReportTellsEachStep)
     fs::path p = pc("p");
     Outcome r = run(p, {"--install"});
     ASSERT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("C:\\NET\\DELAY.EXE: copied from net\\ (new)", lines_of(r.out)[0]);
+    EXPECT_EQ(drive_line(p), lines_of(r.out)[0] + "\n");
+    EXPECT_EQ("C:\\NET\\DELAY.EXE: copied from net\\ (new)", lines_of(r.out)[1]);
     std::string tail = r.out.substr(r.out.find("C:\\NET\\SYSTEM.INI"));
     EXPECT_EQ("C:\\NET\\SYSTEM.INI: written (new)\nC:\\CONFIG.SYS: changed\n"
               "C:\\AUTOEXEC.BAT: changed\nC:\\TCP.BAT: written (new)\n", tail);
@@ -142,7 +150,7 @@ TEST_F(Unattended, ReportTellsEachStep)
     // The names alone go into the installed settings file.
     r = run(p, {"--workgroup", "OFIS"});
     EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ("C:\\NET\\SYSTEM.INI: changed\n", r.out);
+    EXPECT_EQ(drive_line(p) + "C:\\NET\\SYSTEM.INI: changed\n", r.out);
     EXPECT_NE(std::string::npos, slurp(p / "c" / "NET" / "SYSTEM.INI").find("calisgrup=OFIS\r\n"));
     EXPECT_NE(std::string::npos, slurp(p / "c" / "NET" / "SYSTEM.INI").find("istasyon_adi=PC07\r\n"));
 }
@@ -154,14 +162,14 @@ TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
     Tree before = tree(p / "c");
     Outcome r = run(p, {"--computer-name", "PC07"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ("C:\\NET\\SYSTEM.INI: not written: there is no such file\n", r.out);
+    EXPECT_EQ(drive_line(p) + "C:\\NET\\SYSTEM.INI: not written: there is no such file\n", r.out);
     EXPECT_EQ(before, tree(p / "c"));
 
     // No net\: the rest of the install runs as on the screen.
     fs::remove_all(p / "start" / "net");
     r = run(p, {"--install"});
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u, r.out.find("net\\: no file to copy")) << r.out;
+    EXPECT_EQ(0u, r.out.find(drive_line(p) + "net\\: no file to copy")) << r.out;
     EXPECT_NE(std::string::npos, r.out.find("C:\\CONFIG.SYS: changed")) << r.out;
 
     // A read-only CONFIG.SYS stays as it was; the other files are written.
@@ -183,8 +191,8 @@ TEST_F(Unattended, StepsThatCannotBeDoneEndWithStatus1)
     r = run(d, {"--install"});
     fs::permissions(d / "c", fs::perms::owner_all);
     EXPECT_EQ(1, r.status);
-    EXPECT_EQ(0u, r.out.find("C:\\NET: could not be made: no file copied into it\n"
-                              "C:\\NET\\SYSTEM.INI: not written: there is no such file\n"))
+    EXPECT_EQ(0u, r.out.find(drive_line(d) + "C:\\NET: could not be made: no file copied into it\n"
+                                             "C:\\NET\\SYSTEM.INI: not written: there is no such file\n"))
         << r.out;
     EXPECT_FALSE(fs::exists(d / "c" / "NET"));
 }
@@ -198,7 +206,9 @@ TEST_F(Unattended, FaultsOfTheSystemCallsAreReported)
     const struct {
         const char *file, *call, *error, *line;
     } cases[] = {
-        {"CONFIG.$$$", "write", "ENOSPC", "C:\\CONFIG.SYS: kept as it was: the new content could not be written"},
+        {"CONFIG.$$$", "write", "ENOSPC", "C:\\CONFIG.SYS: kept as it was: the disk is full"},
+        {"AUTOEXEC.$$$", "write", "EDQUOT", "C:\\AUTOEXEC.BAT: kept as it was: the disk is full"},
+        {"CONFIG.$$$", "write", "EIO", "C:\\CONFIG.SYS: kept as it was: the new content could not be written"},
         {"AUTOEXEC.BAT", "read", "EIO", "C:\\AUTOEXEC.BAT: kept as it was: it could not be read to its end"},
         {"TCP.$$$", "close", "EIO", "C:\\TCP.BAT: kept as it was: the new content could not be written"},
         {"../start/net/UMB.COM", "read,copy_file_range,sendfile", "EIO",
@@ -314,7 +324,12 @@ TEST_F(Unattended, TheLoopOfTheHelpSetsUpEachPc)
         EXPECT_NE(std::string::npos, ini.find(name)) << d << ": " << ini;
         EXPECT_NE(std::string::npos, slurp(dir / d / "TCP.BAT").find("net use g: \"\\\\SUNUCU\\ORTAK\"")) << d;
     }
-    EXPECT_EQ((dir / "pc03").string() + ": status 1\n", slurp(dir / "err"));
+    // The empty directories are no DOS disks: each run warns of its own.
+    std::string warned;
+    for (const char *d : {"pc01", "pc02", "pc03"})
+        warned += "lomsap: warning: drive C (" + fs::canonical(dir / d).string() +
+                  ") holds no CONFIG.SYS, AUTOEXEC.BAT or DOS system file: is it a DOS disk, and is it mounted?\n";
+    EXPECT_EQ(warned + (dir / "pc03").string() + ": status 1\n", slurp(dir / "err"));
 }
 
 } // namespace
