@@ -6,12 +6,13 @@
 // One loop serves both, a block of text at a time. The text comes in the
 // form in which it is written back (every line end CR LF), so a block goes
 // out as it stands once it is upper-cased, with ";C:\NET" put in before the
-// line end of a PATH line that lacks it. Only the lines that can need
-// something are looked at: the search for the device line, or for "PATH",
-// runs over the whole block. A block holds whole lines: the unfinished last
-// line moves to the front of the next block; a line longer than half a
-// block goes out in pieces, with what the tests need of it kept apart. A
-// NUL byte is an ordinary character of a line.
+// line end of a PATH line that lacks it. Only what can need something is
+// looked at: the CONFIG.SYS tests read the start of each line (a [COMMON]
+// header to its end), the search for "PATH" runs over the whole block. A
+// block holds whole lines: the unfinished last line moves to the front of
+// the next block; a line longer than half a block goes out in pieces, with
+// what the tests need of it kept apart. A NUL byte is an ordinary
+// character of a line.
 //
 // A CONFIG.SYS may hold configuration blocks, each opened by a header line
 // whose first character other than a blank (space, tab) is "[". DOS reads a
@@ -71,15 +72,17 @@ int icinde(const char *p, int n, const char *aranan, int m)
 }
 
 // The CONFIG.SYS tests, run over whole lines and the pieces of long lines
-// in the order of the file; the state of the line being read (Tarama::h)
-// goes on from one call to the next. Its values: 0 at the start of a line;
-// from 1 to 11 the place reached in DESEN, the form of a [COMMON] header
-// line, in which a blank stands for any number of blanks (a CR counts as
-// one: it stands only before a line end), so that COMMON_SON is a whole
-// [COMMON] header so far; BASLIK for another header (a "[" was the first
-// character other than a blank); SATIR for a line that is neither a header
-// nor the device line; DEVICE_SATIRI for the device line. The device line,
-// far shorter than half a block, is always whole where it starts.
+// in the order of the file, the state of the line being read (Tarama::h)
+// carried from one call to the next. h is 0 at the start of a line. From 1
+// to 11 it is the place in DESEN of what the line must go on with to be a
+// [COMMON] header, a blank in DESEN standing for any number of blanks
+// (space, tab, and CR, which stands only before a line end): 1 and 2,
+// blanks only so far; 3 to 9, "[" and part of "COMMON]"; COMMON_SON, a
+// whole "[COMMON]" and blanks. BASLIK: another header (the first character
+// other than a blank was "["). SATIR: neither a header nor the device
+// line. DEVICE_SATIRI: the device line, which, far shorter than half a
+// block, is always whole where it starts. In these last three the rest of
+// the line is skipped.
 const char DESEN[] = "  [COMMON] \n";
 enum { COMMON_SON = 10, BASLIK = 12, SATIR, DEVICE_SATIRI };
 
@@ -102,8 +105,14 @@ void config_tara(Tarama *t, const char *p, int n)
             h = 0;
             continue;
         }
-        if (h >= BASLIK)
-            continue;              // nothing more to learn of this line
+        if (h >= BASLIK) {
+            // Nothing more to learn of this line: on to its end.
+            const char *lf = mem_chr(p, '\n', n);
+            int k = (lf ? (int)(lf - p) : n) - 1;
+            p += k;
+            n -= k;
+            continue;
+        }
         if (h == 0) {
             if (n > DEVICE_UZUNLUK && p[DEVICE_UZUNLUK] == '\r' &&
                 mem_equal(p, DEVICE, DEVICE_UZUNLUK)) {
