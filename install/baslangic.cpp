@@ -6,12 +6,26 @@
 // One loop serves both, a block of text at a time. The text comes in the
 // form in which it is written back (every line end CR LF), so a block goes
 // out as it stands once it is upper-cased, with ";C:\NET" put in before the
-// line end of a PATH line that lacks it. Only the lines that can need
-// something are looked at: the search for the device line, or for "PATH",
-// runs over the whole block. A block holds whole lines: the unfinished last
-// line moves to the front of the next block; a line longer than half a
-// block goes out in pieces, with what the tests need of it kept apart. A
-// NUL byte is an ordinary character of a line.
+// line end of a PATH line that lacks it. Only what can need something is
+// looked at: the CONFIG.SYS tests read the start of each line (a [COMMON]
+// header to its end), the search for "PATH" runs over the whole block. A
+// block holds whole lines: the unfinished last line moves to the front of
+// the next block; a line longer than half a block goes out in pieces, with
+// what the tests need of it kept apart. A NUL byte is an ordinary
+// character of a line.
+//
+// A CONFIG.SYS may hold configuration blocks, each opened by a header line
+// whose first character other than a blank (space, tab) is "[". DOS reads a
+// block's lines only in the configuration chosen at start-up, but the lines
+// before the first header and those of every [COMMON] block in all of them.
+// So there the device line counts only before the first header or inside a
+// [COMMON] block, and when it is added while the last block is another
+// one, a "[COMMON]" line goes before it. Only "[COMMON]" itself, in any
+// case, with blanks before or after it but none inside the brackets, opens
+// a [COMMON] block here; any other header is a block of its own, so a
+// header that a DOS might read either way gets a [COMMON] block of its own
+// after it, never a device line that no configuration loads. A file
+// without headers is edited as it always was.
 #include "install.h"
 #include "ortak.h"
 #include "adim.h"
@@ -20,8 +34,12 @@
 
 namespace {
 
-const char DEVICE[] = "DEVICE=C:\\NET\\IFSHLP.SYS";
+// What a CONFIG.SYS gets: the device line, after a "[COMMON]" line when
+// the last block is another one.
+const char COMMON_DEVICE[] = "[COMMON]\r\nDEVICE=C:\\NET\\IFSHLP.SYS";
+enum { COMMON_UZUNLUK = 10 };
 enum { DEVICE_UZUNLUK = 24 };
+const char *const DEVICE = COMMON_DEVICE + COMMON_UZUNLUK;
 const char CNET[] = ";C:\\NET";     // what a PATH line gets; "C:\NET" is its tail
 enum { CNET_UZUNLUK = 7 };
 
@@ -53,17 +71,67 @@ int icinde(const char *p, int n, const char *aranan, int m)
     return mem_find(p, n, aranan, m) != 0;
 }
 
-// The CONFIG.SYS test on whole lines p[0..n), each ended by CR LF: is one
-// of them the device line?
-int device_var(const char *p, int n, const Onceki *o)
+// The CONFIG.SYS tests, run over whole lines and the pieces of long lines
+// in the order of the file, the state of the line being read (Tarama::h)
+// carried from one call to the next. h is 0 at the start of a line. From 1
+// to 11 it is the place in DESEN of what the line must go on with to be a
+// [COMMON] header, a blank in DESEN standing for any number of blanks
+// (space, tab, and CR, which stands only before a line end): 1 and 2,
+// blanks only so far; 3 to 9, "[" and part of "COMMON]"; COMMON_SON, a
+// whole "[COMMON]" and blanks. BASLIK: another header (the first character
+// other than a blank was "["). SATIR: neither a header nor the device
+// line. DEVICE_SATIRI: the device line, which, far shorter than half a
+// block, is always whole where it starts. In these last three the rest of
+// the line is skipped.
+const char DESEN[] = "  [COMMON] \n";
+enum { COMMON_SON = 10, BASLIK = 12, SATIR, DEVICE_SATIRI };
+
+struct Tarama {
+    unsigned char h;
+    unsigned char diger;   // the last header opened a block other than [COMMON]
+    int var;               // the device line stands where every configuration reads it
+};
+
+void config_tara(Tarama *t, const char *p, int n)
 {
-    const char *son = p + n;
-    for (const char *h = p; (h = mem_find(h, (int)(son - h), DEVICE, DEVICE_UZUNLUK)) != 0; h++) {
-        int basta = h == p ? !o->var : h[-1] == '\n';
-        if (basta && son - h >= DEVICE_UZUNLUK + 2 && h[DEVICE_UZUNLUK] == '\r')
-            return 1;
+    unsigned char h = t->h;
+    for (; n > 0; p++, n--) {
+        char c = *p;
+        if (c == '\n') {
+            if (h > 2 && h <= BASLIK)
+                t->diger = h != COMMON_SON;
+            if (h == DEVICE_SATIRI && !t->diger)
+                t->var = 1;
+            h = 0;
+            continue;
+        }
+        if (h >= BASLIK) {
+            // Nothing more to learn of this line: on to its end.
+            const char *lf = mem_chr(p, '\n', n);
+            int k = (lf ? (int)(lf - p) : n) - 1;
+            p += k;
+            n -= k;
+            continue;
+        }
+        if (h == 0) {
+            if (n > DEVICE_UZUNLUK && p[DEVICE_UZUNLUK] == '\r' &&
+                mem_equal(p, DEVICE, DEVICE_UZUNLUK)) {
+                h = DEVICE_SATIRI;
+                continue;
+            }
+            h = 1;
+        }
+        if (DESEN[h] == ' ') {
+            if (c == ' ' || c == '\t' || c == '\r')
+                continue;
+            h++;
+        }
+        if (c == DESEN[h])
+            h++;
+        else
+            h = h > 2 ? BASLIK : SATIR;   // past the "[": a header
     }
-    return 0;
+    t->h = h;
 }
 
 // Writes whole autoexec lines p[0..n), each ended by CR LF, with ";C:\NET"
@@ -120,7 +188,7 @@ void duzenle(const Duzen *d)
     char blok[TF_BLOCK];
     int tut = 0;                         // bytes of the unfinished line at the front
     Onceki o = {0, 0, 0};
-    int satir_var = 0;
+    Tarama t = {0, 0, 0};
     for (;;) {
         int n = cfptr ? tf_read_crlf(cfptr, blok + tut, (int)sizeof blok - tut) : 0;
         if (cfptr && tf_error(cfptr))
@@ -140,26 +208,33 @@ void duzenle(const Duzen *d)
         int tam = nl ? (int)(nl - blok) + 1 : 0;     // bytes of whole lines
         if (tam > 0) {
             if (d->kip == CONFIG) {
-                if (!satir_var)
-                    satir_var = device_var(blok, tam, &o);
+                if (!t.var)
+                    config_tara(&t, blok, tam);
                 tf_put(cfyazptr, blok, tam);
             } else {
-                path_satirlari(blok, tam, &o, &satir_var, cfyazptr);
+                path_satirlari(blok, tam, &o, &t.var, cfyazptr);
             }
             o.var = o.path = o.cnet = 0;
         }
         if (son) {
-            if (!satir_var)
-                tf_put(cfyazptr, d->ek, str_len(d->ek));
+            if (!t.var) {
+                const char *ek = d->ek;
+                if (t.diger)
+                    ek -= COMMON_UZUNLUK;
+                tf_put(cfyazptr, ek, str_len(ek));
+            }
             break;
         }
         tut = dolu - tam;
         if (tut > (int)sizeof blok / 2) {
-            // A long line: its start goes out now. The autoexec tests keep
-            // what they found in it, and its last few bytes stay, so that
-            // a "C:\NET" across the cut is still found.
+            // A long line: its start goes out now. The config tests go on
+            // through it; the autoexec tests keep what they found in it,
+            // and its last few bytes stay, so that a "C:\NET" across the
+            // cut is still found.
             int kalsin = 0;
-            if (d->kip == AUTOEXEC) {
+            if (d->kip == CONFIG) {
+                config_tara(&t, blok + tam, tut);
+            } else {
                 o.path = o.path || icinde(blok + tam, tut, "PATH", 4);
                 o.cnet = o.cnet || icinde(blok + tam, tut, CNET + 1, CNET_UZUNLUK - 1);
                 kalsin = CNET_UZUNLUK - 2;

@@ -79,28 +79,51 @@ inline std::vector<std::string> settings_lines(const std::string &text)
 }
 
 // ---- CONFIG.SYS ----
-// Every line upper-cased and written with CR LF; when no line (the last one
-// included) equals the device line without regard to case, the last line is
-// followed by CR LF and the device line with no line end after it.
+// A block header: a line whose first character other than a blank (space,
+// tab) is "["; it opens a [COMMON] block when it is "[COMMON]" (upper-cased)
+// with only blanks before and after it. A line counts as the device line
+// when it equals it without regard to case and stands before the first
+// header or in a [COMMON] block. Every line upper-cased and written with CR
+// LF; when no line counts, the last line is followed by CR LF, then by
+// "[COMMON]" and CR LF when the last header opened another block, and by
+// the device line with no line end after it.
+inline bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// 0: no header; 1: a [COMMON] header; 2: another header.
+inline int header_kind(const std::string &u)
+{
+    size_t a = 0, b = u.size();
+    while (a < b && is_blank(u[a]))
+        a++;
+    if (a == b || u[a] != '[')
+        return 0;
+    while (b > a && is_blank(u[b - 1]))
+        b--;
+    return u.compare(a, b - a, "[COMMON]") == 0 ? 1 : 2;
+}
+
 inline std::string configyaz(const std::string &old_raw)
 {
     const std::string device = "DEVICE=C:\\NET\\IFSHLP.SYS";
     EditorLines l = editor_lines(text_read(old_raw));
+    std::vector<std::string> lines = l.complete;
+    lines.push_back(l.last);
     std::string out;
     bool seen = false;
-    for (const std::string &line : l.complete) {
+    int block = 0;     // the kind of the last header
+    for (const std::string &line : lines) {
         std::string u = upper(line);
-        if (u == device)
+        if (int kind = header_kind(u))
+            block = kind;
+        else if (u == device && block != 2)
             seen = true;
         out += u + "\n";
     }
-    std::string last = upper(l.last);
-    if (last == device)
-        seen = true;
-    if (seen)
-        out += last + "\n";
-    else
-        out += last + "\n" + device;
+    if (!seen)
+        out += (block == 2 ? "[COMMON]\n" : "") + device;
     return text_write(out);
 }
 

@@ -77,6 +77,134 @@ TEST_F(Editors, ConfigSys)
             << "input: " << (k.in ? show(*k.in) : "<no file>");
 }
 
+// DOS reads the lines of a configuration block only in the configuration
+// chosen at start-up; the lines before the first block header and those of
+// [COMMON] blocks in every one. The device line must stand there.
+TEST_F(Editors, ConfigSysWithConfigurationBlocks)
+{
+    const std::string C = "[COMMON]\r\n";
+    const std::string MENU = "[menu]\r\nmenuitem=ag, Ag\r\nmenuitem=oyun, Oyun\r\n";
+    const std::string UMENU = "[MENU]\r\nMENUITEM=AG, AG\r\nMENUITEM=OYUN, OYUN\r\n";
+    const std::vector<EditCase> cases = {
+        // No [COMMON] block: the last block gets none of it.
+        {MENU + "[ag]\r\ndevice=c:\\dos\\himem.sys\r\n[oyun]\r\nfiles=40\r\n",
+         UMENU + "[AG]\r\nDEVICE=C:\\DOS\\HIMEM.SYS\r\n[OYUN]\r\nFILES=40\r\n\r\n" + C + DEV},
+        // The last block is [COMMON], in any case and with blanks around it:
+        // the device line goes at its end as in a file without blocks.
+        {MENU + "[ag]\r\n[oyun]\r\n[COMMON]\r\nbuffers=20\r\n",
+         UMENU + "[AG]\r\n[OYUN]\r\n[COMMON]\r\nBUFFERS=20\r\n\r\n" + DEV},
+        {MENU + "[ag]\r\n[common]\r\n", UMENU + "[AG]\r\n[COMMON]\r\n\r\n" + DEV},
+        {"[ag]\r\n[Common]", "[AG]\r\n[COMMON]\r\n" + DEV},
+        {"[ag]\r\n \t[common]\t \r\nfiles=40", "[AG]\r\n \t[COMMON]\t \r\nFILES=40\r\n" + DEV},
+        // Any other header opens a block of its own: blanks inside the
+        // brackets, more after them, a NUL, no closing bracket, no name.
+        {"[ag]\r\n[ Common ]\r\n", "[AG]\r\n[ COMMON ]\r\n\r\n" + C + DEV},
+        {"[ag]\r\n[com mon]\r\n", "[AG]\r\n[COM MON]\r\n\r\n" + C + DEV},
+        {"[ag]\r\n[common] rem\r\n", "[AG]\r\n[COMMON] REM\r\n\r\n" + C + DEV},
+        {"[ag]\r\n[common]]\r\n", "[AG]\r\n[COMMON]]\r\n\r\n" + C + DEV},
+        {std::string("[ag]\r\n[common]\0\r\n", 17), std::string("[AG]\r\n[COMMON]\0\r\n\r\n", 19) + C + DEV},
+        {"[ag]\r\n[common\r\n", "[AG]\r\n[COMMON\r\n\r\n" + C + DEV},
+        {"[common]\r\n[\r\n", "[COMMON]\r\n[\r\n\r\n" + C + DEV},
+        {"  [ag]", "  [AG]\r\n" + C + DEV},
+        {"[]", "[]\r\n" + C + DEV},
+        // [COMMON] in the middle, not last.
+        {"[common]\r\nfiles=40\r\n[ag]\r\nbuffers=20\r\n",
+         "[COMMON]\r\nFILES=40\r\n[AG]\r\nBUFFERS=20\r\n\r\n" + C + DEV},
+        // The device line where every configuration reads it: in a [COMMON]
+        // block, or before the first header. Nothing is added.
+        {MENU + "[common]\r\ndevice=c:\\net\\ifshlp.sys\r\n[ag]\r\nfiles=40\r\n",
+         UMENU + "[COMMON]\r\n" + DEV + "\r\n[AG]\r\nFILES=40\r\n\r\n"},
+        {"device=c:\\net\\ifshlp.sys\r\n" + MENU + "[ag]\r\nfiles=40",
+         DEV + "\r\n" + UMENU + "[AG]\r\nFILES=40\r\n"},
+        {"[ag]\r\n[common]\r\n" + DEV, "[AG]\r\n[COMMON]\r\n" + DEV + "\r\n"},
+        // The device line only in a block of one configuration counts not.
+        {MENU + "[ag]\r\ndevice=c:\\net\\ifshlp.sys\r\n[oyun]\r\n",
+         UMENU + "[AG]\r\n" + DEV + "\r\n[OYUN]\r\n\r\n" + C + DEV},
+        {"[ag]\r\n" + DEV + "\r\n", "[AG]\r\n" + DEV + "\r\n\r\n" + C + DEV},
+        {"[ag]\r\n" + DEV + "\r\n[common]\r\nfiles=40",
+         "[AG]\r\n" + DEV + "\r\n[COMMON]\r\nFILES=40\r\n" + DEV},
+        {"[ ag]\r\n" + DEV + "\r\n[ common]\r\n" + DEV,
+         "[ AG]\r\n" + DEV + "\r\n[ COMMON]\r\n" + DEV + "\r\n" + C + DEV},
+        // The last line without a line end, a header or not.
+        {MENU + "[oyun]\r\nfiles=40", UMENU + "[OYUN]\r\nFILES=40\r\n" + C + DEV},
+        {"[ag]\r\nx\r\n[oyun]", "[AG]\r\nX\r\n[OYUN]\r\n" + C + DEV},
+        // Text mode: LF alone, a CR inside the brackets, a Ctrl-Z and the
+        // header after it.
+        {"[ag]\nfiles=40\n[common]\n", "[AG]\r\nFILES=40\r\n[COMMON]\r\n\r\n" + DEV},
+        {"[ag]\r\n[com\rmon]\r\n", "[AG]\r\n[COMMON]\r\n\r\n" + DEV},
+        {"[ag]\r\nx\r\n\x1a[common]\r\n", "[AG]\r\nX\r\n\r\n" + C + DEV},
+        // A "[" that does not begin the line makes no header: a file without
+        // blocks, edited as always.
+        {"rem [ag]\r\nx[oyun]\r\n", "REM [AG]\r\nX[OYUN]\r\n\r\n" + DEV},
+        {"files=40\r\n" + DEV + "\r\n", "FILES=40\r\n" + DEV + "\r\n\r\n"},
+    };
+    for (const EditCase &k : cases)
+        EXPECT_EQ(show(k.out), show(edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", k.in).value_or("<none>")))
+            << "input: " << (k.in ? show(*k.in) : "<no file>");
+}
+
+// Lines longer than the editor's block go out in pieces; what a header is
+// does not depend on where the pieces are cut. The first piece of a line
+// at the file's start holds TF_BLOCK bytes, so each header below is cut at
+// every place around TF_BLOCK.
+TEST_F(Editors, ConfigSysBlockHeadersOfAnyLength)
+{
+    const std::string C = "[COMMON]\r\n";
+    const int B = (int)TF_BLOCK;
+    for (int cut = B - 12; cut <= B + 2; cut++) {
+        std::string blanks(cut, ' ');
+        struct { std::string in, out; } cases[] = {
+            // Blanks before [COMMON], then the last header: nothing in between.
+            {blanks + "[common]\r\n", blanks + "[COMMON]\r\n\r\n" + DEV},
+            {"[ag]\r\n" + blanks + "[common]\r\n", "[AG]\r\n" + blanks + "[COMMON]\r\n\r\n" + DEV},
+            // Blanks after it; then one more character that makes it another header.
+            {"[ag]\r\n[common]" + blanks + "\r\n", "[AG]\r\n[COMMON]" + blanks + "\r\n\r\n" + DEV},
+            {"[ag]\r\n[common]" + blanks + "x\r\n", "[AG]\r\n[COMMON]" + blanks + "X\r\n\r\n" + C + DEV},
+            // A name as long, and a line that only ends in a header.
+            {"[common]\r\n[" + std::string(cut, 'a') + "]\r\n",
+             "[COMMON]\r\n[" + std::string(cut, 'A') + "]\r\n\r\n" + C + DEV},
+            {"[ag]\r\n" + std::string(cut, 'x') + "[common]\r\n",
+             "[AG]\r\n" + std::string(cut, 'X') + "[COMMON]\r\n\r\n" + C + DEV},
+            // The device line right after a long [COMMON] header counts; after
+            // a long header of another block it counts not.
+            {"[ag]\r\n[common]" + blanks + "\r\n" + DEV, "[AG]\r\n[COMMON]" + blanks + "\r\n" + DEV + "\r\n"},
+            {"[ag" + blanks + "]\r\n" + DEV, "[AG" + blanks + "]\r\n" + DEV + "\r\n" + C + DEV},
+        };
+        for (auto &k : cases)
+            EXPECT_EQ(show(k.out), show(edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", k.in).value_or("<none>")))
+                << "cut " << cut << ", input of " << k.in.size() << " bytes";
+    }
+    // A header three blocks long, the device line in the block it opens.
+    std::string name(3 * B, 'n');
+    std::string out = *edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", "[common]\r\n[" + name + "]\r\n" + DEV + "\r\n");
+    EXPECT_EQ(show("[COMMON]\r\n[" + std::string(3 * B, 'N') + "]\r\n" + DEV + "\r\n\r\n" + C + DEV), show(out));
+}
+
+// The device line of a [COMMON] block across the cut between two reads.
+TEST_F(Editors, ConfigSysDeviceLineAcrossTheReads)
+{
+    const int B = (int)TF_BLOCK;
+    for (int at = B - 30; at <= B + 2; at++) {
+        std::string head = "[ag]\r\n[common]\r\n";
+        std::string filler = "rem " + std::string(at - head.size() - 6, 'f') + "\r\n";
+        std::string in = head + filler + DEV + "\r\n";
+        ASSERT_EQ((size_t)at, head.size() + filler.size());
+        std::string want = "[AG]\r\n[COMMON]\r\nREM " + std::string(at - head.size() - 6, 'F') + "\r\n" + DEV + "\r\n\r\n";
+        EXPECT_EQ(show(want), show(edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", in).value_or("<none>")))
+            << "device line at " << at;
+    }
+}
+
+TEST_F(Editors, ConfigSysWithBlocksRunsAgainOnItsOwnResult)
+{
+    std::string once = *edit(configyaz, "CONFIG.SYS", "CONFIG.BAK",
+                             std::string("[menu]\r\nmenuitem=ag\r\n[ag]\r\nfiles=40\r\n"));
+    EXPECT_EQ(show("[MENU]\r\nMENUITEM=AG\r\n[AG]\r\nFILES=40\r\n\r\n[COMMON]\r\n" + DEV), show(once));
+    netvar = 1;
+    configyaz();
+    EXPECT_EQ(show(once + "\r\n"), show(*onc("CONFIG.SYS")));
+}
+
 TEST_F(Editors, ConfigSysRunsAgainOnItsOwnResult)
 {
     std::string once = *edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", std::string("files=40\r\n"));

@@ -263,6 +263,12 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
          }, {"--install"}},
         {"no net", [](DryRun &, const fs::path &p) { return fs::remove_all(p / "start" / "net") > 0; },
          {"--install"}},
+        {"CONFIG.SYS with configuration blocks, the last not [COMMON]",
+         [](DryRun &, const fs::path &p) {
+             spit(p / "c" / "CONFIG.SYS", "[menu]\r\nmenuitem=ag\r\nmenuitem=oyun\r\n[common]\r\nfiles=40\r\n"
+                                          "[ag]\r\nlastdrive=z\r\n[oyun]\r\nbuffers=20");
+             return true;
+         }, {"--install"}},
         {"CONFIG.SYS a link out of drive C",
          [](DryRun &t, const fs::path &p) {
              spit(t.dir / "outside.txt", "DEVICE=OUTSIDE.SYS\r\n");
