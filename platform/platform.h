@@ -136,7 +136,7 @@ int file_rename(const char *from, const char *to);
 // Puts the complete file yeni in the place of dosya (which may not exist):
 // afterwards dosya holds yeni's content and yeni is gone, and the change
 // is on the disk. ren is the command interpreter's rename of the two
-// ("ren c:\config.bak config.sys"), for a DOS that refuses the direct one.
+// ("ren c:\config.$$y config.sys"), for a DOS that refuses the direct one.
 // Returns 0 when dosya holds the new content. Otherwise the old file is as
 // it was and yeni is removed; only where the backend cannot replace a file
 // in one step (DOS removes the old file first) may a failure leave dosya
@@ -146,6 +146,15 @@ int file_commit(const char *yeni, const char *dosya, const char *ren);
 // buffers), so that what comes next is not built on a change that a power
 // cut would lose.
 void disk_flush();
+// Removes what the backend's own copy command leaves of a copy cut short
+// (host: command.cpp, the hidden ".NAME.lomsap-copy" beside a copy, in the
+// root of drive C and in C:\NET; nothing in a dry run). DOS's COPY writes
+// the target itself and leaves no name of its own.
+#if defined(LOMSAP_DOS)
+inline void copy_leftovers_remove() {}
+#else
+void copy_leftovers_remove();
+#endif
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.
