@@ -187,7 +187,7 @@ def ended(what, res, want="0", rc_word="exit code", shown=None):
 def full_disk(args, case, work):
     """Drive C a small FAT12 disk filled to a few levels of free space: each
     start-up file comes out as the old one or the whole new one (the host's
-    run on an unlimited disk), no .BAK or temporary file is left, and the
+    run on an unlimited disk), no temporary file is left, and the
     file system is clean."""
     problems = []
     c_old, s_old = dostest.prepare(case, work, "old")
@@ -219,7 +219,7 @@ def full_disk(args, case, work):
                     (name not in got and name in old):
                 problems.append("%d bytes free: C:\\%s is neither the old nor the new one" % (
                     free, name.upper().replace("/", "\\")))
-        left = [n for n in got if n.endswith((".bak", ".$$$"))]
+        left = [n for n in got if n.endswith((".$$y", ".$$$"))]
         if left:
             problems.append("%d bytes free: left behind: %s" % (free, ", ".join(left)))
         problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%d" % free),
