@@ -14,9 +14,11 @@ void yarim_kalanlari_sil()
 
 void yarim_kaydi_tamamla(const Kayit *k)
 {
-    // A tam that cannot take the name stays, for kayit_ac to find: it may
-    // be all there is of the file.
-    if (file_exists(k->dosya) || file_rename(k->tam, k->dosya) == 0)
+    // A tam that cannot take the missing file's name stays, for kayit_ac
+    // to find: it may be all there is of the file.
+    if (!file_exists(k->dosya))
+        file_rename(k->tam, k->dosya);
+    else
         file_remove(k->tam);
 }
 

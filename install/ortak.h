@@ -20,7 +20,8 @@ struct Kayit {
     const char *ren;       // "ren c:\config.$$y config.sys", where DOS refuses the direct rename
 };
 
-// The four rewrites (ortak.cpp).
+// The four rewrites, each beside its writer (baslangic.cpp, ayar.cpp,
+// tcpbat.cpp).
 extern const Kayit config_kaydi, autoexec_kaydi, ayar_kaydi, tcp_kaydi;
 
 // Starts a rewrite (after yarim_kaydi_tamamla, which the writer calls
