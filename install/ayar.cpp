@@ -15,9 +15,6 @@
 namespace {
 
 const char SYSTEM_INI[] = "c:\\net\\system.ini";
-const char SYSTEM_BAK[] = "c:\\net\\system.bak";
-const Kayit ayar_kaydi = {SYSTEM_INI, SYSTEM_BAK, "c:\\net\\system.$$$",
-                          "ren c:\\net\\system.bak system.ini"};
 
 enum { AD_UZUNLUK = 15 };
 
@@ -168,6 +165,9 @@ void satir_sonu(Okuma *o)
 
 } // namespace
 
+const Kayit ayar_kaydi = {SYSTEM_INI, "c:\\net\\system.$$$", "c:\\net\\system.$$y",
+                          "ren c:\\net\\system.$$y system.ini"};
+
 int adlar_okunamadi;
 
 void dosya_oku()
@@ -178,10 +178,10 @@ void dosya_oku()
         return;
     TFILE *d = tf_open(SYSTEM_INI, "rt");
     // Stopped between the removal of the old file and the rename, the last
-    // settings are whole under the .BAK name; the next patch gives them
-    // their name back.
-    if (!d && tf_lasterror() == DOSERR_NOT_FOUND && file_exists(SYSTEM_BAK))
-        d = tf_open(SYSTEM_BAK, "rt");
+    // settings are whole under their own temporary name; the next patch
+    // gives them their name back.
+    if (!d && tf_lasterror() == DOSERR_NOT_FOUND && file_exists(ayar_kaydi.tam))
+        d = tf_open(ayar_kaydi.tam, "rt");
     if (!d) {
         adlar_okunamadi = tf_lasterror() != DOSERR_NOT_FOUND;
         return;

@@ -47,16 +47,21 @@ enum Kip { CONFIG, AUTOEXEC };
 
 struct Duzen {
     Kip kip;
-    Kayit kayit;           // the file and the names its commit goes through
+    const Kayit *kayit;    // the file and the names its commit goes through
     const char *ek;        // written after the last line when no line passed the test
 };
 
-const Duzen config_duzen = {CONFIG, {"c:\\config.sys", "c:\\config.bak", "c:\\config.$$$",
-                                     "ren c:\\config.bak config.sys"},
-                            DEVICE};
-const Duzen autoexec_duzen = {AUTOEXEC, {"c:\\autoexec.bat", "c:\\autoexec.bak", "c:\\autoexec.$$$",
-                                         "ren c:\\autoexec.bak autoexec.bat"},
-                              "PATH=C:\\NET"};
+} // namespace
+
+const Kayit config_kaydi = {"c:\\config.sys", "c:\\config.$$$", "c:\\config.$$y",
+                            "ren c:\\config.$$y config.sys"};
+const Kayit autoexec_kaydi = {"c:\\autoexec.bat", "c:\\autoexec.$$$", "c:\\autoexec.$$y",
+                              "ren c:\\autoexec.$$y autoexec.bat"};
+
+namespace {
+
+const Duzen config_duzen = {CONFIG, &config_kaydi, DEVICE};
+const Duzen autoexec_duzen = {AUTOEXEC, &autoexec_kaydi, "PATH=C:\\NET"};
 
 // What is known of the line at the front of the block whose start has
 // already gone out in an earlier piece.
@@ -171,15 +176,15 @@ void duzenle(const Duzen *d)
 {
     if (!netvar)
         return;
-    yarim_kaydi_tamamla(&d->kayit);
-    TFILE *cfptr = tf_open(d->kayit.dosya, "rt");
+    yarim_kaydi_tamamla(d->kayit);
+    TFILE *cfptr = tf_open(d->kayit->dosya, "rt");
     // A start-up file that does not exist is taken as an empty one; one that
     // is there but cannot be read is left alone.
     if (!cfptr && tf_lasterror() != DOSERR_NOT_FOUND) {
-        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, d->kayit.dosya);
+        adim(ADIM_DOSYA, DOSYA_OKUNAMADI, d->kayit->dosya);
         return;
     }
-    TFILE *cfyazptr = kayit_ac(&d->kayit);
+    TFILE *cfyazptr = kayit_ac(d->kayit);
     if (!cfyazptr) {
         if (cfptr)
             tf_close(cfptr);
@@ -248,7 +253,7 @@ void duzenle(const Duzen *d)
         if (tf_error(cfyazptr))
             break;                       // a failed write: no sense reading on
     }
-    kaydet(cfptr, cfyazptr, &d->kayit);
+    kaydet(cfptr, cfyazptr, d->kayit);
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 
 void yarim_kalanlari_sil()
 {
-    // The temporary names of the four rewrites (their Kayit in ayar.cpp,
-    // baslangic.cpp and tcpbat.cpp).
-    static const char *const geciciler[] = {"c:\\config.$$$", "c:\\autoexec.$$$",
-                                            "c:\\net\\system.$$$", "c:\\tcp.$$$"};
-    for (const char *g : geciciler)
-        file_remove(g);
+    static const Kayit *const kayitlar[] = {&config_kaydi, &autoexec_kaydi, &ayar_kaydi, &tcp_kaydi};
+    for (const Kayit *k : kayitlar) {
+        file_remove(k->gecici);
+        yarim_kaydi_tamamla(k);
+    }
+    copy_leftovers_remove();
     // Should the disk fail to take the removals, a power cut brings back
     // only what the next run removes again; what follows has flushes of
     // its own.
@@ -17,17 +17,23 @@ void yarim_kalanlari_sil()
 
 void yarim_kaydi_tamamla(const Kayit *k)
 {
-    if (!file_exists(k->dosya) && file_exists(k->bak))
-        file_rename(k->bak, k->dosya);
+    // A tam that cannot take the missing file's name stays, for kayit_ac
+    // to find: it may be all there is of the file.
+    if (!file_exists(k->dosya))
+        file_rename(k->tam, k->dosya);
+    else
+        file_remove(k->tam);
 }
 
 TFILE *kayit_ac(const Kayit *k)
 {
     // A temporary file is only ever half a content: a stopped run's is
     // dropped. Whatever stands under the name and cannot be removed (a
-    // directory, a read-only file) makes the exclusive create fail.
+    // directory, a read-only file) makes the exclusive create fail. A whole
+    // content still under tam is the missing file's, and is not written
+    // over.
     file_remove(k->gecici);
-    TFILE *f = tf_open(k->gecici, "wx");
+    TFILE *f = file_exists(k->tam) ? 0 : tf_open(k->gecici, "wx");
     if (!f)
         adim(ADIM_DOSYA, DOSYA_YAZILAMADI, k->dosya);
     return f;
@@ -57,14 +63,14 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     if (adim_acik())
         sonuc = !file_exists(k->dosya) ? DOSYA_YENI
               : file_equal(k->dosya, k->gecici) ? DOSYA_AYNI : DOSYA_DEGISTI;
-    // An old .BAK is no backup but a leftover, and it may be a link to the
-    // file itself: it goes as a name, and the new content never passes
+    // What stands under tam is a leftover name (a link, say, even to the
+    // file itself): it goes as a name, and the new content never passes
     // through it.
-    file_remove(k->bak);
-    if (file_rename(k->gecici, k->bak) != 0) {
-        // Something that cannot be removed stands under the .BAK name. A
-        // file that is not there yet has nothing to lose: the new content
-        // takes its name at once. Else the old file stays.
+    file_remove(k->tam);
+    if (file_rename(k->gecici, k->tam) != 0) {
+        // Something that cannot be removed stands under tam. A file that
+        // is not there yet has nothing to lose: the new content takes its
+        // name at once. Else the old file stays.
         if (file_exists(k->dosya) || file_rename(k->gecici, k->dosya) != 0) {
             file_remove(k->gecici);
             sonuc = DOSYA_SILINEMEDI;
@@ -77,7 +83,7 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k)
     // The old file stays until the new content has taken its place; a
     // commit that could not be made leaves the old file as it was. One
     // made whose last flush failed is in place but may not stay.
-    int r = file_commit(k->bak, k->dosya, k->ren);
+    int r = file_commit(k->tam, k->dosya, k->ren);
     if (r == COMMIT_YERINDE)
         sonuc = DOSYA_DISKTE_DEGIL;
     else if (r)

@@ -1,26 +1,34 @@
 // What the writers share: the commit step that puts a rewritten file in the
-// place of the old one.
+// place of the old one, and the clearing of what a cut run left.
 #ifndef LOMSAP_ORTAK_H
 #define LOMSAP_ORTAK_H
 
 #include "../platform/platform.h"
 
 // The commit step: the names one file's rewrite goes through. The new
-// content is written under gecici, a name of its own made for it alone;
-// once it is complete it becomes the .BAK (so a .BAK only ever holds a whole
-// new content), and the .BAK takes the old file's place in one platform
-// call (file_commit), whose result is checked.
+// content is written under gecici; once it is complete it is renamed tam,
+// and tam takes the file's place in one platform call (file_commit), whose
+// result is checked. Both names are this program's own and serve nothing
+// else: gecici only ever holds a content being written, tam only a whole
+// one. So a file that a cut run left missing is given back from tam alone,
+// and no other file of the drive (a CONFIG.BAK of the user's or of another
+// installer) is ever read, taken or removed by a rewrite.
 struct Kayit {
     const char *dosya;     // the file, "c:\config.sys"
-    const char *bak;       // "c:\config.bak"
     const char *gecici;    // "c:\config.$$$"
-    const char *ren;       // "ren c:\config.bak config.sys", where DOS refuses the direct rename
+    const char *tam;       // "c:\config.$$y"
+    const char *ren;       // "ren c:\config.$$y config.sys", where DOS refuses the direct rename
 };
+
+// The four rewrites, each beside its writer (baslangic.cpp, ayar.cpp,
+// tcpbat.cpp).
+extern const Kayit config_kaydi, autoexec_kaydi, ayar_kaydi, tcp_kaydi;
 
 // Starts a rewrite (after yarim_kaydi_tamamla, which the writer calls
 // before it reads the old file): clears a temporary file left by a stopped
 // run, and creates the temporary file anew. Returns its stream, or 0 when
-// it cannot be made: the old file then stays as it is.
+// it cannot be made, or when a stopped run's whole content still waits
+// under tam for the missing file's name: the old state then stays as it is.
 TFILE *kayit_ac(const Kayit *k);
 
 // Finishes a rewrite. kaynak is the stream the new content was made from
@@ -32,17 +40,19 @@ TFILE *kayit_ac(const Kayit *k);
 void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k);
 
 // Called first thing in an install, before anything is copied or made:
-// removes the temporary files of the four rewrites that a stopped run left
-// and writes the removals out. A run cut by a power failure can leave such
-// a file's directory entry pointing at clusters the allocation table still
-// calls free; were it removed only after the copies had taken those
-// clusters, its removal would free them under a copied file.
+// finishes or clears what a stopped run left of the four rewrites
+// (yarim_kaydi_tamamla, and their temporary files), removes what the
+// platform's copies left (copy_leftovers_remove), and writes the changes
+// out. A run cut by a power failure can leave a temporary file's directory
+// entry pointing at clusters the allocation table still calls free; were
+// it removed only after the copies had taken those clusters, its removal
+// would free them under a copied file.
 void yarim_kalanlari_sil();
 
 // Finishes a rewrite that was cut short between the removal of the old
-// file and the rename: when the file is missing and its .BAK is there, the
-// .BAK (which only ever holds a whole new content) takes the file's name
-// again.
+// file and the rename: when the file is missing, the whole new content
+// under tam takes its name again. Beside a file that is there, tam is a
+// commit that never came, and goes.
 void yarim_kaydi_tamamla(const Kayit *k);
 
 #endif

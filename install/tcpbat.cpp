@@ -10,9 +10,14 @@
 namespace {
 
 const char TCP_BAT[] = "c:\\tcp.bat";
+
+} // namespace
+
 // The batch is written whole under a name of its own and then takes the old
 // one's place, so TCP.BAT is never missing or half written.
-const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.bak", "c:\\tcp.$$$", "ren c:\\tcp.bak tcp.bat"};
+const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.$$$", "c:\\tcp.$$y", "ren c:\\tcp.$$y tcp.bat"};
+
+namespace {
 
 // The texts before and after the network folder, each line end already
 // CR LF as the file holds it.

@@ -49,6 +49,7 @@ int disk_close(int h);
 int disk_remove(const char *path);
 int disk_rename(const char *from, const char *to);
 int disk_commit(const char *yeni, const char *dosya, const char *ren);
+void disk_copy_leftovers_remove();     // host only (DOS has none)
 int disk_exists(const char *path);
 int disk_same(const char *a, const char *b);
 int disk_command(const char *line);

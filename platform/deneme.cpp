@@ -353,6 +353,15 @@ int file_commit(const char *yeni_, const char *dosya, const char *ren)
     return -1;
 }
 
+#if !defined(LOMSAP_DOS)
+// A dry run leaves them: they are no file of the picture.
+void copy_leftovers_remove()
+{
+    if (!acik)
+        disk_copy_leftovers_remove();
+}
+#endif
+
 int file_exists(const char *path)
 {
     return acik ? (gorunum(path) & DISK_TUR) == DISK_DOSYA : disk_exists(path);

@@ -140,7 +140,7 @@ int file_rename(const char *from, const char *to);
 // is on the disk. The new file is what the old one was: it keeps the old
 // file's hidden and system attributes (and on Linux its permission bits,
 // and its owner and group where the program may set them). ren is the
-// command interpreter's rename of the two ("ren c:\config.bak
+// command interpreter's rename of the two ("ren c:\config.$$y
 // config.sys"), for a DOS that refuses the direct one.
 // Returns 0 when dosya holds the new content and the disk confirmed it.
 // COMMIT_YERINDE: dosya holds the new content, but writing the change out
@@ -160,6 +160,15 @@ int file_commit(const char *yeni, const char *dosya, const char *ren);
 // since the last flush may then be lost at a power cut. DOS's disk reset
 // (int 21h 0Dh) returns nothing, so there it is always 0.
 int disk_flush();
+// Removes what the backend's own copy command leaves of a copy cut short
+// (host: command.cpp, the hidden ".NAME.lomsap-copy" beside a copy, in the
+// root of drive C and in C:\NET; nothing in a dry run). DOS's COPY writes
+// the target itself and leaves no name of its own.
+#if defined(LOMSAP_DOS)
+inline void copy_leftovers_remove() {}
+#else
+void copy_leftovers_remove();
+#endif
 // Non-zero when an ordinary file of that path exists and can be opened.
 int file_exists(const char *path);
 // Non-zero when both paths name one and the same existing file.

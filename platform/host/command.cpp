@@ -152,9 +152,24 @@ bool link_fresh(int fd, Dir *d, const std::string &tmp)
 // file is made exclusively and written. A copy that fails, or a program
 // killed while copying, leaves the old target whole. As DOS's COPY, the
 // copy keeps the source's time of last write.
+// The hidden name of a copy to name while it is made: ".NAME.lomsap-copy".
+const char COPY_SUFFIX[] = ".lomsap-copy";
+constexpr size_t COPY_SUFFIX_LEN = sizeof COPY_SUFFIX - 1;
+
+std::string copy_temp_name(const std::string &name)
+{
+    return "." + name + COPY_SUFFIX;
+}
+
+bool is_copy_temp_name(const std::string &n)
+{
+    return n.size() > COPY_SUFFIX_LEN + 1 && n[0] == '.' &&
+           n.compare(n.size() - COPY_SUFFIX_LEN, COPY_SUFFIX_LEN, COPY_SUFFIX) == 0;
+}
+
 bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bool replace)
 {
-    std::string tmp = "." + name + ".lomsap-copy";
+    std::string tmp = copy_temp_name(name);
     int out = -1;
     if (d->tmpfile != 0) {
         out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -292,6 +307,27 @@ void ren(const std::vector<std::string> &args)
 }
 
 } // namespace
+
+// A copy killed before its hidden file got the target's name leaves that
+// file for good when no later copy has the same target. Only regular files
+// of exactly that form go; a directory, a link or anything else of such a
+// name is no copy's.
+void disk_copy_leftovers_remove()
+{
+    for (const char *dos_dir : {"c:\\", "c:\\net"}) {
+        Dir *d = as_dir(locate(dos_dir));
+        if (!d || d->read_only)
+            continue;
+        std::vector<std::string> names;
+        for (const auto &[key, g] : d->groups)
+            for (const Node &n : g.nodes)
+                if (is_copy_temp_name(n.name) && n.dtype != DT_LNK && kind_of(d, n) == K_FILE)
+                    names.push_back(n.name);
+        for (const std::string &n : names)
+            if (unlinkat(d->fd, n.c_str(), 0) == 0)
+                note_removed(d, n);
+    }
+}
 
 int disk_command(const char *line)
 {

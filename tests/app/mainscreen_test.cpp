@@ -327,7 +327,7 @@ TEST_F(Istemci, NameEnteredReachesSettingsFile)
     want.replace(want.find("lanabasicmode1=std"), 18, "lanabasicmode1=full ");
     want.replace(want.find("basicmode=std"), 13, "basicmode=full ");
     EXPECT_EQ(want, slurp(ini));
-    EXPECT_FALSE(std::filesystem::exists(c / "NET" / "SYSTEM.BAK"));
+    EXPECT_FALSE(std::filesystem::exists(c / "NET" / "SYSTEM.$$Y"));
     EXPECT_TRUE(same(ana_ekran(1, 0, 0x10, "RTL CHIPSETLI (REALTEK)")));
 }
 

@@ -11,8 +11,9 @@ A case directory holds:
   screen.txt  keys for the screen comparison (optional; else keys.txt
               without its final <Esc>)
   expect.txt  paths of drive C that must exist afterwards, one a line,
-              "!path" for paths that must not, and "path: text" for a file
-              that must hold the text (optional)
+              "!path" for paths that must not, "path: text" for a file
+              that must hold the text and "!path: text" for one that must
+              not (optional)
   demo        (a marker) drive C and the start directory come from the demo
               drive that tools/make-demo.sh makes
   autoexec.txt  DOS commands run before the program (optional). A case that
@@ -206,9 +207,11 @@ def check_expect(case, c_dir):
             continue
         if ": " in line:
             name, text = line.split(": ", 1)
+            holds = not name.startswith("!")
+            name = name.lstrip("!")
             data = have.get(os.path.normpath(name).lower())
-            if data is None or text.encode("latin-1") not in data:
-                problems.append("C:\\%s should hold %r" % (name, text))
+            if (data is not None and text.encode("latin-1") in data) != holds:
+                problems.append("C:\\%s should %shold %r" % (name, "" if holds else "not ", text))
             continue
         want = not line.startswith("!")
         p = os.path.normpath(line.lstrip("!")).lower()

@@ -18,9 +18,10 @@ On the demo drive (tools/make-demo.sh), in this order:
   4. The install of 1 with drive C on a FAT hard-disk image and the setup
      files on a floppy image (made with mtools), against --install.
   5. Steps that cannot be done (no client for the names, no net\\, a file
-     that cannot be replaced, a copy that fails) and a .BAK left by a run
-     cut short: the dry run and the real run as in 2, the errorlevel and
-     drive C against the host's with the same options.
+     that cannot be replaced, a copy that fails), a whole new content left
+     by a run cut short, and .BAK files of the user's with CONFIG.SYS
+     missing: the dry run and the real run as in 2, the errorlevel, the
+     step lines and drive C against the host's with the same options.
   6. What the dry run cannot hold in memory (a large AUTOEXEC.BAT, a net\\
      of many files): errorlevel 1 with a message, nothing changed.
 
@@ -147,8 +148,13 @@ def no_net(c, start):
     shutil.rmtree(os.path.join(start, "net"))
 
 
-def bak_left(c, start):
+def cut_left(c, start):
+    os.rename(os.path.join(c, "CONFIG.SYS"), os.path.join(c, "CONFIG.$$Y"))
+
+
+def user_baks(c, start):
     os.rename(os.path.join(c, "CONFIG.SYS"), os.path.join(c, "CONFIG.BAK"))
+    shutil.copy(os.path.join(c, "AUTOEXEC.BAT"), os.path.join(c, "AUTOEXEC.BAK"))
 
 
 # What, the drive's change before the run, the switches, the host's options,
@@ -158,8 +164,15 @@ STEPS = [
     ("no net\\", no_net, ["/KUR"], ["--install"], "1"),
     ("C:\\CONFIG.$$$ a directory", dir_at("CONFIG.$$$"), ["/KUR"], ["--install"], "1"),
     ("C:\\NET\\UMB.COM a directory", dir_at("NET", "UMB.COM"), ["/KUR"], ["--install"], "1"),
-    ("a .BAK left", bak_left, ["/KUR", "/AD:PC07"], ["--install", "--computer-name", "PC07"], "0"),
+    ("a cut run's CONFIG.$$Y left", cut_left, ["/KUR", "/AD:PC07"],
+     ["--install", "--computer-name", "PC07"], "0"),
+    ("the user's .BAKs, CONFIG.SYS missing", user_baks, ["/KUR", "/AD:PC07"],
+     ["--install", "--computer-name", "PC07"], "0"),
 ]
+# What the report must say of CONFIG.SYS in a step of 5, DOS and host.
+CONFIG_LINES = {"a cut run's CONFIG.$$Y left": ("C:\\CONFIG.SYS: degisti", "C:\\CONFIG.SYS: changed"),
+                "the user's .BAKs, CONFIG.SYS missing": ("C:\\CONFIG.SYS: yazildi (yeni)",
+                                                         "C:\\CONFIG.SYS: written (new)")}
 
 
 def big_autoexec(c, start):
@@ -297,6 +310,20 @@ def main():
             problems.append("%s: errorlevel %s, host status %d, not %s:\n%s%s" %
                             (what, rc, hrc, want, out, host_out))
         problems += [what + ", against the host: " + p for p in dostest.compare_trees(c, hc2)]
+        if what in CONFIG_LINES:
+            dos_line, host_line = CONFIG_LINES[what]
+            if dos_line not in out.split("\r\n") and dos_line not in out.split("\n"):
+                problems.append("%s: no line %r:\n%s" % (what, dos_line, out))
+            if host_line not in host_out.split("\n"):
+                problems.append("%s: no host line %r:\n%s" % (what, host_line, host_out))
+        if change is user_baks:
+            # The .BAKs are as they were, and CONFIG.SYS was made from nothing.
+            oc, _ = demo(work, "steps-orig")
+            orig, got = dostest.tree(oc), dostest.tree(c)
+            if got.get("config.bak") != orig["config.sys"] or got.get("autoexec.bak") != orig["autoexec.bat"]:
+                problems.append("%s: a .BAK of the user's changed" % what)
+            if got.get("config.sys") != b"\r\nDEVICE=C:\\NET\\IFSHLP.SYS":
+                problems.append("%s: CONFIG.SYS is %r" % (what, got.get("config.sys")))
 
     # 6. More than the dry run's memory holds.
     for what, change in [("a large AUTOEXEC.BAT", big_autoexec), ("many files in net\\", many_files)]:

@@ -190,7 +190,7 @@ def full_disk(args, case, work):
     """Drive C a small FAT12 disk filled to a few levels of free space, on
     the screen and by LOMSAP /KUR (its report on A:): each start-up file
     comes out as the old one or the whole new one (the host's run on an
-    unlimited disk), no .BAK or temporary file is left, and the file system
+    unlimited disk), no temporary file is left, and the file system
     is clean. Each of /KUR's lines of the four files says what the disk
     holds: done where the new file is there, kept where the old one is,
     not written where there was none; nothing is said to have failed to be
@@ -237,7 +237,7 @@ def full_disk(args, case, work):
                     (name not in got and name in old):
                 problems.append("%s: C:\\%s is neither the old nor the new one" % (
                     tag, name.upper().replace("/", "\\")))
-        left = [n for n in got if n.endswith((".bak", ".$$$"))]
+        left = [n for n in got if n.endswith((".$$y", ".$$$"))]
         if left:
             problems.append("%s: left behind: %s" % (tag, ", ".join(left)))
         problems += fsck_problems(res["part"].split("@@")[0], os.path.join(work, "free-%s-%d" % (how, free)),

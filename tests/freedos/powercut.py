@@ -5,8 +5,9 @@ of LOMSAP's install, and what the cut leaves is judged.
 The PC: FreeDOS booted from a partitioned 32 MB FAT16 drive C (our own
 master boot record and boot sector, tests/freedos/tools/mbr.S and boot16.S,
 load the floppy's KERNEL.SYS), with a user's CONFIG.SYS (BUFFERS=2 in one
-variant, BUFFERS=40 in the other) and AUTOEXEC.BAT, and a previous install's
-C:\\TCP.BAT and C:\\NET\\SYSTEM.INI. AUTOEXEC.BAT hands over to B:\\RUN.BAT
+variant, BUFFERS=40 in the other) and AUTOEXEC.BAT, the user's own
+CONFIG.BAK and AUTOEXEC.BAK (which no install may take or touch), and a
+previous install's C:\\TCP.BAT and C:\\NET\\SYSTEM.INI. AUTOEXEC.BAT hands over to B:\\RUN.BAT
 when the floppy in B: has one: that floppy holds LOMSAP.COM and the client
 template (demo/net), whose IFSHLP.SYS is replaced here by NULDRV.SYS, a
 driver of ours that does nothing but print its DEVICE= line to qemu's debug
@@ -29,8 +30,9 @@ the four files are committed) and is made as many seconds after the same
 call in its own run, whatever the emulator's speed. Then:
   - fsck.fat -n of the partition;
   - the state of C:\\CONFIG.SYS, C:\\AUTOEXEC.BAT, C:\\TCP.BAT and
-    C:\\NET\\SYSTEM.INI: old, new, only under .BAK (whole new content),
-    missing, empty or partial;
+    C:\\NET\\SYSTEM.INI: old, new, only under .$$Y (the whole new content
+    under the program's own name, waiting for its commit), missing, empty
+    or partial;
   - a fresh boot from the cut disk: did DOS carry out CONFIG.SYS (NULDRV's
     line on the debug console) and AUTOEXEC.BAT to its last line (QEXIT
     ends qemu)? Without AUTOEXEC.BAT FreeDOS waits at its date prompt: a
@@ -81,13 +83,13 @@ import fdqemu  # noqa: E402
 import dostest  # noqa: E402
 
 FILES = ("config.sys", "autoexec.bat", "tcp.bat", "net/system.ini")
-STATES = ("old", "new", "only .BAK", "missing", "empty", "partial")
+STATES = ("old", "new", "only .$$Y", "missing", "empty", "partial")
 MODES = {"kur": "LOMSAP %s" % " ".join(dostest.KUR), "screen": "LOMSAP < KEYS.IN"}
 BUFFERS = (2, 40)
 
 # The share of fresh boots that may come up without CONFIG.SYS or
 # AUTOEXEC.BAT. A rename cannot replace a name on FAT: the old file is
-# removed, then the .BAK takes its name, and a cut between the sector writes
+# removed, then the .$$Y takes its name, and a cut between the sector writes
 # of the two leaves the name missing. With the removal and the rename back
 # to back in the program that is a few milliseconds of an install of a few
 # seconds: 9 of 480 cuts in three sweeps, with half of the cuts in the
@@ -104,6 +106,9 @@ USER_CONFIG = ("FILES=20\r\nBUFFERS=%d\r\nDEVICE=C:\\DOS\\NULDRV.SYS\r\n"
                "SHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n")
 USER_AUTOEXEC = ("@ECHO OFF\r\nPROMPT $P$G\r\nPATH C:\\DOS\r\nSET TEMP=C:\\DOS\r\n"
                  "IF EXIST B:\\RUN.BAT B:\\RUN.BAT\r\nC:\\DOS\\QEXIT\r\n")
+# The user's own copies from before, of another boot configuration.
+USER_CONFIG_BAK = "FILES=30\r\nDEVICE=C:\\QEMM\\QEMM386.SYS RAM\r\n"
+USER_AUTOEXEC_BAK = "@ECHO OFF\r\nPATH C:\\DOS;C:\\QEMM\r\n"
 OLD_TCP = ("C:\\NET\\net initialize\r\nC:\\NET\\net logon /yes\r\n"
            "net use g: \"\\\\ESKI\\ORTAK\"\r\n")
 FLOPPY_CONFIG = "FILES=20\r\nBUFFERS=%d\r\nSHELL=C:\\COMMAND.COM C:\\ /E:1024 /P\r\n"
@@ -137,6 +142,7 @@ def user_drive(work, image, tools, buffers):
     for n in ("NULDRV.SYS", "MARK.COM", "QEXIT.COM"):
         shutil.copy(os.path.join(tools, n), os.path.join(c, "DOS", n))
     files = {"CONFIG.SYS": USER_CONFIG % buffers, "AUTOEXEC.BAT": USER_AUTOEXEC,
+             "CONFIG.BAK": USER_CONFIG_BAK, "AUTOEXEC.BAK": USER_AUTOEXEC_BAK,
              "TCP.BAT": OLD_TCP,
              "NET/SYSTEM.INI": open(os.path.join(ROOT, "demo", "net", "SYSTEM.INI"))
              .read().replace("SABLONPC", "ESKIPC")}
@@ -317,8 +323,8 @@ def state(have, name, old, new):
     """What a cut left of a file, one of STATES."""
     data = have.get(name)
     if data is None:
-        bak = have.get(name.rsplit(".", 1)[0] + ".bak")
-        return "only .BAK" if bak == new else "missing"
+        whole = have.get(name.rsplit(".", 1)[0] + ".$$y")
+        return "only .$$Y" if whole == new else "missing"
     if data == old:
         return "old"
     if data == new:
@@ -355,7 +361,7 @@ def judge_cut(work, d, ref, variant, cut):
     have = drive_c(img, os.path.join(work, "c-cut"))
     rec["states"] = {n: state(have, n, r["old"].get(n), r["new"][n]) for n in FILES}
     rec["temporary"] = sorted(n for n in have if n.endswith(".$$$"))
-    rec["bak"] = sorted(n for n in have if n.endswith(".bak"))
+    rec["whole"] = sorted(n for n in have if n.endswith(".$$y"))
     rec["zero_copies"] = sorted(n for n in have if n.startswith("net/") and have[n] == b""
                                 and r["new"].get(n))
     rec["config"], rec["driver"], rec["autoexec"] = fresh_boot(work, d, img, r["boot_timeout"])
@@ -371,7 +377,7 @@ def judge_cut(work, d, ref, variant, cut):
     if rec["lost_kept"]:
         rec["fsck_second"] = None
     rec["mismatch"] = against_uncut(drive_c(img, os.path.join(work, "c-second")), r)
-    odd = set(rec["states"].values()) - {"old", "new", "only .BAK"}
+    odd = set(rec["states"].values()) - {"old", "new", "only .$$Y"}
     if not (odd or rec["fsck_cut"] or rec["mismatch"] or rec["second"] or rec["fsck_second"]):
         shutil.rmtree(work, ignore_errors=True)     # nothing to look at later
     return rec
@@ -462,8 +468,8 @@ def table(recs):
             lambda r: not r["autoexec"]),
         "fresh boots with CONFIG.SYS but not the client's driver: %d" % sum(
             1 for r in recs if r["config"] and not r["driver"]),
-        "cuts that left a .$$$: %d, a .BAK: %d" % (sum(1 for r in recs if r["temporary"]),
-                                                   sum(1 for r in recs if r["bak"])),
+        "cuts that left a .$$$: %d, a .$$Y: %d" % (sum(1 for r in recs if r["temporary"]),
+                                                   sum(1 for r in recs if r["whole"])),
         "client files at 0 bytes after the cut: %d" % sum(1 for r in recs if r["zero_copies"]),
         "fsck.fat errors after the cut: %d" % sum(1 for r in recs if r["fsck_cut"]),
         "cuts whose lost clusters the second install kept: %d" % sum(

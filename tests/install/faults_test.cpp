@@ -1,9 +1,11 @@
 // An install never loses a start-up file. Every file operation and command
 // of a whole install is made to fail in turn, and real disk situations are
-// set up (a directory in a .BAK's place, a read-only drive, a full disk, a
-// read error); after each, every start-up file is whole under its own name,
-// with its old or its new content, no .BAK is left, and the writers after
-// the failing step still did their work.
+// set up (a directory in the place of a name of the commit step, a
+// read-only drive, a full disk, a read error); after each, every start-up
+// file is whole under its own name, with its old or its new content,
+// nothing of the commit step is left, and the writers after the failing
+// step still did their work. What a cut run left is finished or cleared,
+// and files of the same names with .BAK, the user's, are never touched.
 #include "fixture.h"
 #include "install/install.h"
 
@@ -19,7 +21,7 @@ using fixture::show;
 
 const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TCP.BAT"};
 // The commit step's other names: none may be left after an install.
-const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK", "TCP.BAK",
+const char *const COMMIT_NAMES[] = {"NET/SYSTEM.$$Y", "CONFIG.$$Y", "AUTOEXEC.$$Y", "TCP.$$Y",
                             "NET/SYSTEM.$$$", "CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"};
 const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command",
                                 "flush"};
@@ -68,7 +70,7 @@ struct Faults : fixture::Drive {
         }
         EXPECT_TRUE(behind <= 1 || (flushes && behind == 4))
             << what << ": a failure held back " << behind << " writers";
-        for (const char *b : BAKS)
+        for (const char *b : COMMIT_NAMES)
             EXPECT_FALSE(fs::exists(c / b)) << what << ": " << b << " left behind";
     }
 };
@@ -99,9 +101,9 @@ TEST_F(Faults, EveryOperationOfAnInstallFailsInTurn)
     }
 }
 
-TEST_F(Faults, DirectoryInTheWayOfABak)
+TEST_F(Faults, DirectoryInTheWayOfACommitName)
 {
-    for (const char *bak : BAKS) {
+    for (const char *bak : COMMIT_NAMES) {
         lay(true);
         Contents old = contents();
         fs::create_directory(c / bak);
@@ -112,7 +114,7 @@ TEST_F(Faults, DirectoryInTheWayOfABak)
         int same = 0;
         for (const char *f : FILES)
             same += now[f] == old[f];
-        // Only the file behind that .BAK kept its old content.
+        // Only the file behind that name kept its old content.
         EXPECT_EQ(1, same) << bak;
         if (std::string(bak).rfind("TCP.", 0) != 0)
             EXPECT_EQ(260u, now["TCP.BAT"]->size()) << bak;
@@ -122,21 +124,100 @@ TEST_F(Faults, DirectoryInTheWayOfABak)
 TEST_F(Faults, CommitCutShortIsFinishedByTheNextRun)
 {
     // The old files were removed and the renames never came: each file is
-    // there only under its .BAK name.
+    // there only under its whole-content name. A .BAK of the user's beside
+    // them is no part of it.
     lay(true);
     const std::string config = "FILES=40\r\n\r\nDEVICE=C:\\NET\\IFSHLP.SYS";
-    putc("CONFIG.BAK", config);
+    const std::string user_bak = "device=c:\\qemm\\qemm386.sys ram\r\n";
+    putc("CONFIG.$$Y", config);
+    putc("CONFIG.BAK", user_bak);
     fs::remove(c / "CONFIG.SYS");
-    putc("AUTOEXEC.BAK", "PATH C:\\DOS;C:\\NET\r\n");
+    putc("AUTOEXEC.$$Y", "PATH C:\\DOS;C:\\NET\r\n");
     fs::remove(c / "AUTOEXEC.BAT");
-    fs::rename(c / "NET/SYSTEM.INI", c / "NET/SYSTEM.BAK");
-    std::string ini = fixture::slurp(c / "NET/SYSTEM.BAK");
+    fs::rename(c / "NET/SYSTEM.INI", c / "NET/SYSTEM.$$Y");
     lomsap();
     EXPECT_EQ(show(config + "\r\n"), show(onc("CONFIG.SYS").value_or("<none>")));
     EXPECT_EQ(show("PATH C:\\DOS;C:\\NET\r\n\r\n"), show(onc("AUTOEXEC.BAT").value_or("<none>")));
     EXPECT_NE(std::string::npos, onc("NET/SYSTEM.INI").value_or("").find("istasyon_adi=YENIPC\r\n"));
-    for (const char *b : BAKS)
+    EXPECT_EQ(user_bak, onc("CONFIG.BAK").value_or("<none>"));
+    for (const char *b : COMMIT_NAMES)
         EXPECT_FALSE(fs::exists(c / b)) << b;
+}
+
+// A .BAK is the user's (or another installer's): whether or not the file
+// it goes with is there, it is never read, taken for the file or removed,
+// and the install does with it exactly what it does without it (a missing
+// start-up file is made from nothing). A whole content of this program's
+// own beside a file that is there is a commit that never came: it goes,
+// and the file is edited from its old content.
+TEST_F(Faults, UserBakIsNeverTakenOrRemoved)
+{
+    const std::map<std::string, std::string> user = {
+        {"CONFIG.BAK", "DEVICE=C:\\QEMM\\QEMM386.SYS RAM\r\nFILES=30\r\n"},
+        {"AUTOEXEC.BAK", "PATH C:\\DOS;C:\\QEMM\r\n"},
+        {"NET/SYSTEM.BAK", "[user]\r\n"},
+        {"TCP.BAK", "rem user\r\n"},
+    };
+    for (bool config : {true, false}) {
+        for (bool autoexec : {true, false}) {
+            auto setup = [&](bool baks, bool stale) {
+                lay(true);
+                if (!config)
+                    fs::remove(c / "CONFIG.SYS");
+                if (!autoexec)
+                    fs::remove(c / "AUTOEXEC.BAT");
+                if (baks)
+                    for (const auto &[name, bytes] : user)
+                        putc(name, bytes);
+                if (stale && config)
+                    putc("CONFIG.$$Y", "REM NOT THE BASE\r\n");
+                if (stale && autoexec)
+                    putc("AUTOEXEC.$$Y", "REM NOT THE BASE\r\n");
+            };
+            setup(false, false);
+            lomsap();
+            Contents want = contents();
+            for (bool stale : {false, true}) {
+                std::string what = std::string(config ? "CONFIG.SYS" : "no CONFIG.SYS") +
+                                   (autoexec ? ", AUTOEXEC.BAT" : ", no AUTOEXEC.BAT") +
+                                   (stale ? ", a commit that never came" : "");
+                setup(true, stale);
+                lomsap();
+                EXPECT_EQ(want, contents()) << what;
+                for (const auto &[name, bytes] : user)
+                    EXPECT_EQ(bytes, onc(name).value_or("<none>")) << what << ": " << name;
+                for (const char *b : COMMIT_NAMES)
+                    EXPECT_FALSE(fs::exists(c / b)) << what << ": " << b;
+            }
+        }
+    }
+}
+
+// A copy cut short leaves its hidden file beside the target; the next
+// install removes every one in C:\ and C:\NET before it copies, whatever
+// net\ now holds, and nothing else of a like name.
+TEST_F(Faults, CopiesCutShortLeaveNothing)
+{
+    lay(true);
+    const char *const gone[] = {"NET/.DELAY.EXE.lomsap-copy", "NET/.OLD.DAT.lomsap-copy",
+                                "NET/.delay.exe.lomsap-copy", ".CONFIG.SYS.lomsap-copy",
+                                "NET/.A B.lomsap-copy"};
+    const char *const kept[] = {"NET/DELAY.EXE.lomsap-copy", "NET/.DELAY.EXE.lomsap-copy.txt",
+                                "NET/.lomsap-copy", "NET/..lomsap-copy", "NET/.X.LOMSAP-COPY",
+                                "OTHER/.DELAY.EXE.lomsap-copy", "NET/.X.lomsap-cop"};
+    for (const char *g : gone)
+        putc(g, "half a copy");
+    for (const char *k : kept)
+        putc(k, "someone's");
+    fs::create_directory(c / "NET/.D.lomsap-copy");
+    fs::create_symlink("DELAY.EXE", c / "NET/.L.lomsap-copy");
+    lomsap();
+    for (const char *g : gone)
+        EXPECT_FALSE(fs::exists(c / g)) << g;
+    for (const char *k : kept)
+        EXPECT_EQ("someone's", onc(k).value_or("<none>")) << k;
+    EXPECT_TRUE(fs::is_directory(c / "NET/.D.lomsap-copy"));
+    EXPECT_TRUE(fs::is_symlink(c / "NET/.L.lomsap-copy"));
 }
 
 TEST_F(Faults, ReadOnlyDrive)
@@ -150,7 +231,7 @@ TEST_F(Faults, ReadOnlyDrive)
                     fs::perm_options::remove);
     lomsap();
     EXPECT_EQ(old, contents());
-    for (const char *b : BAKS)
+    for (const char *b : COMMIT_NAMES)
         EXPECT_FALSE(fs::exists(c / b)) << b;
 }
 
@@ -161,7 +242,7 @@ TEST_F(Faults, ReadOnlyStartUpFileStays)
     fs::permissions(c / "CONFIG.SYS", fs::perms::owner_read);
     lomsap();
     EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
-    EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
+    EXPECT_FALSE(fs::exists(c / "CONFIG.$$Y"));
     EXPECT_NE(old["AUTOEXEC.BAT"], onc("AUTOEXEC.BAT"));
 }
 
@@ -181,7 +262,7 @@ TEST_F(Faults, WritesThatFailAsOnAFullDisk)
     setrlimit(RLIMIT_FSIZE, &was);
     std::signal(SIGXFSZ, sig);
     EXPECT_EQ(old["CONFIG.SYS"], onc("CONFIG.SYS"));
-    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "CONFIG.BAK")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(c / "CONFIG.$$Y")));
 }
 
 // A name of the commit step that already stands as a link, to the file
@@ -198,18 +279,18 @@ TEST_F(Faults, LinksNeverCarryTheNewContent)
         bool hard;
     };
     const Link LINKS[] = {
-        {"CONFIG.BAK", "CONFIG.SYS", true},
-        {"CONFIG.BAK", "CONFIG.SYS", false},
-        {"AUTOEXEC.BAK", "AUTOEXEC.BAT", true},
-        {"AUTOEXEC.BAK", "AUTOEXEC.BAT", false},
-        {"NET/SYSTEM.BAK", "NET/SYSTEM.INI", true},
-        {"NET/SYSTEM.BAK", "NET/SYSTEM.INI", false},
-        {"TCP.BAK", "TCP.BAT", true},
+        {"CONFIG.$$Y", "CONFIG.SYS", true},
+        {"CONFIG.$$Y", "CONFIG.SYS", false},
+        {"AUTOEXEC.$$Y", "AUTOEXEC.BAT", true},
+        {"AUTOEXEC.$$Y", "AUTOEXEC.BAT", false},
+        {"NET/SYSTEM.$$Y", "NET/SYSTEM.INI", true},
+        {"NET/SYSTEM.$$Y", "NET/SYSTEM.INI", false},
+        {"TCP.$$Y", "TCP.BAT", true},
         {"CONFIG.$$$", "CONFIG.SYS", true},
         {"CONFIG.$$$", "CONFIG.SYS", false},
         {"NET/SYSTEM.$$$", "NET/SYSTEM.INI", false},
-        {"CONFIG.BAK", "/dev/full", false},
-        {"CONFIG.BAK", "KEEP.TXT", false},
+        {"CONFIG.$$Y", "/dev/full", false},
+        {"CONFIG.$$Y", "KEEP.TXT", false},
         {"TCP.$$$", "KEEP.TXT", false},
         {"CONFIG.SYS", "KEEP.TXT", false},   // the old content is in KEEP.TXT
         {"AUTOEXEC.BAT", "KEEP.TXT", true},
@@ -234,7 +315,7 @@ TEST_F(Faults, LinksNeverCarryTheNewContent)
         lomsap();
         for (const char *f : FILES)
             EXPECT_EQ(clean.at(f), onc(f)) << what << ": " << f;
-        for (const char *b : BAKS)
+        for (const char *b : COMMIT_NAMES)
             EXPECT_FALSE(fs::exists(fs::symlink_status(c / b))) << what << ": " << b << " left behind";
         if (keep_file)
             EXPECT_EQ(target_before, fixture::slurp(to)) << what << ": the link's target changed";
@@ -258,7 +339,7 @@ TEST_F(Faults, ReadErrorInTheOldFile)
         GTEST_SKIP() << "no read error to be had here";
     lomsap();
     EXPECT_TRUE(fs::is_symlink(c / "AUTOEXEC.BAT"));
-    EXPECT_FALSE(fs::exists(c / "AUTOEXEC.BAK"));
+    EXPECT_FALSE(fs::exists(c / "AUTOEXEC.$$Y"));
     EXPECT_EQ(260u, onc("TCP.BAT")->size());
 }
 

@@ -31,7 +31,7 @@ struct Editors : fixture::Drive {
             putc(name, *in);
         netvar = 1;
         writer();
-        EXPECT_FALSE(fs::exists(c / bak)) << "a .BAK stayed behind";
+        EXPECT_FALSE(fs::exists(c / bak)) << "the whole new content stayed under its own name";
         return onc(name);
     }
 };
@@ -73,7 +73,7 @@ TEST_F(Editors, ConfigSys)
         {DEV + L1000 + "\r\n", DEV + U1000 + "\r\n\r\n" + DEV},
     };
     for (const EditCase &k : cases)
-        EXPECT_EQ(show(k.out), show(edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", k.in).value_or("<none>")))
+        EXPECT_EQ(show(k.out), show(edit(configyaz, "CONFIG.SYS", "CONFIG.$$Y", k.in).value_or("<none>")))
             << "input: " << (k.in ? show(*k.in) : "<no file>");
 }
 
@@ -207,7 +207,7 @@ TEST_F(Editors, ConfigSysWithBlocksRunsAgainOnItsOwnResult)
 
 TEST_F(Editors, ConfigSysRunsAgainOnItsOwnResult)
 {
-    std::string once = *edit(configyaz, "CONFIG.SYS", "CONFIG.BAK", std::string("files=40\r\n"));
+    std::string once = *edit(configyaz, "CONFIG.SYS", "CONFIG.$$Y", std::string("files=40\r\n"));
     netvar = 1;
     configyaz();
     EXPECT_EQ(show("FILES=40\r\n\r\n" + DEV + "\r\n"), show(*onc("CONFIG.SYS")));
@@ -252,13 +252,13 @@ TEST_F(Editors, AutoexecBat)
         {"path " + P + "c:\\net" + P, "PATH " + std::string(500, 'P') + "C:\\NET" + std::string(500, 'P') + "\r\n"},
     };
     for (const EditCase &k : cases)
-        EXPECT_EQ(show(k.out), show(edit(autoexecyaz, "AUTOEXEC.BAT", "AUTOEXEC.BAK", k.in).value_or("<none>")))
+        EXPECT_EQ(show(k.out), show(edit(autoexecyaz, "AUTOEXEC.BAT", "AUTOEXEC.$$Y", k.in).value_or("<none>")))
             << "input: " << (k.in ? show(*k.in) : "<no file>");
 }
 
 TEST_F(Editors, AutoexecBatRunsAgainOnItsOwnResult)
 {
-    edit(autoexecyaz, "AUTOEXEC.BAT", "AUTOEXEC.BAK", std::string("prompt $p$g"));
+    edit(autoexecyaz, "AUTOEXEC.BAT", "AUTOEXEC.$$Y", std::string("prompt $p$g"));
     netvar = 1;
     autoexecyaz();
     EXPECT_EQ(show("PROMPT $P$G\r\nPATH=C:\\NET\r\n"), show(*onc("AUTOEXEC.BAT")));
@@ -275,8 +275,8 @@ TEST_F(Editors, DoNothingWhileNoClientDirectoryIsKnown)
     autoexecyaz();
     EXPECT_EQ("files=40\r\n", *onc("CONFIG.SYS"));
     EXPECT_EQ("path c:\\dos\r\n", *onc("AUTOEXEC.BAT"));
-    EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
-    EXPECT_FALSE(fs::exists(c / "AUTOEXEC.BAK"));
+    EXPECT_FALSE(fs::exists(c / "CONFIG.$$Y"));
+    EXPECT_FALSE(fs::exists(c / "AUTOEXEC.$$Y"));
 }
 
 TEST_F(Editors, StartUpFileThatCannotBeOpenedIsLeftAlone)
@@ -286,7 +286,7 @@ TEST_F(Editors, StartUpFileThatCannotBeOpenedIsLeftAlone)
     netvar = 1;
     configyaz();
     EXPECT_TRUE(fs::is_directory(c / "CONFIG.SYS"));
-    EXPECT_FALSE(fs::exists(c / "CONFIG.BAK"));
+    EXPECT_FALSE(fs::exists(c / "CONFIG.$$Y"));
 }
 
 // ---- The settings file ----
@@ -327,7 +327,7 @@ struct Settings : fixture::Drive {
         putc("NET/SYSTEM.INI", bytes);
         netvar = 1;
         isimyaz();
-        EXPECT_FALSE(fs::exists(c / "NET/SYSTEM.BAK"));
+        EXPECT_FALSE(fs::exists(c / "NET/SYSTEM.$$Y"));
         return ini().value_or("<none>");
     }
 };
@@ -405,6 +405,27 @@ TEST_F(Settings, ReadBackNamesAndCard)
     dosya_oku();
     EXPECT_STREQ("PC 15 KARAKTER1", computername);
     EXPECT_STREQ("G", grupname);
+}
+
+// With the settings file missing, the names are read from the whole new
+// content a cut run left under its own name, never from a SYSTEM.BAK,
+// which is the user's; the next patch gives that content its name back.
+TEST_F(Settings, ReadBackOfACutRun)
+{
+    std::vector<std::string> cut = template_lines(), user = template_lines();
+    cut[5] = "istasyon_adi=KESIK";
+    user[5] = "istasyon_adi=KULLANICI";
+    putc("NET/SYSTEM.BAK", join(user, "\r\n"));
+    dosya_oku();
+    EXPECT_STREQ("ORMI", computername);
+    putc("NET/SYSTEM.$$Y", join(cut, "\r\n"));
+    fixture::changed();
+    dosya_oku();
+    EXPECT_STREQ("KESIK", computername);
+    isimyaz();
+    EXPECT_NE(std::string::npos, ini().value_or("").find("istasyon_adi=KESIK\r\n"));
+    EXPECT_FALSE(fs::exists(c / "NET/SYSTEM.$$Y"));
+    EXPECT_EQ(join(user, "\r\n"), onc("NET/SYSTEM.BAK").value_or("<none>"));
 }
 
 TEST_F(Settings, ReadBackEdgeCases)
@@ -508,7 +529,7 @@ TEST_F(Settings, NoSettingsFileMeansNothingReadOrWritten)
     isimyaz();
     dosya_oku();
     EXPECT_TRUE(fs::is_directory(c / "NET/SYSTEM.INI"));
-    EXPECT_FALSE(fs::exists(c / "NET/SYSTEM.BAK"));
+    EXPECT_FALSE(fs::exists(c / "NET/SYSTEM.$$Y"));
     // With netvar 0 the patch touches nothing, even with a settings file.
     fs::remove(c / "NET/SYSTEM.INI");
     putc("NET/SYSTEM.INI", "a\n");
@@ -631,7 +652,7 @@ TEST_F(Install, OnTheDemoDrive)
                    "LH C:\\DOS\\DOSKEY.COM\r\n\r\n"),
               show(*onc("AUTOEXEC.BAT")));
     EXPECT_EQ(show(tcp_bat("\\\\bilgadi\\klasoradi")), show(*onc("TCP.BAT")));
-    for (const char *bak : {"CONFIG.BAK", "AUTOEXEC.BAK", "NET/SYSTEM.BAK"})
+    for (const char *bak : {"CONFIG.$$Y", "AUTOEXEC.$$Y", "NET/SYSTEM.$$Y"})
         EXPECT_FALSE(fs::exists(c / bak)) << bak;
 
     // Row 24 holds the report of the last file alone, in the colours of the

@@ -302,11 +302,17 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              return mkfifo((p / "c" / "CONFIG.SYS").c_str(), 0644) == 0 &&
                     mkfifo((p / "c" / "NET" / "SYSTEM.INI").c_str(), 0644) == 0;
          }, {"--install", "--computer-name", "PC08"}},
-        {"a .BAK left by a cut run, and a temporary file",
+        {"a whole new content left by a cut run, a commit that never came, and a temporary file",
+         [](DryRun &, const fs::path &p) {
+             fs::rename(p / "c" / "CONFIG.SYS", p / "c" / "CONFIG.$$Y");
+             spit(p / "c" / "AUTOEXEC.$$Y", "REM WHOLE\r\n");
+             spit(p / "c" / "AUTOEXEC.$$$", "REM HALF\r\n");
+             return true;
+         }, {"--install", "--computer-name", "PC07"}},
+        {"the user's .BAKs, CONFIG.SYS missing beside its own",
          [](DryRun &, const fs::path &p) {
              fs::rename(p / "c" / "CONFIG.SYS", p / "c" / "CONFIG.BAK");
-             spit(p / "c" / "AUTOEXEC.BAK", "REM HALF\r\n");
-             spit(p / "c" / "AUTOEXEC.$$$", "REM HALF\r\n");
+             spit(p / "c" / "AUTOEXEC.BAK", "REM USER\r\n");
              return true;
          }, {"--install", "--computer-name", "PC07"}},
         {"a large AUTOEXEC.BAT, changed here and there",

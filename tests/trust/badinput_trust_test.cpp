@@ -1,8 +1,9 @@
 // Bad input end to end: the real lomsap, started on a demo drive whose
 // files hold what no one writes on purpose (megabyte lines, NUL and 0xFF
 // bytes, a Ctrl-Z in the middle, bare CR or LF line ends, random bytes),
-// or whose disk stands in the way (a missing file, a directory where a .BAK
-// goes, a full disk), installs with Enter. Every file must then be exactly
+// or whose disk stands in the way (a missing file, a directory where a
+// whole new content waits for its commit, a full disk, a .BAK of the
+// user's), installs with Enter. Every file must then be exactly
 // what the plain models of the rules give, or, where a writer cannot write,
 // exactly what it was.
 #include "fuzz/model.h"
@@ -142,17 +143,40 @@ const Case CASES[] = {
          put(r / "c/AUTOEXEC.BAT", "");
      },
      EDITED, EDITED, EDITED},
-    {"a directory where CONFIG.BAK goes",
-     [](const fs::path &r) { fs::create_directory(r / "c/CONFIG.BAK"); },
+    {"a directory where CONFIG.$$Y goes",
+     [](const fs::path &r) { fs::create_directory(r / "c/CONFIG.$$Y"); },
      KEPT, EDITED, EDITED},
-    {"a directory where AUTOEXEC.BAK goes",
-     [](const fs::path &r) { fs::create_directory(r / "c/autoexec.bak"); },
+    {"a directory where AUTOEXEC.$$Y goes",
+     [](const fs::path &r) { fs::create_directory(r / "c/autoexec.$$y"); },
      EDITED, KEPT, EDITED},
-    // A client's settings file made from nothing needs no .BAK.
-    {"a directory where SYSTEM.BAK goes",
-     [](const fs::path &r) { fs::create_directories(r / "c/NET/SYSTEM.BAK"); },
+    // A client's settings file made from nothing takes its name at once.
+    {"a directory where SYSTEM.$$Y goes",
+     [](const fs::path &r) { fs::create_directories(r / "c/NET/SYSTEM.$$Y"); },
+     EDITED, EDITED, EDITED},
+    // A .BAK is the user's: the install is as without it, and it stays.
+    {"the user's .BAKs, beside the start-up files and without them",
+     [](const fs::path &r) {
+         fs::remove(r / "c/CONFIG.SYS");
+         put(r / "c/CONFIG.BAK", "device=c:\\qemm\\qemm386.sys\r\n");
+         put(r / "c/autoexec.bak", "path c:\\qemm\r\n");
+         put(r / "c/TCP.BAK", "rem\r\n");
+     },
+     EDITED, EDITED, EDITED},
+    {"directories named as the user's .BAKs",
+     [](const fs::path &r) {
+         fs::create_directory(r / "c/CONFIG.BAK");
+         fs::create_directory(r / "c/AUTOEXEC.BAK");
+     },
      EDITED, EDITED, EDITED},
 };
+
+// A name of the commit step: the new content while it is written ($$$) or
+// whole until its commit ($$Y).
+bool own_temporary(const std::string &k)
+{
+    std::string u = model::upper(k);
+    return u.size() > 4 && (u.compare(u.size() - 4, 4, ".$$$") == 0 || u.compare(u.size() - 4, 4, ".$$Y") == 0);
+}
 
 // Everything the install must leave, checked against the drive before it.
 void check(const std::string &tag, const Tree &before, const Tree &net, const Tree &after,
@@ -184,16 +208,19 @@ void check(const std::string &tag, const Tree &before, const Tree &net, const Tr
          settings == KEPT ? old("NET/SYSTEM.INI") : model::isimyaz(tmpl, start.computername, start.grupname),
          now("NET/SYSTEM.INI"));
     same("TCP.BAT", model::tcpbat("\\\\bilgadi\\klasoradi"), now("TCP.BAT"));
-    // No .BAK file and no half-made copy is left behind; a directory that
-    // stood in the way stays.
+    // No temporary file and no half-made copy is left behind; a directory
+    // that stood in the way stays, and so does every other file of the
+    // drive, a .BAK as much as any.
     for (const auto &[k, v] : after) {
-        std::string u = model::upper(k);
-        bool bak = u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0;
-        if (bak && v != "<dir>")
+        bool own = own_temporary(k);
+        if (own && v != "<dir>")
             ADD_FAILURE() << k << " left behind: " << trust::show(v, 60);
         if (k.find(".lomsap-copy") != std::string::npos)
             ADD_FAILURE() << k << " left behind";
-        if (!bak && !before.count(k) && k != "TCP.BAT" && k != "NET" && k != "CONFIG.SYS" &&
+        if (before.count(k) && !own && before.at(k) != v && k != "TCP.BAT" && k != "CONFIG.SYS" &&
+            k != "AUTOEXEC.BAT" && k.rfind("NET/", 0) != 0)
+            ADD_FAILURE() << k << " changed: " << trust::show(v, 60);
+        if (!own && !before.count(k) && k != "TCP.BAT" && k != "NET" && k != "CONFIG.SYS" &&
             k != "AUTOEXEC.BAT" &&
             !(k.rfind("NET/", 0) == 0 && net.count(k.substr(4))))
             ADD_FAILURE() << k << " should not exist";
@@ -279,7 +306,7 @@ TEST(BadInput, FullDisk)
                 fs::path ini = s.dir / "start/net/SYSTEM.INI";
                 put(ini, trust::slurp(ini) + "; " + std::string(10000, 'u') + "\r\n");
             }
-            // Bigger start-up files, so their .BAK needs room of its own.
+            // Bigger start-up files, so their new content needs room of its own.
             put(s.dir / "c/CONFIG.SYS", trust::slurp(s.dir / "c/CONFIG.SYS") + std::string(9000, 'c') + "\r\n");
             put(s.dir / "c/AUTOEXEC.BAT", trust::slurp(s.dir / "c/AUTOEXEC.BAT") + std::string(9000, 'a') + "\r\n");
             fs::path keep = s.dir / "c-files";
@@ -321,12 +348,9 @@ TEST(BadInput, FullDisk)
                 (got == edited ? edited_files : kept_files)++;
                 EXPECT_TRUE(ok) << k << " is neither old nor new: " << trust::show(got, 80);
             }
-            for (const auto &[k, v] : after) {
-                std::string u = model::upper(k);
-                if ((u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0) ||
-                    k.find(".lomsap-copy") != std::string::npos)
+            for (const auto &[k, v] : after)
+                if (own_temporary(k) || k.find(".lomsap-copy") != std::string::npos)
                     ADD_FAILURE() << k << " left behind";
-            }
             for (const auto &[k, v] : before)
                 if (k != "TCP.BAT")
                     EXPECT_TRUE(after.count(k)) << k << " lost";

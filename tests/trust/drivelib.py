@@ -10,9 +10,11 @@ import sys
 KEYS = b"\r\x1b"                      # Enter on the install item, then Esc
 USER_NAMES = (b"KULLANICIPC", b"EVGRUBU")
 USER_FOLDER = b"\\\\eski\\klasor"
-# The files whose content must always be whole, old or new, and their .BAK.
-WATCHED = [("CONFIG.SYS", "CONFIG.BAK"), ("AUTOEXEC.BAT", "AUTOEXEC.BAK"),
-           ("NET/SYSTEM.INI", "NET/SYSTEM.BAK"), ("TCP.BAT", "TCP.BAK")]
+# The files whose content must always be whole, old or new, and the name
+# under which a whole new content waits for its commit (a .BAK of the
+# user's is a file like any other: it must stay as it was).
+WATCHED = [("CONFIG.SYS", "CONFIG.$$Y"), ("AUTOEXEC.BAT", "AUTOEXEC.$$Y"),
+           ("NET/SYSTEM.INI", "NET/SYSTEM.$$Y"), ("TCP.BAT", "TCP.$$Y")]
 
 
 def tcpbat(folder):

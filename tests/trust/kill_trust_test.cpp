@@ -2,11 +2,12 @@
 // which it changes a file (and, on big files, at random moments from
 // outside). After each kill, CONFIG.SYS, AUTOEXEC.BAT, SYSTEM.INI and
 // TCP.BAT must each be whole, old or new, under its own name, or, only
-// between the removal of the old file and the rename, the new one under its
-// .BAK name; the names in the settings file are the user's, old or new,
-// never the client template's; no other file may be lost or damaged; and
-// the next complete run leaves every file under its own name with nothing
-// left over.
+// between the removal of the old file and the rename, the new one under the
+// name where a whole new content waits for its commit (.$$Y); the names in
+// the settings file are the user's, old or new, never the client
+// template's; no other file may be lost or damaged (a .BAK of the user's
+// no more than any); and the next complete run leaves every file under its
+// own name with nothing left over, also when its net\ is another.
 #include "fuzz/model.h"
 #include "trust/proc.h"
 
@@ -26,16 +27,25 @@ struct Watched {
     const char *name, *bak;
 };
 const Watched WATCHED[] = {
-    {"CONFIG.SYS", "CONFIG.BAK"},
-    {"AUTOEXEC.BAT", "AUTOEXEC.BAK"},
-    {"NET/SYSTEM.INI", "NET/SYSTEM.BAK"},
-    {"TCP.BAT", "TCP.BAK"},
+    {"CONFIG.SYS", "CONFIG.$$Y"},
+    {"AUTOEXEC.BAT", "AUTOEXEC.$$Y"},
+    {"NET/SYSTEM.INI", "NET/SYSTEM.$$Y"},
+    {"TCP.BAT", "TCP.$$Y"},
 };
 
 // A name of the commit step's temporary files, which a kill may leave.
 bool temporary(const std::string &k)
 {
     return k.size() > 4 && k.compare(k.size() - 4, 4, ".$$$") == 0;
+}
+
+// Any name of the program's own that a kill may leave: the commit step's,
+// and the hidden file of a copy (".NAME.lomsap-copy").
+bool own_leftover(const std::string &k)
+{
+    std::string base = k.substr(k.rfind('/') + 1);
+    bool copy = base.size() > 13 && base[0] == '.' && base.compare(base.size() - 12, 12, ".lomsap-copy") == 0;
+    return temporary(k) || (k.size() > 4 && k.compare(k.size() - 4, 4, ".$$Y") == 0) || copy;
 }
 
 // The names a run shows: those of the installed settings file, else the
@@ -95,11 +105,28 @@ void bare(const fs::path &dir)
     fs::remove(dir / "c/AUTOEXEC.BAT");
 }
 
+// .BAKs of the user's (another installer's), once beside the start-up
+// files and once without them: no kill may take them for the files.
+void user_baks(const fs::path &dir)
+{
+    trust::spit(dir / "c/CONFIG.BAK", "DEVICE=C:\\QEMM\\QEMM386.SYS RAM\r\nFILES=30\r\n");
+    trust::spit(dir / "c/AUTOEXEC.BAK", "PATH C:\\DOS;C:\\QEMM\r\n");
+    trust::spit(dir / "c/TCP.BAK", "REM 1994\r\n");
+}
+
+void bare_with_user_baks(const fs::path &dir)
+{
+    bare(dir);
+    user_baks(dir);
+}
+
 const Scenario SCENARIOS[] = {
     {"demo", nothing},
     {"reinstall", installed},
     {"big", big},
     {"bare", bare},
+    {"user's .BAKs", user_baks},
+    {"user's .BAKs alone", bare_with_user_baks},
     // A name entered in the names pane of an installed client: Tab, Enter
     // on the computer name, a letter, Enter (the settings file is patched),
     // Esc.
@@ -110,7 +137,7 @@ const Scenario SCENARIOS[] = {
 };
 
 int total_kills = 0;
-int only_bak = 0;   // kills that left a file only under its .BAK name
+int only_bak = 0;   // kills that left a file only under its whole-content name
 int damaged = 0;    // kills after which something was lost or damaged
 
 bool has(const Tree &t, const std::string &k)
@@ -135,9 +162,9 @@ std::vector<std::string> problems(const Tree &before, const Tree &after, const T
             if (!ok)
                 out.push_back(name + " is neither old nor new: " + trust::show(c, 120));
         } else if (has(now, w.bak) && now.at(w.bak) == after.at(name)) {
-            // Between the removal and the rename: the new content under the
-            // .BAK name. (A file made from nothing is under its .BAK name
-            // alone until its rename; nothing of it existed before.)
+            // Between the removal and the rename: the new content under its
+            // whole-content name. (A file made from nothing is under that
+            // name alone until its rename; nothing of it existed before.)
             if (had)
                 only_bak++;
         } else if (had) {
@@ -222,8 +249,8 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         Tree after = trust::tree(ref / "c");
         std::vector<Op> ops = read_log(log);
         ASSERT_GE(ops.size(), 4u) << "the kill library saw almost no file calls";
-        // The commit steps replace each file by renaming its .BAK over it
-        // (one rename over the old file), so renames are seen
+        // The commit steps replace each file by renaming its whole new
+        // content over it (one rename over the old file), so renames are seen
         // and removals only where a file goes for good.
         bool saw_rename = false;
         for (const Op &o : ops)
@@ -271,14 +298,13 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
                         p.push_back(std::string(name) + " after the next run is neither old nor new, edited or not: " +
                                     trust::show(t.at(name), 80));
                 }
-                for (const auto &[k, v] : t) {
-                    std::string u = k;
-                    for (char &c : u)
-                        c = (char)std::toupper((unsigned char)c);
-                    if ((u.size() > 4 && u.compare(u.size() - 4, 4, ".BAK") == 0) || temporary(k) ||
-                        k.find(".lomsap-copy") != std::string::npos)
+                for (const auto &[k, v] : t)
+                    if (own_leftover(k))
                         p.push_back(k + " left after the next run");
-                }
+                // The user's files are as they were.
+                for (const auto &[k, v] : before)
+                    if (k.size() > 4 && k.compare(k.size() - 4, 4, ".BAK") == 0 && (!has(t, k) || t.at(k) != v))
+                        p.push_back(k + " changed or lost");
                 if (names_of(t) != names_of(after) && names_of(t) != names_of(before))
                     p.push_back("the names after the next run are neither old nor new");
                 EXPECT_EQ(0, again.exit_code);
@@ -292,11 +318,63 @@ TEST(KillSafety, EveryChangingCallOfAnInstall)
         }
         std::printf("kill test, %s: %zu points\n", sc.name, points.size());
     }
-    std::printf("kill test: %d kills before single file calls, %d files found only under the .BAK name, %d with a file lost\n",
+    std::printf("kill test: %d kills before single file calls, %d files found only under the whole-content name, %d with a file lost\n",
                 total_kills, only_bak, damaged);
     // On the host no kill finds a file that was there before only under its
-    // .BAK name: the .BAK is renamed over the old file in one step.
+    // whole-content name: that is renamed over the old file in one step.
     EXPECT_EQ(0, only_bak);
+}
+
+// A kill during the copies can leave a copy's hidden file beside its
+// target; the next install, from a net\ that no longer holds that file
+// (another version of the client), makes no copy of that name, and must
+// still leave nothing of the program's own names in C:\ or C:\NET.
+TEST(KillSafety, CopiesCutShortLeaveNothingForTheNextNet)
+{
+    trust::Scratch s("kill-copies");
+    fs::path pristine = s.dir / "pristine";
+    ASSERT_TRUE(trust::make_demo(pristine)) << "no demo drive with a client template in net/";
+    installed(pristine);
+    fs::path ref = s.dir / "ref", log = s.dir / "ops.log";
+    copy_tree(pristine, ref);
+    ASSERT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS,
+                                   env_with({"LOMSAP_KILL_LOG=" + log.string()})).exit_code);
+    std::vector<Op> ops = read_log(log);
+    // The calls of the copies: up to the first of the commit step.
+    size_t copies = 0;
+    while (copies < ops.size() && ops[copies].what.find('$') == std::string::npos)
+        copies++;
+    ASSERT_GT(copies, 10u);
+    fs::path work = s.dir / "work";
+    int kills = 0, left = 0, after_next = 0;
+    for (size_t n = 1; n <= copies; n++) {
+        copy_tree(pristine, work);
+        trust::Run k = trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS,
+                                         env_with({"LOMSAP_KILL_AT=" + std::to_string(n)}));
+        ASSERT_EQ(SIGKILL, k.signal) << n;
+        kills++;
+        Tree t = trust::tree(work / "c");
+        bool any = false;
+        for (const auto &[name, v] : t)
+            any |= own_leftover(name);
+        left += any;
+        // The next version of the client: other files, none of the old names.
+        fs::remove_all(work / "start/net");
+        fs::create_directories(work / "start/net");
+        trust::spit(work / "start/net/SYSTEM.INI", trust::slurp(pristine / "start/net/SYSTEM.INI"));
+        trust::spit(work / "start/net/NEWDRV.EXE", "a driver of the next version");
+        EXPECT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, work / "start", work / "c", KEYS,
+                                       {"ASAN_OPTIONS=detect_leaks=0"}).exit_code);
+        for (const auto &[name, v] : trust::tree(work / "c"))
+            if (own_leftover(name)) {
+                ADD_FAILURE() << "killed before call " << n << " (" << ops[n - 1].op << " " << ops[n - 1].what
+                              << "): " << name << " left after the next run";
+                after_next++;
+            }
+    }
+    std::printf("kill test, copies: %d kills, %d left a name of the program's own, %d names left after the next run\n",
+                kills, left, after_next);
+    EXPECT_GT(left, 0) << "no kill left a copy's hidden file: the test shows nothing";
 }
 
 // SIGKILL from outside at random moments of installs on big files.

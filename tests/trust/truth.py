@@ -11,9 +11,12 @@ that cannot be read. After each run each step line of the four files is
 checked against the disk: a file said to be changed or written holds the
 new content under its own name; a file said to be kept is as it was and
 was there; a file said not to be written is as it was and was no file; no
-file is only under its .BAK or temporary name; the exit status is 1 exactly
+file is only under a temporary name; the exit status is 1 exactly
 when a line says a step could not be done; on a disk that only ran full no
-line says a read failed, and each file it had no room for says so.
+line says a read failed, and each file it had no room for says so. With .BAK files of the user's
+beside the start-up files or in their place, and with what a cut run left,
+every line is checked the same way against an install of the drive without
+them, and every .BAK stays as it was.
 
 usage: truth.py PATH-OF-LOMSAP SOURCE-DIR
 """
@@ -42,7 +45,10 @@ CHANGE_CALLS = "renameat,renameat2,unlinkat,linkat,mkdirat,mkdir,fdatasync,fsync
 WORK = tempfile.mkdtemp(prefix="lomsap-truth-")
 failures = []
 figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "said kept or not written wrongly": 0,
-           "only under .BAK": 0, "full-disk runs": 0, "wrong reasons": 0}
+           "only under a temporary name": 0, "full-disk runs": 0, "wrong reasons": 0,
+           ".BAK runs": 0, ".BAK changed": 0}
+# The commit step's temporary names: the new content while written, and whole.
+OWN = (".$$$", ".$$Y")
 
 
 def check(ok, what):
@@ -137,11 +143,11 @@ def verify(what, root, before, status, out, err, leftovers_ok=False, new=None):
             check(true, tag + "%s said %r but is %r, was %r"
                   % (dos, line, str(now[rel])[:60], str(before[rel])[:60]))
         if before[rel] != "missing" and now[rel] == "missing":
-            figures["only under .BAK"] += 1
-            check(False, tag + "%s is gone (only under its .BAK?)" % dos)
+            figures["only under a temporary name"] += 1
+            check(False, tag + "%s is gone (only under a temporary name?)" % dos)
     for d, dirs, files in os.walk(c):
         for n in files:
-            check(leftovers_ok or not n.endswith(".$$$") and not n.endswith(".BAK") and ".lomsap-copy" not in n,
+            check(leftovers_ok or not n.endswith(OWN) and ".lomsap-copy" not in n,
                   tag + "left behind: " + os.path.join(d, n))
 
 
@@ -166,7 +172,7 @@ def case(what, installed, prepare=None, prefix=(), leftovers_ok=False):
         shutil.copytree(root, ref, symlinks=True)
         for d, dirs, files in os.walk(os.path.join(ref, "c")):
             for n in files:
-                if n.endswith(".$$$") or n.endswith(".BAK"):
+                if n.endswith(OWN):
                     os.remove(os.path.join(d, n))
         install(ref)
         before = state(c)
@@ -184,6 +190,44 @@ def waiting_for_a_key(proc):
     except OSError:
         return False
     return len(fields) > 1 and fields[0] == "0" and int(fields[1], 16) == 0
+
+
+USER_BAKS = {"CONFIG.BAK": b"DEVICE=C:\\QEMM\\QEMM386.SYS RAM\r\nFILES=30\r\n",
+             "AUTOEXEC.BAK": b"PATH C:\\DOS;C:\\QEMM\r\n", "TCP.BAK": b"REM 1994\r\n",
+             "NET/SYSTEM.BAK": b"[user]\r\n"}
+
+
+def with_user_baks(what, installed, prepare, like):
+    """The install on a drive that prepare made, with the user's .BAKs
+    beside it, checked line by line against the install of the drive that
+    like makes (the same without them, or as a cut run would have left it
+    whole); the .BAKs stay as they were."""
+    ref = fresh(installed, "bak-reference")
+    like(os.path.join(ref, "c"))
+    status, out, err = install(ref)
+    check(status == 0, what + ", the reference: status %d\n%s%s" % (status, out, err))
+    new = state(os.path.join(ref, "c"))
+    root = fresh(installed)
+    c = os.path.join(root, "c")
+    prepare(c)
+    baks = {n: d for n, d in USER_BAKS.items() if os.path.isdir(os.path.dirname(os.path.join(c, n)))}
+    for name, data in baks.items():
+        with open(os.path.join(c, name), "wb") as f:
+            f.write(data)
+    before = state(c)
+    status, out, err = install(root)
+    figures[".BAK runs"] += 1
+    verify((what, installed), root, before, status, out, err, new=new)
+    check(status == 0, what + ": status %d\n%s" % (status, out))
+    for name, data in baks.items():
+        if kind(os.path.join(c, name)) != data:
+            figures[".BAK changed"] += 1
+            check(False, what + ": the user's %s changed or went" % name)
+    for dos, rel in FILES.items():
+        data = kind(os.path.join(c, rel))
+        check(not isinstance(data, bytes) or b"QEMM" not in data and b"1994" not in data,
+              what + ": %s took the user's .BAK" % dos)
+    return out
 
 
 def changed_while_waiting(what, installed, change):
@@ -329,6 +373,47 @@ def main():
     status, out, _ = install(root, strace("openat:error=EIO:when=%d" % openat_of_start(root)))
     check(status == 1 and unreadable in out, "start directory unopened: status %d\n%s" % (status, out))
 
+    # A .BAK is the user's, whether or not the file it goes with is there;
+    # a file missing beside the whole new content of a cut run (its .$$Y)
+    # is that content, and a .$$Y beside its file is a commit that never came.
+    def none(c):
+        pass
+
+    def cut(installed):
+        # The old files removed, the renames not yet made: what the cut run
+        # was putting in place waits under .$$Y.
+        def prepare(c):
+            for rel in ("CONFIG.SYS", "AUTOEXEC.BAT"):
+                p = os.path.join(c, rel)
+                os.remove(p)
+                with open(p[:-4] + ".$$Y", "wb") as f:
+                    f.write(NEW[installed][rel])
+        return prepare
+
+    def as_cut(installed):
+        def prepare(c):
+            for rel in ("CONFIG.SYS", "AUTOEXEC.BAT"):
+                with open(os.path.join(c, rel), "wb") as f:
+                    f.write(NEW[installed][rel])
+        return prepare
+
+    def stale(c):
+        for rel in ("CONFIG.$$Y", "AUTOEXEC.$$Y"):
+            with open(os.path.join(c, rel), "wb") as f:
+                f.write(b"REM NOT THE BASE\r\n")
+
+    for installed in (False, True):
+        label = "installed" if installed else "fresh"
+        with_user_baks(label + ": the user's .BAKs beside the start-up files", installed, none, none)
+        out = with_user_baks(label + ": the user's .BAKs, no start-up files", installed,
+                             remove("CONFIG.SYS", "AUTOEXEC.BAT"), remove("CONFIG.SYS", "AUTOEXEC.BAT"))
+        check("C:\\CONFIG.SYS: written (new)\n" in out, label + ", no start-up files:\n" + out)
+        with_user_baks(label + ": CONFIG.SYS missing beside its .BAK, AUTOEXEC.BAT there", installed,
+                       remove("CONFIG.SYS"), remove("CONFIG.SYS"))
+        with_user_baks(label + ": a cut run's whole contents, the files missing", installed,
+                       cut(installed), as_cut(installed))
+        with_user_baks(label + ": commits that never came", installed, stale, none)
+
     for installed in (False, True):
         label = "installed" if installed else "fresh"
         # Renames refused from the Nth on, up to past the last one.
@@ -408,7 +493,9 @@ finally:
 print("runs: %(runs)d (%(full-disk runs)d on a full disk); steps kept and checked: %(refused)d; "
       "said done but not: %(said done wrongly)d; said kept or not written but not: "
       "%(said kept or not written wrongly)d; wrong reasons on a full disk: %(wrong reasons)d; "
-      "files only under .BAK: %(only under .BAK)d" % figures)
+      "files only under a temporary name: %(only under a temporary name)d; "
+      "runs with a user's .BAK or a cut run's files: %(.BAK runs)d, .BAK files changed: %(.BAK changed)d"
+      % figures)
 for f in failures:
     print("FAIL:", f)
 print("truth: %s" % ("passed" if not failures else "%d failed" % len(failures)))

@@ -86,13 +86,13 @@ TEST_F(Boundary, LinksOutOfTheDriveLeadNowhere)
         {"NET", "odir", false},
         {"NET", "odir", true},
         {"CONFIG.SYS", "SECRET.TXT", true},
-        {"CONFIG.BAK", "SECRET.TXT", true},
+        {"CONFIG.$$Y", "SECRET.TXT", true},
         {"CONFIG.$$$", "SECRET.TXT", true},
-        {"AUTOEXEC.BAK", "SECRET.TXT", false},
+        {"AUTOEXEC.$$Y", "SECRET.TXT", false},
         {"TCP.BAT", "SECRET.TXT", true},
         {"TCP.$$$", "SECRET.TXT", true},
         {"NET/SYSTEM.INI", "odir/SYSTEM.INI", true},
-        {"NET/SYSTEM.BAK", "SECRET.TXT", true},
+        {"NET/SYSTEM.$$Y", "SECRET.TXT", true},
         {"NET/SYSTEM.$$$", "SECRET.TXT", true},
         {"NET/UMB.COM", "odir/UMB.COM", true},
         {"NET/.UMB.COM.lomsap-copy", "odir/UMB.COM", true},
@@ -100,7 +100,7 @@ TEST_F(Boundary, LinksOutOfTheDriveLeadNowhere)
         {"start/net", "odir", true},
         {"start/net/UMB.COM", "odir/UMB.COM", false},
         {"CONFIG.SYS", "SECRET.TXT", true, true},
-        {"CONFIG.BAK", "SECRET.TXT", true, true},
+        {"CONFIG.$$Y", "SECRET.TXT", true, true},
         {"NET/UMB.COM", "odir/UMB.COM", true, true},
         {"NET/.UMB.COM.lomsap-copy", "odir/UMB.COM", true, true},
     };
@@ -201,8 +201,8 @@ bool make_socket(const fs::path &p)
 TEST_F(Boundary, PipesSocketsAndDevicesNeverHoldTheInstallUp)
 {
     const char *const NAMES[] = {
-        "CONFIG.SYS", "CONFIG.BAK", "CONFIG.$$$", "AUTOEXEC.BAT", "AUTOEXEC.BAK", "AUTOEXEC.$$$",
-        "TCP.BAT", "TCP.BAK", "TCP.$$$", "NET/SYSTEM.INI", "NET/SYSTEM.BAK", "NET/SYSTEM.$$$",
+        "CONFIG.SYS", "CONFIG.$$Y", "CONFIG.$$$", "AUTOEXEC.BAT", "AUTOEXEC.$$Y", "AUTOEXEC.$$$",
+        "TCP.BAT", "TCP.$$Y", "TCP.$$$", "NET/SYSTEM.INI", "NET/SYSTEM.$$Y", "NET/SYSTEM.$$$",
         "NET/UMB.COM", "NET/.UMB.COM.lomsap-copy", "start/net/UMB.COM", "start/net/SYSTEM.INI",
     };
     for (const char *kind : {"fifo", "socket", "device"}) {
@@ -334,7 +334,7 @@ TEST(BoundarySyscalls, FallbacksOfTheRealProgram)
     fs::path pristine = s.dir / "pristine";
     ASSERT_TRUE(trust::make_demo(pristine));
     files::spit(s.dir / "out/SECRET.TXT", "not the program's\r\n");
-    fs::create_symlink(s.dir / "out/SECRET.TXT", pristine / "c/CONFIG.BAK");
+    fs::create_symlink(s.dir / "out/SECRET.TXT", pristine / "c/CONFIG.$$Y");
     fs::create_symlink("../../out/SECRET.TXT", pristine / "c/TCP.$$$");
     auto run = [&](const fs::path &d, const std::string &inject) {
         fs::remove_all(d);

@@ -1,0 +1,2 @@
+@echo off
+path c:\dos
