@@ -162,7 +162,7 @@ def what_failed(seq):
         return ("copies",)
     target = paths[0] if paths else ""
     stem = os.path.splitext(target)[0]
-    if name == "fdatasync" or os.path.splitext(target)[1] == ".BAK":
+    if name == "fdatasync" or os.path.splitext(target)[1] == ".$$Y":
         # a new content's data, or the mode it takes on from the old file
         return ("content", next(r for r in FILES.values() if os.path.splitext(r)[0] == stem))
     before = [x for x in seq[:at] if x[0] in ("renameat", "renameat2", "linkat")]
