@@ -49,6 +49,8 @@ int disk_commit(const char *yeni, const char *dosya, const char *ren);
 int disk_exists(const char *path);
 int disk_same(const char *a, const char *b);
 int disk_command(const char *line);
+// host: what the last command did (platform.h's dos_command_result).
+int disk_command_result();
 int disk_findfirst(const char *pattern, int attr, dos_find *f);
 int disk_findnext(dos_find *f);
 // The directory entry of the file path, as a search of its name finds it;

@@ -150,7 +150,8 @@ void rapor(int adim, int sonuc, const char *yol)
 {
     static const char *const kopya[] = {
         "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
-        "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz"};
+        "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz",
+        "kopyalanamadi: disk dolu", "kopyalanmadi: adi bir aygitin"};
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};
@@ -169,7 +170,7 @@ void rapor(int adim, int sonuc, const char *yol)
     str_upper(ad);
     yaz(ad);
     if (adim == ADIM_KAYNAK)
-        metin = "kopyalanacak dosya yok";
+        metin = sonuc ? dosya[DOSYA_OKUNAMADI] : "kopyalanacak dosya yok";
     else if (adim == ADIM_DIZIN)
         metin = "yapilamadi: hicbir dosya kopyalanmadi";
     else if (adim == ADIM_KOPYA)

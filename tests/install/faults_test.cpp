@@ -21,7 +21,8 @@ const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TC
 // The commit step's other names: none may be left after an install.
 const char *const BAKS[] = {"NET/SYSTEM.BAK", "CONFIG.BAK", "AUTOEXEC.BAK", "TCP.BAK",
                             "NET/SYSTEM.$$$", "CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"};
-const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
+const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command",
+                                "copy"};
 
 using Contents = std::map<std::string, std::optional<std::string>>;
 
