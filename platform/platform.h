@@ -233,10 +233,11 @@ enum { KAYNAK_YARIM = 1 };
 // A copy: new in C:\NET, replacing another content, leaving it as it was
 // (its bytes were those of net\ already, or the source is the installed
 // file itself), failed, not tried (a name that no command line can carry),
-// failed for want of room on the disk, or not tried (a name that DOS takes
-// for a device). From KOPYA_HATA on the step could not do its work.
-enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI, KOPYA_DOLU,
-       KOPYA_AYGIT };
+// not tried (a name that DOS takes for a device), or failed for want of
+// room on the disk (told where the platform knows what its commands did:
+// the host). From KOPYA_HATA on the step could not do its work.
+enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI, KOPYA_AYGIT,
+       KOPYA_DOLU };
 enum {
     DOSYA_DEGISTI,       // edited, its content changed
     DOSYA_AYNI,          // rewritten with the content it had

@@ -148,10 +148,14 @@ const Istek *istek()
 
 void rapor(int adim, int sonuc, const char *yol)
 {
+    // No KOPYA_DOLU: a copy here runs in the command interpreter, whose
+    // result does not come back (platform.h), so a full disk is not told
+    // from any other reason.
     static const char *const kopya[] = {
         "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
         "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz",
-        "kopyalanamadi: disk dolu", "kopyalanmadi: adi bir aygitin"};
+        "kopyalanmadi: adi bir aygitin"};
+    static_assert(sizeof kopya / sizeof *kopya == KOPYA_DOLU, "a text for each copy but KOPYA_DOLU");
     static const char *const dosya[] = {
         "degisti", "degismedi", "yazildi (yeni)", "sonuna kadar okunamadi",
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "yazilmadi: dosya yok"};

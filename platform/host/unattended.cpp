@@ -85,8 +85,8 @@ void rapor(int adim, int sonuc, const char *yol)
             "copied from net\\ (new)", "copied from net\\ (replaced)",
             "unchanged (the same as in net\\)", "could not be copied from net\\",
             "not copied: its name holds %, which a DOS command line cannot carry",
-            "could not be copied from net\\: the disk is full",
-            "not copied: DOS takes its name for a device"};
+            "not copied: DOS takes its name for a device",
+            "could not be copied from net\\: the disk is full"};
         std::printf("C:\\NET\\%s: %s%s\n", p.c_str(), what[sonuc], room);
         break;
     }
