@@ -131,7 +131,9 @@ enum { LISTE = 32 };
 Girdi liste[LISTE];
 
 // One file of net\: copied, or its line says why not. Non-zero when
-// C:\NET holds its bytes.
+// C:\NET holds its bytes. Kept a function of its own: taken into the
+// rounds' loop, it would leave that loop's variables no registers, and the
+// DOS image would grow by about 100 bytes.
 __attribute__((noinline)) int dosya_kopyala(const Girdi *f, char *ayar)
 {
     static char kaynak[80], hedef[80];

@@ -144,12 +144,13 @@ int deliver(dos_find *f)
         if (k != K_FILE && k != K_DIR)
             continue;
         // An entry whose status cannot be had (a failing disk) is listed
-        // all the same where its directory entry gives its kind and the
-        // file system keeps no DOS attributes (not FAT), which no status
-        // then adds to: by its name and kind, with no size or time (0, and
-        // the date 0, which no DOS entry has). A listing without it would
-        // hide a file that is there. On FAT, where its hidden and system
-        // bits could keep it out, the search fails instead.
+        // all the same, where its directory entry gives its kind and the
+        // file system keeps no DOS attributes (not FAT): by its name and
+        // kind alone, with no size or time (0, and the date 0, which no DOS
+        // entry has) and no read-only bit, which only the status would
+        // give. A listing without it would hide a file that is there (its
+        // copy then fails, and says so). On FAT, where its hidden and
+        // system bits could keep it out, the search fails instead.
         bool status = n.attr >= 0 || stat_node(s.dir, n);
         if (!status && s.dir->fat)
             return DOSERR_ACCESS;

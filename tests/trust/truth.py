@@ -44,7 +44,7 @@ CHANGE_CALLS = "renameat,renameat2,unlinkat,linkat,mkdirat,mkdir,fdatasync,fsync
 WORK = tempfile.mkdtemp(prefix="lomsap-truth-")
 failures = []
 figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "only under .BAK": 0,
-           "copy lines": 0, "copy lines untrue": 0}
+           "copy lines": 0, "copy lines untrue": 0, "stat faults": 0, "disk full": 0}
 
 
 def check(ok, what):
@@ -410,10 +410,12 @@ def main():
                  prefix=strace("newfstatat:error=EIO:when=%d+" % n))
             case("%s: stat #%d fails" % (label, n), installed,
                  prefix=strace("newfstatat:error=EIO:when=%d" % n))
+            figures["stat faults"] += 2
         # The disk full from the Nth copy on: said where it was.
         for n in calls(installed, "copy_file_range"):
             case("%s: the disk full from copy #%d on" % (label, n), installed,
                  prefix=strace("copy_file_range:error=ENOSPC:when=%d+" % n), disk_full=True)
+            figures["disk full"] += 1
 
     # A client file of net\'s size and time but other bytes (damaged, or an
     # older client's): replaced where it can be, and where it is read-only
@@ -447,7 +449,8 @@ finally:
 
 print("runs: %(runs)d; steps kept and checked: %(refused)d; said done but not: %(said done wrongly)d; "
       "files only under .BAK: %(only under .BAK)d; copy lines checked: %(copy lines)d, untrue: "
-      "%(copy lines untrue)d" % figures)
+      "%(copy lines untrue)d (runs with stats failing: %(stat faults)d, with the disk full: "
+      "%(disk full)d)" % figures)
 for f in failures:
     print("FAIL:", f)
 print("truth: %s" % ("passed" if not failures else "%d failed" % len(failures)))
