@@ -9,6 +9,11 @@ void adim_ac()
     acik = 1;
 }
 
+void adim_kapat()
+{
+    acik = hatali = 0;
+}
+
 int adim_acik()
 {
     return acik;

@@ -6,6 +6,9 @@
 
 // Turns the report on, for the rest of the run.
 void adim_ac();
+// Turns it off again and forgets the steps that failed: a new run, for a
+// program that runs more than one in a process (the tests).
+void adim_kapat();
 // Reports one step; a failed one makes adim_hatali true.
 void adim(int tur, int sonuc, const char *yol);
 // Non-zero while steps are reported, so a writer spends nothing on telling

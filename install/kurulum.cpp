@@ -60,42 +60,99 @@ int hedef_bul(const char *hedef, dos_find *h)
     return dos_findfirst(hedef, 0, h) == 0;
 }
 
-int ayni_zaman(const dos_find *a, const dos_find *b)
+// What a search told of a file of net\: the head of its record, up to
+// its size and time of last write (ENTRY bytes).
+struct Girdi {
+    char name[13];
+    unsigned char attr;
+    unsigned long size;
+    unsigned short wtime, wdate;
+};
+enum { ENTRY = __builtin_offsetof(Girdi, wdate) + 2, BOY = __builtin_offsetof(Girdi, size) };
+static_assert(__builtin_offsetof(dos_find, size) == BOY &&
+              __builtin_offsetof(dos_find, wtime) == __builtin_offsetof(Girdi, wtime) &&
+              __builtin_offsetof(dos_find, wdate) + 2 == ENTRY, "Girdi is the head of dos_find");
+
+// The same size and time of last write.
+int ayni_kayit(const void *a, const void *b)
 {
-    return a->wdate == b->wdate && a->wtime == b->wtime;
+    return mem_equal((const char *)a + BOY, (const char *)b + BOY, ENTRY - BOY);
 }
 
-// One file's copy, told by the directory entries before and after it: a
-// file new in C:\NET, one replaced, one that was as in net\ already (its
-// size and time), or a copy that failed. A copy leaves the source's size,
-// and the source's time (DOS) or a time of its own (an emulator's COPY);
-// a command that did not copy leaves the entry as it was. Only where the
-// entries cannot tell (the time the target had before, which a COPY that
-// stamps its own time gives again within the same two seconds) are the
-// bytes compared. An interpreter whose COPY takes no /Y (those never ask
-// before replacing) gets the command again without it. Non-zero when it
-// copied.
-int kopyala(const dos_find *f, const char *kaynak, const char *hedef)
+// One file's copy (f the source): a file new in C:\NET, one replaced, one
+// whose bytes were those of net\ already, or a copy that failed. A target
+// of the source's size is compared with it first: only bytes known to be
+// the same before make it "unchanged". Where the platform tells what the
+// command did (the host makes its copies itself), that is the verdict; a
+// copy that failed leaves the old file whole, so bytes that were the
+// source's still are. Where it cannot (a DOS child interpreter), the
+// directory entry tells it: a copy leaves the source's size, with the
+// source's time (DOS) or a time of its own (an emulator's COPY), and a
+// command that did not copy leaves the entry as it was. An entry as it was
+// is told by the bytes: a COPY over a file of the source's size and time
+// leaves the entry as it found it, and so may an emulator's COPY that
+// stamps its own time within the two seconds of the old one. An
+// interpreter whose COPY takes no /Y (those never ask before replacing)
+// gets the command again without it. Non-zero when C:\NET holds the
+// source's bytes.
+int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
 {
-    char komut[80];
-    dos_find once, sonra;
+    static char komut[80];
+    static dos_find once, sonra;
     int vardi = hedef_bul(hedef, &once);
-    int kopyalandi = 0;
+    int esit = vardi && once.size == f->size && file_equal(kaynak, hedef);
+    int kopyalandi = 0, sonuc = COMMAND_UNKNOWN;
     static const char *const komutlar[] = {"copy/y net\\%s c:\\net", "copy net\\%s c:\\net"};
     for (const char *bicim : komutlar) {
         str_format(komut, sizeof komut, bicim, f->name);
         dos_command(komut);
+        sonuc = dos_command_result();
+        if (sonuc != COMMAND_UNKNOWN) {
+            kopyalandi = sonuc == 0 || esit;
+            break;
+        }
         kopyalandi = hedef_bul(hedef, &sonra) && sonra.size == f->size &&
-                     (ayni_zaman(&sonra, f) || !vardi || !ayni_zaman(&sonra, &once) ||
-                      file_equal(kaynak, hedef));
+                     (!vardi || !ayni_kayit(&sonra, &once) || esit || file_equal(kaynak, hedef));
         if (kopyalandi)
             break;
     }
-    adim(ADIM_KOPYA, !kopyalandi ? KOPYA_HATA
-                   : vardi && once.size == f->size && ayni_zaman(&once, f) ? KOPYA_AYNI
-                   : vardi ? KOPYA_DEGISTI : KOPYA_YENI,
+    adim(ADIM_KOPYA, kopyalandi ? (esit ? KOPYA_AYNI : vardi ? KOPYA_DEGISTI : KOPYA_YENI)
+                     : sonuc == DOSERR_DISK_FULL ? KOPYA_DOLU : KOPYA_HATA,
          f->name);
     return kopyalandi;
+}
+
+// The files of net\ for one round of copies, taken before its first copy:
+// no search of net\ stays open while a command runs (an emulator or a
+// network redirector may not keep it across the child's own searches). A
+// net\ of more files is taken in rounds, each a new search that passes
+// over the entries up to the last one of the round before.
+enum { LISTE = 32 };
+Girdi liste[LISTE];
+
+// One file of net\: copied, or its line says why not. Non-zero when
+// C:\NET holds its bytes. Kept a function of its own: taken into the
+// rounds' loop, it would leave that loop's variables no registers, and the
+// DOS image would grow by about 100 bytes.
+__attribute__((noinline)) int dosya_kopyala(const Girdi *f, char *ayar)
+{
+    static char kaynak[80], hedef[80];
+    str_format(kaynak, sizeof kaynak, "net\\%s", f->name);
+    str_format(hedef, sizeof hedef, "c:\\net\\%s", f->name);
+    con_gotoxy(1, ILERLEME_SATIRI);
+    int sonuc = aygit_adi(f->name) ? KOPYA_AYGIT : komut_adi_degil(f->name) ? KOPYA_ATLANDI : -1;
+    if (sonuc < 0 && str_cmp(f->name, "SYSTEM.INI") == 0) {
+        str_copy(ayar, kaynak);
+        return 1;
+    }
+    // Started in the root of C:, net\ is C:\NET itself, and a copy onto
+    // itself could empty the file.
+    if (sonuc < 0 && file_same(kaynak, hedef))
+        sonuc = KOPYA_AYNI;
+    if (sonuc < 0)
+        return kopyala(f, kaynak, hedef);
+    adim(ADIM_KOPYA, sonuc, f->name);
+    return sonuc == KOPYA_AYNI;
 }
 
 } // namespace
@@ -112,50 +169,53 @@ void lomsap()
     // the installed file keeps the user's names until the new one is whole.
     char ayar[80];
     ayar[0] = 0;
-    dos_find f;
     int dizin = istemci_dizini();
-    int kaynak_var = dos_findfirst("net\\*.*", 0, &f) == 0;
-    if (!kaynak_var)
-        adim(ADIM_KAYNAK, 0, "net\\");
     if (!dizin)
         adim(ADIM_DIZIN, 0, "C:\\NET");
-    if (dizin && kaynak_var) {
+    else {
+        // gecen: the entries of net\ that the rounds took; rc how the last
+        // search ended: 0 when the table was full and more may follow.
+        int gecen = 0, rc;
         do {
-            if (aygit_adi(f.name))
-                continue;
-            char kaynak[80], hedef[80];
-            str_format(kaynak, sizeof kaynak, "net\\%s", f.name);
-            str_format(hedef, sizeof hedef, "c:\\net\\%s", f.name);
-            con_gotoxy(1, ILERLEME_SATIRI);
-            int kopyalandi = 1;
-            if (str_cmp(f.name, "SYSTEM.INI") == 0)
-                str_copy(ayar, kaynak);
-            else if (komut_adi_degil(f.name)) {
-                adim(ADIM_KOPYA, KOPYA_ATLANDI, f.name);
-                kopyalandi = 0;
+            static dos_find f;
+            int n = 0, atla = gecen;
+            rc = dos_findfirst("net\\*.*", 0, &f);
+            for (; rc == 0 && n < LISTE; rc = dos_findnext(&f))
+                if (atla)
+                    atla = str_cmp(f.name, liste[LISTE - 1].name);
+                else
+                    mem_copy(liste + n++, &f, ENTRY);
+            // The last entry of the round before is gone: net\ changed
+            // meanwhile, and where to go on is not known.
+            if (atla)
+                rc = -1;
+            for (int i = 0; i < n; i++) {
+                int kopyalandi = dosya_kopyala(liste + i, ayar);
+                // The command's own report stands on row 24; 56 blanks cover
+                // it. The line goes out in one write, the blanks after its
+                // text, and the cursor stays after the text, where the next
+                // command's report begins. A run without the screen has its
+                // step lines.
+                if (!adim_acik()) {
+                    static char satir[80];
+                    int k = str_format(satir, sizeof satir,
+                                       kopyalandi ? "%s kopyalandi" : "%s kopyalanamadi", liste[i].name);
+                    int dolu = k;
+                    for (; dolu < 56; dolu++)
+                        satir[dolu] = ' ';
+                    con_gotoxy(1, ILERLEME_SATIRI);
+                    con_writen(satir, dolu);
+                    con_gotoxy(1 + k, ILERLEME_SATIRI);
+                }
             }
-            // Started in the root of C:, net\ is C:\NET itself, and a copy
-            // onto itself could empty the file.
-            else if (file_same(kaynak, hedef))
-                adim(ADIM_KOPYA, KOPYA_AYNI, f.name);
-            else
-                kopyalandi = kopyala(&f, kaynak, hedef);
-            // The command's own report stands on row 24; 56 blanks cover it.
-            // The line goes out in one write, the blanks after its text, and
-            // the cursor stays after the text, where the next command's
-            // report begins. A run without the screen has its step lines.
-            if (!adim_acik()) {
-                char satir[80];
-                int n = str_format(satir, sizeof satir,
-                                   kopyalandi ? "%s kopyalandi" : "%s kopyalanamadi", f.name);
-                int dolu = n;
-                for (; dolu < 56; dolu++)
-                    satir[dolu] = ' ';
-                con_gotoxy(1, ILERLEME_SATIRI);
-                con_writen(satir, dolu);
-                con_gotoxy(1 + n, ILERLEME_SATIRI);
-            }
-        } while (dos_findnext(&f) == 0);
+            gecen += n;
+        } while (rc == 0);
+        // Every entry the searches gave has its line. A search that found
+        // none says so; one that failed on the way (a failing disk, or
+        // net\ changed between two rounds) may have left others, and says
+        // that.
+        if (rc != DOSERR_NO_MORE_FILES || !gecen)
+            adim(ADIM_KAYNAK, gecen ? KAYNAK_YARIM : 0, "net\\");
     }
     // The copies go out to the disk before any file names them. Where the
     // disk could not take them, the four files stay as they were: no

@@ -53,6 +53,8 @@ void disk_copy_leftovers_remove();     // host only (DOS has none)
 int disk_exists(const char *path);
 int disk_same(const char *a, const char *b);
 int disk_command(const char *line);
+// host: what the last command did (platform.h's dos_command_result).
+int disk_command_result();
 int disk_findfirst(const char *pattern, int attr, dos_find *f);
 int disk_findnext(dos_find *f);
 // The directory entry of the file path, as a search of its name finds it;

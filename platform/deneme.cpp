@@ -196,35 +196,44 @@ char *sonraki(char *p)
 // told apart by their first letter, change the picture as they would
 // change the disk: md makes a directory where no entry stands; copy puts
 // a file of the disk into the directory under its name, over an ordinary
-// file only, where the disk has room for it.
-void komut(const char *line)
+// file only, where the disk has room for it. Returns what the command
+// would do, as dos_command_result tells it.
+int komut(const char *line)
 {
     char s[80], hedef[YOL];
     str_ncopy(s, line, sizeof s - 1);
     char *a = sonraki(s), *b = sonraki(a);
     if ((s[0] | 0x20) == 'm') {
-        if (gorunum(a) == DISK_YOK)
-            yeni(a, DIZIN);
-        return;
+        if (gorunum(a) != DISK_YOK)
+            return DOSERR_ACCESS;
+        yeni(a, DIZIN);
+        return 0;
     }
     int n = str_len(b), d = dizin_sonu(a);
     if ((s[0] | 0x20) != 'c' || n + 1 + str_len(a + d) >= YOL)
-        return;
+        return DOSERR_FAILURE;
     mem_copy(hedef, b, n);
     hedef[n] = '\\';
     str_copy(hedef + n + 1, a + d);
     int g = gorunum(hedef), t = g & DISK_TUR;
-    if ((disk_durum(a) & DISK_TUR) != DISK_DOSYA || (gorunum(b) & DISK_TUR) != DISK_DIZIN ||
-        (g & (DISK_SALT | DISK_KORUNUR)) || (t != DISK_YOK && t != DISK_DOSYA))
-        return;
+    if ((disk_durum(a) & DISK_TUR) != DISK_DOSYA)
+        return DOSERR_NOT_FOUND;
+    if ((gorunum(b) & DISK_TUR) != DISK_DIZIN || (g & (DISK_SALT | DISK_KORUNUR)) ||
+        (t != DISK_YOK && t != DISK_DOSYA))
+        return DOSERR_ACCESS;
     unsigned long boy = disk_boyu(a);
     if (!al(0, boy))
-        return;
+        return DOSERR_DISK_FULL;
     ver(hedef);
     Kayit *k = yeni(hedef, KOPYA);
     str_copy(k->kaynak, a);
     k->uzun = boy;
+    return 0;
 }
+
+#if !defined(LOMSAP_DOS)
+int komut_sonucu;              // what the last command would have done
+#endif
 
 } // namespace
 
@@ -377,9 +386,22 @@ int dos_command(const char *line)
 {
     if (!acik)
         return disk_command(line);
+#if !defined(LOMSAP_DOS)
+    komut_sonucu = komut(line);
+#else
     komut(line);
+#endif
     return 0;
 }
+
+#if !defined(LOMSAP_DOS)
+// The host tells what its commands did, and a dry run what they would do
+// (DOS tells neither: platform.h).
+int dos_command_result()
+{
+    return acik ? komut_sonucu : disk_command_result();
+}
+#endif
 
 // A search by the name of a path the run changed finds what stands there
 // now: the directory it made, the file it wrote (its size), a copy or a

@@ -48,6 +48,22 @@ int kbd_read();
 // when the interpreter ran, non-zero when it could not; this says nothing
 // about whether the command itself succeeded.
 int dos_command(const char *line);
+// What the last command did, where the platform can tell it: 0 when it did
+// its work, else the DOS error code it failed with (DOSERR_ below: 5 access
+// denied, 39 the disk is full, 31 any other failure). The host runs its own
+// md, copy and ren and knows (command.cpp), and so does its dry run of
+// them (deneme.cpp); on DOS the command runs in a child interpreter whose
+// result does not come back: COMMAND_UNKNOWN, always, and a dry run there
+// tells its commands by the picture they leave, as the real run by the disk.
+enum { COMMAND_UNKNOWN = -1 };
+#if defined(LOMSAP_DOS)
+inline int dos_command_result()
+{
+    return COMMAND_UNKNOWN;
+}
+#else
+int dos_command_result();
+#endif
 
 // ---- Directory search -------------------------------------------------------
 // host: find.cpp; DOS: find.cpp.
@@ -64,7 +80,9 @@ struct dos_find {
     unsigned char attr;    // attribute byte as DOS reports it
     unsigned long size;    // the entry's size in bytes (0 for a directory)
     unsigned short wtime;  // time and date of its last write, in DOS's
-    unsigned short wdate;  // packed form (two seconds, local time)
+    unsigned short wdate;  // packed form (two seconds, local time); the host
+                           // gives size, time and date 0 (no DOS date) for an
+                           // entry it lists without its status (find.cpp)
     unsigned char priv[44];// the backend's search state (the DOS DTA)
 };
 
@@ -129,7 +147,8 @@ int tf_close(TFILE *f);
 // DOS error code of the last failed tf_open (2 file not found, 3 path not
 // found, 4 too many open files, 5 access denied, 80 file exists).
 enum { DOSERR_NOT_FOUND = 2, DOSERR_PATH_NOT_FOUND = 3, DOSERR_ACCESS = 5,
-       DOSERR_NO_MORE_FILES = 18, DOSERR_EXISTS = 80 };
+       DOSERR_NO_MORE_FILES = 18, DOSERR_FAILURE = 31, DOSERR_DISK_FULL = 39,
+       DOSERR_EXISTS = 80 };
 int tf_lasterror();
 
 // Removal and direct rename of a file (int 21h 41h, 56h); 0 on success.
@@ -228,14 +247,20 @@ const Istek *istek();
 enum {
     ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
     ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
-    ADIM_KAYNAK,         // net\ holds no file to copy (yol "net\")
+    ADIM_KAYNAK,         // net\ (yol "net\"): sonuc 0 it holds no file to copy,
+                         // KAYNAK_YARIM it could not be listed to its end
     ADIM_DIZIN,          // C:\NET could not be made: nothing copied (yol "C:\NET")
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
+enum { KAYNAK_YARIM = 1 };
 // A copy: new in C:\NET, replacing another content, leaving it as it was
-// (the same size and time as in net\, or the source is the installed file
-// itself), failed, or not tried (a name that no command line can carry).
-enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI };
+// (its bytes were those of net\ already, or the source is the installed
+// file itself), failed, not tried (a name that no command line can carry),
+// not tried (a name that DOS takes for a device), or failed for want of
+// room on the disk (told where the platform knows what its commands did:
+// the host). From KOPYA_HATA on the step could not do its work.
+enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI, KOPYA_AYGIT,
+       KOPYA_DOLU };
 enum {
     DOSYA_DEGISTI,       // edited, its content changed
     DOSYA_AYNI,          // rewritten with the content it had

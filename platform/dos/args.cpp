@@ -148,9 +148,14 @@ const Istek *istek()
 
 void rapor(int adim, int sonuc, const char *yol)
 {
+    // No KOPYA_DOLU: a copy here runs in the command interpreter, whose
+    // result does not come back (platform.h), so a full disk is not told
+    // from any other reason.
     static const char *const kopya[] = {
         "kopyalandi (yeni)", "kopyalandi (eskisinin yerine)", "degismedi (net\\ ile ayni)",
-        "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz"};
+        "kopyalanamadi", "kopyalanmadi: adindaki % komutla yazilamaz",
+        "kopyalanmadi: adi bir aygitin"};
+    static_assert(sizeof kopya / sizeof *kopya == KOPYA_DOLU, "a text for each copy but KOPYA_DOLU");
     // Up to DOSYA_YOK: the results after it come only from a flush that
     // answers, and DOS's answers nothing (commit.cpp).
     static const char *const dosya[] = {
@@ -171,7 +176,7 @@ void rapor(int adim, int sonuc, const char *yol)
     str_upper(ad);
     yaz(ad);
     if (adim == ADIM_KAYNAK)
-        metin = "kopyalanacak dosya yok";
+        metin = sonuc ? dosya[DOSYA_OKUNAMADI] : "kopyalanacak dosya yok";
     else if (adim == ADIM_DIZIN)
         metin = "yapilamadi: hicbir dosya kopyalanmadi";
     else if (adim == ADIM_KOPYA)

@@ -140,3 +140,4 @@ int disk_command(const char *line)
     video_restore_cursor();
     return rc != 0;
 }
+

@@ -22,9 +22,14 @@
 namespace fs = std::filesystem;
 using namespace host;
 
-// Moves size bytes from in to out, in the kernel where it can.
+// Moves size bytes from in to out, in the kernel where it can; false with
+// errno set when a read or write failed.
 static bool copy_data(int in, int out, off_t size)
 {
+    if (fault_hit(FAULT_COPY)) {
+        errno = fault_error(FAULT_COPY);
+        return false;
+    }
     static char buf[1 << 16];
     bool in_kernel = true;
     off_t left = size;
@@ -50,6 +55,7 @@ static bool copy_data(int in, int out, off_t size)
             continue;
         if (n <= 0)
             return n == 0;
+        errno = EIO;             // a write that took nothing and said nothing
         if (!write_all(out, buf, (size_t)n))
             return false;
         left -= n;
@@ -59,6 +65,21 @@ static bool copy_data(int in, int out, off_t size)
 
 
 namespace {
+
+// What the last command did: 0, or the DOS error code it failed with.
+int last_result;
+
+// The DOS error code for why a file operation failed.
+int dos_code(int e)
+{
+    switch (e) {
+    case ENOSPC: return DOSERR_DISK_FULL;
+    case ENOENT: return DOSERR_NOT_FOUND;
+    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case EACCES: case EPERM: case EROFS: case EISDIR: case EEXIST: case ETXTBSY: return DOSERR_ACCESS;
+    default: return DOSERR_FAILURE;
+    }
+}
 
 void say(const std::string &line)
 {
@@ -100,15 +121,20 @@ void split(const std::string &line, std::string &cmd, std::vector<std::string> &
 void md(const std::vector<std::string> &args)
 {
     if (args.size() != 1) {
+        last_result = DOSERR_FAILURE;
         say(args.empty() ? "Required parameter missing" : "Too many parameters");
         return;
     }
     Where r = locate(args[0]);
-    if (!r.dir || r.node || r.dir->read_only || mkdirat(r.dir->fd, r.name.c_str(), 0777) != 0) {
+    bool made = r.dir && !r.node && !r.dir->read_only && mkdirat(r.dir->fd, r.name.c_str(), 0777) == 0;
+    if (!made) {
+        last_result = !r.dir ? DOSERR_PATH_NOT_FOUND : r.node || r.dir->read_only ? DOSERR_ACCESS
+                    : dos_code(errno);
         say("Unable to create directory");
         return;
     }
     note_added(r.dir, r.name, DT_DIR);
+    last_result = 0;
 }
 
 // Gives a file made with O_TMPFILE the name name in d; fails when the name
@@ -151,7 +177,8 @@ bool link_fresh(int fd, Dir *d, const std::string &tmp)
 // renamed over it. Where the file system has no unnamed files, the hidden
 // file is made exclusively and written. A copy that fails, or a program
 // killed while copying, leaves the old target whole. As DOS's COPY, the
-// copy keeps the source's time of last write.
+// copy keeps the source's time of last write. Returns 0, or the errno of
+// the step that failed.
 // The hidden name of a copy to name while it is made: ".NAME.lomsap-copy".
 const char COPY_SUFFIX[] = ".lomsap-copy";
 constexpr size_t COPY_SUFFIX_LEN = sizeof COPY_SUFFIX - 1;
@@ -167,14 +194,19 @@ bool is_copy_temp_name(const std::string &n)
            n.compare(n.size() - COPY_SUFFIX_LEN, COPY_SUFFIX_LEN, COPY_SUFFIX) == 0;
 }
 
-bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bool replace)
+int copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bool replace)
 {
+    int err = 0;
+    auto failed = [&err] {
+        if (!err)
+            err = errno ? errno : EIO;
+    };
     std::string tmp = copy_temp_name(name);
     int out = -1;
     if (d->tmpfile != 0) {
         out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         if (out < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT)
-            return false;
+            return errno;
         d->tmpfile = out >= 0;           // 0: this file system has no unnamed files
     }
     bool unnamed = out >= 0;
@@ -183,49 +215,59 @@ bool copy_into(int in, const struct stat &st, Dir *d, const std::string &name, b
         if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
             note_removed(d, tmp);
         else if (out < 0)
-            return false;
+            return errno;
     }
     struct timespec times[2] = {st.st_atim, st.st_mtim};
+    errno = 0;
     bool ok = copy_data(in, out, st.st_size) && futimens(out, times) == 0;
+    if (!ok)
+        failed();
     // A large file's way to the disk begins now, beside the next copies
     // (small ones go together in the commit's one pass, cheaper than one
     // write each); the commit that relies on them waits for the rest.
     if (ok && st.st_size >= (1 << 18))
         sync_file_range(out, 0, 0, SYNC_FILE_RANGE_WRITE);
-    if (ok && unnamed)
+    if (ok && unnamed) {
         // Complete and unnamed: named at once, or under the hidden name
         // to be renamed over the old file.
         ok = link_fresh(out, d, replace ? tmp : name);
-    if (close(out) != 0)
+        if (!ok)
+            failed();
+    }
+    if (close(out) != 0) {
         ok = false;
+        failed();
+    }
     if (ok && unnamed && !replace) {
         note_added(d, name, DT_REG);
         copy_made(d);
-        return true;
+        return 0;
     }
     if (!ok) {
         if (!unnamed || replace)
             unlinkat(d->fd, tmp.c_str(), 0);
         else if (find_exact(d, name) == nullptr)
             unlinkat(d->fd, name.c_str(), 0);   // named, then the close failed
-        return false;
+        return err;
     }
     int rc = renameat2(d->fd, tmp.c_str(), d->fd, name.c_str(), replace ? 0 : RENAME_NOREPLACE);
     if (rc != 0 && !replace && errno == EINVAL)
         rc = renameat(d->fd, tmp.c_str(), d->fd, name.c_str());
     if (rc != 0) {
+        err = errno;
         unlinkat(d->fd, tmp.c_str(), 0);
-        return false;
+        return err;
     }
     if (replace)
         note_removed(d, name);
     note_added(d, name, DT_REG);
     copy_made(d);
-    return true;
+    return 0;
 }
 
 void copy(const std::vector<std::string> &args)
 {
+    last_result = DOSERR_FAILURE;
     if (args.empty() || args.size() > 2) {
         say(args.empty() ? "Required parameter missing" : "Too many parameters");
         return;
@@ -236,6 +278,7 @@ void copy(const std::vector<std::string> &args)
     };
     Where src = locate(args[0]);
     if (!src.dir || !src.node || kind_of(src.dir, *src.node) != K_FILE) {
+        last_result = DOSERR_NOT_FOUND;
         failed("File not found - " + args[0]);
         return;
     }
@@ -259,28 +302,32 @@ void copy(const std::vector<std::string> &args)
     struct stat st;
     int in = open_in(src.dir, src.name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        last_result = in >= 0 && !S_ISREG(st.st_mode) ? DOSERR_NOT_FOUND : dos_code(errno);
         if (in >= 0)
             close(in);
         failed("File not found - " + args[0]);
         return;
     }
     bool replace = target.node != nullptr;
-    const char *why = nullptr;
-    if (replace) {
-        // Only a regular file is replaced: a pipe, device, directory or a
-        // link out of the drive stays as it is.
-        if (kind_of(target.dir, *target.node) != K_FILE || !stat_node(target.dir, *target.node))
-            why = "File creation error";
-        else if (target.node->dev == st.st_dev && target.node->ino == st.st_ino)
-            why = "File cannot be copied onto itself";
-        else if (node_read_only(target.dir, *target.node))
-            why = "File creation error";
+    const char *why = "File creation error";
+    // Only a regular file is replaced: a pipe, device, directory or a link
+    // out of the drive stays as it is. A write-protected disk takes nothing,
+    // not even a replacement.
+    if (replace && kind_of(target.dir, *target.node) != K_FILE)
+        last_result = DOSERR_ACCESS;
+    else if (replace && !stat_node(target.dir, *target.node))
+        last_result = dos_code(errno);
+    else if (replace && target.node->dev == st.st_dev && target.node->ino == st.st_ino) {
+        why = "File cannot be copied onto itself";
+        last_result = DOSERR_ACCESS;
+    } else if ((replace && node_read_only(target.dir, *target.node)) || target.dir->read_only)
+        last_result = DOSERR_ACCESS;
+    else {
+        int err = copy_into(in, st, target.dir, target.name, replace);
+        last_result = err ? dos_code(err) : 0;
     }
-    // A write-protected disk takes nothing, not even a replacement.
-    if (!why && target.dir->read_only)
-        why = "File creation error";
-    if (!why && !copy_into(in, st, target.dir, target.name, replace))
-        why = "File creation error";
+    if (last_result == 0)
+        why = nullptr;
     close(in);
     if (why) {
         failed(why);
@@ -291,6 +338,7 @@ void copy(const std::vector<std::string> &args)
 
 void ren(const std::vector<std::string> &args)
 {
+    last_result = DOSERR_FAILURE;
     if (args.size() != 2) {
         say(args.size() < 2 ? "Required parameter missing" : "Too many parameters");
         return;
@@ -302,8 +350,12 @@ void ren(const std::vector<std::string> &args)
         return;
     }
     if (!from.dir || !from.node || kind_of(from.dir, *from.node) != K_FILE
-        || !rename_entry(from, locate_in(from.dir, newname)))
+        || !rename_entry(from, locate_in(from.dir, newname))) {
+        last_result = DOSERR_ACCESS;
         say("Duplicate file name or file not found");
+        return;
+    }
+    last_result = 0;
 }
 
 } // namespace
@@ -335,14 +387,17 @@ int disk_command(const char *line)
     // terminal is otherwise brought up to date only when keys are polled.
     if (key_source == KeySource::terminal)
         term_refresh();
+    fault_command_starts();
+    // An interpreter that cannot be started runs nothing.
+    last_result = DOSERR_FAILURE;
     if (fault_hit(FAULT_COMMAND))
         return 1;
     std::string cmd;
     std::vector<std::string> args, switches;
     split(line, cmd, args, switches);
     if (cmd.empty())
-        return 0;
-    if (cmd == "md" || cmd == "mkdir")
+        last_result = 0;
+    else if (cmd == "md" || cmd == "mkdir")
         md(args);
     else if (cmd == "copy")
         copy(args);
@@ -351,4 +406,9 @@ int disk_command(const char *line)
     else
         say("Bad command or file name");
     return 0;
+}
+
+int disk_command_result()
+{
+    return fault_results_hidden() ? COMMAND_UNKNOWN : last_result;
 }

@@ -2,10 +2,16 @@
 // fails, as a failing disk or a refusing file system would make it fail.
 #include "faults.h"
 
+#include <cerrno>
+
 namespace host {
 
 static int calls[FAULT_COUNT];
 static int fail_at[FAULT_COUNT];
+static int error[FAULT_COUNT];
+static bool hidden;
+static void (*before_command)(int);
+static int commands;
 
 void fault_fail(Fault op, int nth)
 {
@@ -20,7 +26,43 @@ int fault_calls(Fault op)
 void fault_reset()
 {
     for (int i = 0; i < FAULT_COUNT; i++)
-        calls[i] = fail_at[i] = 0;
+        calls[i] = fail_at[i] = error[i] = 0;
+    hidden = false;
+    before_command = nullptr;
+    commands = 0;
+}
+
+void fault_before_commands(void (*hook)(int))
+{
+    before_command = hook;
+    commands = 0;
+}
+
+void fault_command_starts()
+{
+    commands++;
+    if (before_command)
+        before_command(commands);
+}
+
+void fault_hide_results(bool on)
+{
+    hidden = on;
+}
+
+bool fault_results_hidden()
+{
+    return hidden;
+}
+
+void fault_set_error(Fault op, int err)
+{
+    error[op] = err;
+}
+
+int fault_error(Fault op)
+{
+    return error[op] ? error[op] : EIO;
 }
 
 bool fault_hit(Fault op)

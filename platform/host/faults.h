@@ -7,10 +7,25 @@ namespace host {
 
 // FAULT_FLUSH: a flush that the file system answers with a failed write
 // (a new file's data at its close, a commit's flushes, disk_flush).
+// FAULT_COPY: the data of a copy made by the built-in COPY.
 enum Fault { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
-             FAULT_REMOVE, FAULT_RENAME, FAULT_COMMAND, FAULT_FLUSH, FAULT_COUNT };
+             FAULT_REMOVE, FAULT_RENAME, FAULT_COMMAND, FAULT_FLUSH, FAULT_COPY, FAULT_COUNT };
 // Makes the nth call (from 1) of op from now on fail; 0 clears it.
 void fault_fail(Fault op, int nth);
+// The errno that a failing op gives where it tells one (EIO unless set;
+// fault_reset sets it back).
+void fault_set_error(Fault op, int err);
+int fault_error(Fault op);
+// While set, the built-in commands keep what they did to themselves, as a
+// DOS interpreter does (dos_command_result gives COMMAND_UNKNOWN), so that
+// the install judges them by the disk alone; fault_reset clears it.
+void fault_hide_results(bool on);
+bool fault_results_hidden();
+// Called before each command runs, with its number from 1 (fault_reset
+// clears it): a test changes the drive there, as another program or a
+// child interpreter that takes DOS's search state would.
+void fault_before_commands(void (*hook)(int n));
+void fault_command_starts();
 // Calls of op since the last fault_reset.
 int fault_calls(Fault op);
 void fault_reset();

@@ -143,12 +143,18 @@ int deliver(dos_find *f)
         Kind k = kind_of(s.dir, n);
         if (k != K_FILE && k != K_DIR)
             continue;
-        // An entry whose status cannot be had (a failing disk) fails the
-        // search: a listing without it, or with a guessed attribute, would
-        // be a wrong answer.
-        if (n.attr < 0 && !stat_node(s.dir, n))
+        // An entry whose status cannot be had (a failing disk) is listed
+        // all the same, where its directory entry gives its kind and the
+        // file system keeps no DOS attributes (not FAT): by its name and
+        // kind alone, with no size or time (0, and the date 0, which no DOS
+        // entry has) and no read-only bit, which only the status would
+        // give. A listing without it would hide a file that is there (its
+        // copy then fails, and says so). On FAT, where its hidden and
+        // system bits could keep it out, the search fails instead.
+        bool status = n.attr >= 0 || stat_node(s.dir, n);
+        if (!status && s.dir->fat)
             return DOSERR_ACCESS;
-        unsigned char a = attributes(s.dir, n, k);
+        unsigned char a = status ? attributes(s.dir, n, k) : k == K_DIR ? DOS_ATTR_DIR : 0;
         // DOS finds hidden, system and directory entries only when asked for.
         if ((a & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIR)) & ~s.attr)
             continue;
@@ -156,7 +162,10 @@ int deliver(dos_find *f)
         s.last = it->first;
         std::snprintf(f->name, sizeof f->name, "%s", it->first.c_str());
         f->attr = a;
-        dos_stamp(f, n, k);
+        if (status)
+            dos_stamp(f, n, k);
+        else
+            f->size = f->wtime = f->wdate = 0;
         return 0;
     }
     s.done = true;

@@ -103,7 +103,10 @@ void rapor(int adim, int sonuc, const char *yol)
     std::string p = upper(yol);
     switch (adim) {
     case ADIM_KAYNAK:
-        std::printf("%s: no file to copy (%s)\n", yol, host::empty_source_reason().c_str());
+        if (sonuc == KAYNAK_YARIM)
+            std::printf("%s: could not be read to its end: a file not named above was not copied\n", yol);
+        else
+            std::printf("%s: no file to copy (%s)\n", yol, host::empty_source_reason().c_str());
         break;
     case ADIM_DIZIN:
         std::printf("%s: could not be made: no file copied into it\n", yol);
@@ -112,7 +115,9 @@ void rapor(int adim, int sonuc, const char *yol)
         static const char *const what[] = {
             "copied from net\\ (new)", "copied from net\\ (replaced)",
             "unchanged (the same as in net\\)", "could not be copied from net\\",
-            "not copied: its name holds %, which a DOS command line cannot carry"};
+            "not copied: its name holds %, which a DOS command line cannot carry",
+            "not copied: DOS takes its name for a device",
+            "could not be copied from net\\: the disk is full"};
         std::string name = "C:\\NET\\" + p + ": ";
         std::string end = std::string(what[sonuc]) + room;
         if (!held.empty() || host::copies_unflushed()) {

@@ -29,6 +29,21 @@ A case directory holds:
               int 21h 4301h of DOSBox 0.74 changes no attribute)
   fromc       (a marker) the program starts in the root of drive C, whose
               NET\ is then both the source and the target of the copy
+  sametime.txt  files of drive C, one a line ("NET/UMB.COM"), that get the
+              time of last write of the file of their name in the start
+              directory's net\ (a copy of the client that is there already)
+  kur.txt     the install without the screen as well (optional): LOMSAP /KUR
+              on DOS and --install on the host, each on fresh fixtures. Its
+              first line is "errorlevel N", the lines after it lines that the
+              DOS report must hold; install.txt the same for the host ("status
+              N" and its lines). Every file of the start directory's net\ but
+              its settings file must have one step line of its own on both,
+              and drive C must come out the same on both
+  dosbox.txt  DOSBox's kur.txt, where its COPY does what no DOS does: it
+              replaces a read-only file (DOSBox keeps the read-only bit for
+              every other call). On DOSBox the read-only files of C:\\NET are
+              then replaceable ones: the host's drive C to compare with keeps
+              them writable
 
 The DOS side runs LOMSAP.COM in DOSBox (headless) as "LOMSAP.COM < KEYS.IN"
 with drive C and the start directory mounted from copies of the fixtures.
@@ -239,7 +254,48 @@ def prepare(case, work, side):
         s_src = os.path.join(HERE, "start")
     start = os.path.join(base, "start")
     shutil.copytree(s_src, start)
+    same = os.path.join(case, "sametime.txt")
+    for line in open(same) if os.path.exists(same) else []:
+        if line.strip():
+            rel = line.strip()
+            src = os.stat(os.path.join(start, "net", os.path.basename(rel)))
+            os.utime(os.path.join(c_dir, rel), ns=(src.st_atime_ns, src.st_mtime_ns))
     return c_dir, start
+
+
+def kur_wanted(case, name):
+    """kur.txt or install.txt of a case: (exit code, lines), or None."""
+    path = os.path.join(case, name)
+    if not os.path.exists(path):
+        return None
+    lines = [l.rstrip("\r\n") for l in open(path, encoding="latin-1") if l.strip()]
+    return lines[0].split()[1], lines[1:]
+
+
+def kur_problems(case, what, rc, out, name):
+    """A run without the screen against the case's kur.txt (DOS) or
+    install.txt (host): its exit code, the lines it must hold, and one step
+    line for every file of net\ but the settings file."""
+    want_rc, want_lines = kur_wanted(case, name)
+    lines = out.replace("\r\n", "\n").split("\n")
+    problems = [] if rc == want_rc else ["%s: exit code %s, expected %s" % (what, rc, want_rc)]
+    problems += ["%s: no line %r in its report:\n%s" % (what, l, out) for l in want_lines
+                 if l not in lines]
+    s_src = os.path.join(case, "start")
+    net = os.path.join(s_src if os.path.isdir(s_src) else os.path.join(HERE, "start"), "net")
+    for n in sorted(os.listdir(net)):
+        if os.path.isfile(os.path.join(net, n)) and n.upper() != "SYSTEM.INI":
+            have = [l for l in lines if l.upper().startswith("C:\\NET\\%s: " % n.upper())]
+            if len(have) != 1:
+                problems.append("%s: %d step lines for net\\%s:\n%s" % (what, len(have), n, out))
+    return problems
+
+
+def host_kur(host, c_dir, start):
+    """The host's --install; (status as text, its report)."""
+    p = subprocess.run([host, "--drive-c", c_dir] + HOST_KUR, cwd=start, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    return str(p.returncode), p.stdout.decode("latin-1")
 
 
 def run_host(host, c_dir, start, keys, dump=None):
@@ -273,11 +329,12 @@ def mtools(*argv, env=None, check=True):
 
 
 def put_tree(img, src):
-    """Copies what the directory src holds into the root of img."""
+    """Copies what the directory src holds into the root of img, each file
+    with its time of last write."""
     if src and os.path.isdir(src):
         entries = sorted(os.listdir(src))
         if entries:
-            mtools("mcopy", "-s", "-i", img, *[os.path.join(src, e) for e in entries], "::/")
+            mtools("mcopy", "-s", "-m", "-i", img, *[os.path.join(src, e) for e in entries], "::/")
 
 
 def get_tree(img, dst, check=True):
@@ -386,6 +443,14 @@ def read_only(case):
     return [l.strip() for l in open(path) if l.strip()] if os.path.exists(path) else []
 
 
+def kept_read_only(case):
+    """The read-only files that DOSBox keeps: all but those its COPY
+    replaces, where the case says so (dosbox.txt)."""
+    if not os.path.exists(os.path.join(case, "dosbox.txt")):
+        return read_only(case)
+    return [n for n in read_only(case) if not n.upper().startswith("NET/")]
+
+
 def host_read_only(c_dir, names):
     """The host's stand-in for the DOS read-only attribute: no write bits.
     Names are matched without regard to case, with / or \\ between parts."""
@@ -421,6 +486,55 @@ def run_from_c(args, c_dir, com, key_bytes, work):
     return ok, rc
 
 
+def kur_run(args, case, work):
+    """The case's install without the screen: LOMSAP /KUR in DOSBox (on FAT
+    images where the case has read-only files) and --install on the host,
+    against kur.txt and install.txt, and drive C of the one against the
+    other's."""
+    ro = read_only(case)
+    base = os.path.join(work, "dos-kur")
+    dc, ds = prepare(case, work, "dos-kur")
+    shutil.copy(args.com, os.path.join(ds, "LOMSAP.COM"))
+    cmd = "LOMSAP.COM %s > OUT.TXT" % " ".join(KUR)
+    if ro:
+        hd, fl = make_images(base, dc, ds)
+        for name in ro:
+            mtools("mattrib", "+r", "-i", hd + HD_PART, "::/" + name)
+
+        def read_rc():
+            try:
+                return mtools("mtype", "-i", fl, "::RC.TXT").decode()
+            except RuntimeError:
+                return None
+        ok, rc = run_dosbox(work, None, None, cmd, read_rc=read_rc, mounts=[
+            'imgmount c "%s" -t hdd -fs fat' % hd, 'imgmount a "%s" -t floppy' % fl, "a:"])
+        out = mtools("mtype", "-i", fl, "::OUT.TXT", check=False).decode("latin-1") if ok else ""
+        dos_c = os.path.join(base, "c-out")
+        get_tree(hd + HD_PART, dos_c)
+    else:
+        ok, rc = run_dosbox(work, dc, ds, cmd)
+        o = os.path.join(ds, "OUT.TXT")
+        out = open(o, "rb").read().decode("latin-1") if os.path.exists(o) else ""
+        dos_c = dc
+    if not ok:
+        return ["DOS /KUR: " + rc]
+    hc, hs = prepare(case, work, "host-kur")
+    host_read_only(hc, ro)
+    hrc, hout = host_kur(args.host, hc, hs)
+    problems = kur_problems(case, "host --install", hrc, hout, "install.txt")
+    dosbox = os.path.exists(os.path.join(case, "dosbox.txt"))
+    if dosbox:
+        # Drive C to compare with: the files DOSBox's COPY replaces writable.
+        hc, hs = prepare(case, work, "host-kur-dosbox")
+        host_read_only(hc, kept_read_only(case))
+        host_kur(args.host, hc, hs)
+    fixture, have = tree(os.path.join(case, "c")), tree(dos_c)
+    return (problems + kur_problems(case, "DOS /KUR", rc, out, "dosbox.txt" if dosbox else "kur.txt") +
+            ["/KUR against --install: " + p for p in compare_trees(dos_c, hc)] +
+            ["DOS /KUR: read-only C:\\%s was changed" % n for n in kept_read_only(case)
+             if have.get(n.lower()) != fixture.get(n.lower())])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--case", required=True)
@@ -454,13 +568,16 @@ def main():
     key_bytes, screen_bytes = b"".join(keys), b"".join(screen_keys)
     want = expected_rc(key_bytes)
     problems = []
+    if os.path.exists(os.path.join(case, "kur.txt")) and not args.images:
+        problems += kur_run(args, case, work)
 
     if read_only(case) or attributes(case):
         args.images = True
     if args.images:
-        problems, dos_c = run_on_images(args, case, work, key_bytes)
+        found, dos_c = run_on_images(args, case, work, key_bytes)
+        problems += found
         host_c, host_start = prepare(case, work, "host")
-        host_read_only(host_c, read_only(case))
+        host_read_only(host_c, kept_read_only(case))
         hrc, err = run_host(args.host, host_c, host_start, key_bytes)
         if str(hrc) != want:
             problems.append("host: lomsap ended with status %d: %s" % (hrc, err.strip()))
@@ -469,7 +586,7 @@ def main():
             problems += ["DOS: " + p for p in check_expect(case, dos_c)]
             fixture = tree(os.path.join(case, "c"))
             have = tree(dos_c)
-            problems += ["DOS: read-only C:\\%s was changed" % n for n in read_only(case)
+            problems += ["DOS: read-only C:\\%s was changed" % n for n in kept_read_only(case)
                          if have.get(n.lower()) != fixture.get(n.lower())]
         return report(args.case, key_bytes, problems,
                       "drive C on a FAT image identical to the host's")

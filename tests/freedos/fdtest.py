@@ -168,6 +168,30 @@ def typed(args, case, work, keys, install_keys=(), storm=None, config=None):
     return problems, res
 
 
+def kur_case(args, case, work):
+    """The case's install without the screen (its kur.txt): LOMSAP /KUR with
+    its report on the boot floppy, against the case's lines and errorlevel,
+    and drive C against the host's --install (install.txt)."""
+    c_dir, start = dostest.prepare(case, work, "kur-fixture")
+    ro = dostest.read_only(case)
+    res = boot(args, os.path.join(work, "dos-kur"),
+               Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
+                     readonly=ro))
+    say_run("FreeDOS, LOMSAP /KUR", res)
+    if res["hang"]:
+        return ["FreeDOS /KUR hung; its screen:\n%s" % res["hang_screen"]]
+    out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1")
+    problems = dostest.kur_problems(case, "FreeDOS /KUR", res["rc"], out, "kur.txt")
+    hc, hs = dostest.prepare(case, work, "kur-host")
+    dostest.host_read_only(hc, ro)
+    hrc, hout = dostest.host_kur(args.host, hc, hs)
+    problems += dostest.kur_problems(case, "host --install", hrc, hout, "install.txt")
+    problems += ["/KUR against --install: " + p for p in dostest.compare_trees(res["c_out"], hc)]
+    fixture, have = dostest.tree(c_dir), dostest.tree(res["c_out"])
+    return problems + ["FreeDOS /KUR: read-only C:\\%s was changed" % n for n in ro
+                       if have.get(n.lower()) != fixture.get(n.lower())]
+
+
 def say_run(what, res):
     print("%s: %s, exit code %s, %.1f s, %s" % (
         what, "HUNG (killed)" if res["hang"] else "ended", res["rc"], res["elapsed"],
@@ -605,6 +629,8 @@ def main():
             problems, _ = redirected(args, case, work, keys, readonly=dostest.read_only(case),
                                      attrib=dostest.attributes(case),
                                      from_c=os.path.exists(os.path.join(case, "fromc")))
+            if os.path.exists(os.path.join(case, "kur.txt")):
+                problems += kur_case(args, case, work)
     else:
         problems, _ = special(args, name, work)
     if problems:

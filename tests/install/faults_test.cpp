@@ -24,7 +24,7 @@ const char *const FILES[] = {"NET/SYSTEM.INI", "CONFIG.SYS", "AUTOEXEC.BAT", "TC
 const char *const COMMIT_NAMES[] = {"NET/SYSTEM.$$Y", "CONFIG.$$Y", "AUTOEXEC.$$Y", "TCP.$$Y",
                             "NET/SYSTEM.$$$", "CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"};
 const char *const OP_NAMES[] = {"open", "create", "read", "write", "close", "remove", "rename", "command",
-                                "flush"};
+                                "flush", "copy"};
 
 using Contents = std::map<std::string, std::optional<std::string>>;
 

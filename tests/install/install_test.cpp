@@ -803,8 +803,13 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
              fs::permissions(c / "NET" / "ZZ.EXE", fs::perms::owner_read);
          },
          "ZZ.EXE kopyalanamadi", false},
-        // The first copy command fails: the second, without /Y, copies.
-        {"copy/y refused", "ZZ.EXE", [](const fs::path &) { host::fault_fail(host::FAULT_COMMAND, 2); },
+        // As with a DOS interpreter, whose result does not come back: the
+        // first copy command fails, the second, without /Y, copies.
+        {"copy/y refused", "ZZ.EXE",
+         [](const fs::path &) {
+             host::fault_hide_results(true);
+             host::fault_fail(host::FAULT_COMMAND, 2);
+         },
          "ZZ.EXE kopyalandi", true},
         // The command did nothing, and the entry, as it was, cannot tell:
         // the bytes say the target holds the source already.
@@ -813,6 +818,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
              fs::create_directories(c / "NET");
              std::ofstream(c / "NET" / "ZZ.EXE") << "new content";
              fs::last_write_time(c / "NET" / "ZZ.EXE", fs::file_time_type::clock::now() - std::chrono::hours(48));
+             host::fault_hide_results(true);
              host::fault_fail(host::FAULT_COMMAND, 2);
          },
          "ZZ.EXE kopyalandi", true, 2},

@@ -7,16 +7,22 @@ that turns read-only part-way), TCP.BAT or CONFIG.SYS as something that
 cannot be replaced (a directory, a FIFO, a dangling link, a link out of
 drive C, an immutable file), a write-protected C:\\NET, a lock that cannot be
 taken, a disk that runs full (a small tmpfs, as root), a start directory
-that cannot be read. After each run each step line of the four files is
-checked against the disk: a file said to be changed or written holds the
-new content under its own name; a file said to be kept is as it was and
-was there; a file said not to be written is as it was and was no file; no
-file is only under a temporary name; the exit status is 1 exactly
-when a line says a step could not be done; on a disk that only ran full no
-line says a read failed, and each file it had no room for says so. With .BAK files of the user's
-beside the start-up files or in their place, and with what a cut run left,
-every line is checked the same way against an install of the drive without
-them, and every .BAK stays as it was.
+that cannot be read, files whose status cannot be had from the Nth stat on
+(a failing disk), a disk full from the Nth copy on, a damaged read-only
+client file with the size and time of net\\'s. After each run each step
+line of the four files is checked against the disk: a file said to be
+changed or written holds the new content under its own name; a file said
+to be kept is as it was and was there; a file said not to be written is as
+it was and was no file; no file is only under a temporary name; the exit
+status is 1 exactly when a line says a step could not be done; on a disk
+that only ran full no line says a read failed, and each file it had no
+room for says so. With .BAK files of the user's beside the start-up files
+or in their place, and with what a cut run left, every line is checked the
+same way against an install of the drive without them, and every .BAK
+stays as it was. And every file of net\\ has one line, true against
+C:\\NET: copied, new or over another file, holds net\\'s bytes; unchanged
+held them before and holds them now; not copied is as it was; a full disk
+is said only where it was.
 
 usage: truth.py PATH-OF-LOMSAP SOURCE-DIR
 """
@@ -46,7 +52,8 @@ WORK = tempfile.mkdtemp(prefix="lomsap-truth-")
 failures = []
 figures = {"runs": 0, "refused": 0, "said done wrongly": 0, "said kept or not written wrongly": 0,
            "only under a temporary name": 0, "full-disk runs": 0, "wrong reasons": 0,
-           ".BAK runs": 0, ".BAK changed": 0}
+           ".BAK runs": 0, ".BAK changed": 0,
+           "copy lines": 0, "copy lines untrue": 0, "stat faults": 0, "disk full": 0}
 # The commit step's temporary names: the new content while written, and whole.
 OWN = (".$$$", ".$$Y")
 
@@ -112,15 +119,77 @@ def expected_new(installed):
 NEW = {}
 
 
-def verify(what, root, before, status, out, err, leftovers_ok=False, new=None):
+def net_files(root):
+    """The files of net\\ that are copied (the settings file is patched)."""
+    net = os.path.join(root, "start", "net")
+    out = {}
+    for n in os.listdir(net) if os.path.isdir(net) and not os.path.islink(net) else []:
+        p = os.path.join(net, n)
+        if os.path.isfile(p) and n != "SYSTEM.INI":
+            with open(p, "rb") as f:
+                out[n] = f.read()
+    return out
+
+
+def client_files(c):
+    """C:\\NET's files by their names."""
+    d = os.path.join(c, "NET")
+    out = {}
+    for n in os.listdir(d) if os.path.isdir(d) and not os.path.islink(d) else []:
+        p = os.path.join(d, n)
+        if os.path.isfile(p) and not os.path.islink(p):
+            with open(p, "rb") as f:
+                out[n.upper()] = f.read()
+    return out
+
+
+COPY_LINE = re.compile(r"^C:\\NET\\([^:]+): (.*)$", re.M)
+NET_CUT = re.compile(r"^(net\\: no file to copy|net\\: could not be read to its end|"
+                     r"C:\\NET: could not be made)", re.M)
+
+
+def verify_copies(tag, source, old, now, out, disk_full):
+    """Each file of net\\ (source) has one line, true against C:\\NET
+    before (old) and after (now) the run; where a line of net\\ says that its
+    listing found nothing or stopped, or C:\\NET's that nothing was copied
+    into it, a file without a line is as it was. Whether those two give the
+    true reason is not asked here."""
+    lines = {}
+    for name, said in COPY_LINE.findall(out):
+        if name != "SYSTEM.INI":
+            check(name not in lines, tag + "two lines for C:\\NET\\" + name)
+            lines[name] = said
+    cut = NET_CUT.search(out) is not None
+    for name, data in source.items():
+        said = lines.get(name)
+        if said is None:
+            check(cut and now.get(name) == old.get(name), tag + "no line for net\\%s:\n%s" % (name, out))
+            continue
+        figures["copy lines"] += 1
+        if said.startswith("copied from net\\"):
+            true = now.get(name) == data and (name in old) == said.endswith("(replaced)")
+        elif said == "unchanged (the same as in net\\)":
+            true = old.get(name) == data and now.get(name) == data
+        else:
+            true = now.get(name) == old.get(name) and (disk_full or not said.endswith("the disk is full"))
+        if not true:
+            figures["copy lines untrue"] += 1
+            check(False, tag + "C:\\NET\\%s: %r, but it holds %r (before: %r)" % (
+                name, said, now.get(name, b"<none>")[:30], old.get(name, b"<none>")[:30]))
+
+
+def verify(what, root, before, status, out, err, leftovers_ok=False, new=None, old_client=None,
+           disk_full=False):
     """The report against the disk. A drive that turned read-only cannot
-    take the removal of a temporary file either: leftovers_ok."""
+    take the removal of a temporary file either: leftovers_ok. old_client:
+    C:\\NET's files before the run, whose copy lines are then checked;
+    disk_full: the disk may have been full."""
     c = os.path.join(root, "c")
     now = state(c)
     new = new or NEW[what[1]]
     steps = dict(re.findall(r"^(C:\\[^:]+): (.*)$", out, re.M))
     failed = [l for l in out.splitlines() if "kept as it was" in l or "could not" in l
-              or "not written" in l or "not copied" in l]
+              or "not written" in l or "not copied" in l or "no file to copy" in l]
     tag = "%s: " % what[0]
     check(status == (1 if failed else 0), tag + "exit status %d, report:\n%s%s" % (status, out, err))
     for dos, rel in FILES.items():
@@ -149,6 +218,23 @@ def verify(what, root, before, status, out, err, leftovers_ok=False, new=None):
         for n in files:
             check(leftovers_ok or not n.endswith(OWN) and ".lomsap-copy" not in n,
                   tag + "left behind: " + os.path.join(d, n))
+    if old_client is not None:
+        verify_copies(tag, net_files(root), old_client, client_files(c), out, disk_full)
+
+
+def calls(installed, name):
+    """The calls of name an undisturbed install makes, counted from 1, once
+    the program runs: from the first after the dynamic loader's and the
+    check of the drive C option (the first call that names its path), to
+    one past the last."""
+    root = fresh(installed, "count")
+    log = os.path.join(WORK, "count.log")
+    install(root, [STRACE, "-f", "-qq", "-o", log, "-e", "trace=" + name])
+    with open(log) as f:
+        found = [l for l in f if re.match(r"(?:\d+\s+)?%s\(" % name, l)]
+    c = os.path.join(root, "c")
+    start = next((i + 2 for i, l in enumerate(found) if '"%s"' % c in l), 1)
+    return range(start, len(found) + 2)
 
 
 def strace(inject):
@@ -156,14 +242,16 @@ def strace(inject):
             "-e", "inject=" + inject]
 
 
-def case(what, installed, prepare=None, prefix=(), leftovers_ok=False):
+def case(what, installed, prepare=None, prefix=(), leftovers_ok=False, disk_full=False):
     root = fresh(installed)
     c = os.path.join(root, "c")
     if prepare:
         prepare(c)
     before = state(c)
+    old_client = client_files(c)
     status, out, err = install(root, prefix)
-    verify((what, installed), root, before, status, out, err, leftovers_ok)
+    verify((what, installed), root, before, status, out, err, leftovers_ok, old_client=old_client,
+           disk_full=disk_full)
     if leftovers_ok:
         # The drive writable again: the next run completes and clears them;
         # what it makes is what an undisturbed run makes of that drive.
@@ -481,6 +569,42 @@ def main():
             check(status == 0 and "not kept apart" in err,
                   "flock %s: status %d, stderr %r" % (errno_name, status, err))
 
+        # The status of files that cannot be had from the Nth stat on, or at
+        # the Nth alone (a failing disk): every file of net\ has its line,
+        # and each line is true.
+        for n in calls(installed, "newfstatat"):
+            case("%s: stat fails from #%d on" % (label, n), installed,
+                 prefix=strace("newfstatat:error=EIO:when=%d+" % n))
+            case("%s: stat #%d fails" % (label, n), installed,
+                 prefix=strace("newfstatat:error=EIO:when=%d" % n))
+            figures["stat faults"] += 2
+        # The disk full from the Nth copy on: said where it was.
+        for n in calls(installed, "copy_file_range"):
+            case("%s: the disk full from copy #%d on" % (label, n), installed,
+                 prefix=strace("copy_file_range:error=ENOSPC:when=%d+" % n), disk_full=True)
+            figures["disk full"] += 1
+
+    # A client file of net\'s size and time but other bytes (damaged, or an
+    # older client's): replaced where it can be, and where it is read-only
+    # said not to be copied, with status 1.
+    for read_only in (False, True):
+        def damage(c, read_only=read_only):
+            p = os.path.join(c, "NET", "UMB.COM")
+            src = os.path.join(os.path.dirname(c), "start", "net", "UMB.COM")
+            with open(src, "rb") as f:
+                data = f.read()
+            with open(p, "wb") as f:
+                f.write(bytes(b ^ 0x55 for b in data))
+            st = os.stat(src)
+            os.utime(p, ns=(st.st_atime_ns, st.st_mtime_ns))
+            if read_only:
+                os.chmod(p, 0o444)
+        what = "damaged C:\\NET\\UMB.COM of net\\'s size and time" + (", read-only" if read_only else "")
+        status, out, _ = case(what, True, damage)
+        want = "could not be copied from net\\" if read_only else "copied from net\\ (replaced)"
+        check(("C:\\NET\\UMB.COM: %s\n" % want) in out and status == int(read_only),
+              "%s: status %d\n%s" % (what, status, out))
+
 
 try:
     main()
@@ -494,8 +618,9 @@ print("runs: %(runs)d (%(full-disk runs)d on a full disk); steps kept and checke
       "said done but not: %(said done wrongly)d; said kept or not written but not: "
       "%(said kept or not written wrongly)d; wrong reasons on a full disk: %(wrong reasons)d; "
       "files only under a temporary name: %(only under a temporary name)d; "
-      "runs with a user's .BAK or a cut run's files: %(.BAK runs)d, .BAK files changed: %(.BAK changed)d"
-      % figures)
+      "runs with a user's .BAK or a cut run's files: %(.BAK runs)d, .BAK files changed: %(.BAK changed)d; "
+      "copy lines checked: %(copy lines)d, untrue: %(copy lines untrue)d (runs with stats failing: "
+      "%(stat faults)d, with the disk full from the Nth copy on: %(disk full)d)" % figures)
 for f in failures:
     print("FAIL:", f)
 print("truth: %s" % ("passed" if not failures else "%d failed" % len(failures)))

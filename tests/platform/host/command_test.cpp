@@ -68,4 +68,54 @@ TEST_F(Command, NothingReachesAShell)
     EXPECT_FALSE(fs::exists(c / "YOK"));
 }
 
+// Each command tells what it did, as DOS would say it: done, or the DOS
+// error code of why not (a full disk apart from every other failure).
+TEST_F(Command, EachCommandTellsWhatItDid)
+{
+    putnet("UMB.COM", "umb");
+    const struct {
+        const char *line;
+        void (*before)(Command &t);
+        int result;
+    } cases[] = {
+        {"md c:\\net", nullptr, 0},
+        {"md c:\\net", nullptr, DOSERR_ACCESS},
+        {"copy/y net\\UMB.COM c:\\net", nullptr, 0},
+        {"copy/y net\\NONE.EXE c:\\net", nullptr, DOSERR_NOT_FOUND},
+        {"copy/y net\\UMB.COM c:\\net",
+         [](Command &t) { fs::permissions(t.c / "NET" / "UMB.COM", fs::perms::owner_read); },
+         DOSERR_ACCESS},
+        {"copy/y net\\UMB.COM c:\\net",
+         [](Command &t) {
+             fs::permissions(t.c / "NET" / "UMB.COM", fs::perms::owner_all);
+             fixture::changed();
+             host::fault_fail(host::FAULT_COPY, 1);
+             host::fault_set_error(host::FAULT_COPY, ENOSPC);
+         },
+         DOSERR_DISK_FULL},
+        {"copy/y net\\UMB.COM c:\\net",
+         [](Command &) {
+             host::fault_fail(host::FAULT_COPY, 1);
+             host::fault_set_error(host::FAULT_COPY, EIO);
+         },
+         DOSERR_FAILURE},
+        {"ren c:\\net\\umb.com x.com", nullptr, 0},
+        {"ren c:\\net\\umb.com x.com", nullptr, DOSERR_ACCESS},
+        {"dir", nullptr, DOSERR_FAILURE},
+        {"md c:\\yok", [](Command &) { host::fault_fail(host::FAULT_COMMAND, 1); }, DOSERR_FAILURE},
+    };
+    for (const auto &k : cases) {
+        if (k.before)
+            k.before(*this);
+        dos_command(k.line);
+        EXPECT_EQ(k.result, dos_command_result()) << k.line;
+    }
+    EXPECT_EQ("umb", *onc("NET/X.COM"));
+    EXPECT_FALSE(fs::exists(c / "YOK"));
+    // Kept to themselves, as a DOS interpreter keeps them.
+    host::fault_hide_results(true);
+    dos_command("md c:\\yok");
+    EXPECT_EQ(COMMAND_UNKNOWN, dos_command_result());
+}
+
 } // namespace

@@ -1,0 +1,2 @@
+@ECHO OFF
+PATH C:\NET;C:\DOS
