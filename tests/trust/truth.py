@@ -202,11 +202,15 @@ def verify(what, root, before, status, out, err, leftovers_ok=False, new=None, o
                 check(False, tag + "%s said %r but holds %r" % (dos, line, str(now[rel])[:60]))
         elif line.startswith("kept as it was") or line.startswith("not written"):
             # Kept: it was there and is as it was. Not written: there was no
-            # file (nothing, or what is no file) and that is as it was.
+            # file (nothing, or what is no file) and that is as it was; where
+            # the drive's file status fails, the program cannot tell whether
+            # the file is there, and "not written" of a file that is there
+            # is still true.
             figures["refused"] += 1
             kept = line.startswith("kept")
             true = now[rel] == before[rel] and (before[rel] != "missing" if kept else
-                                                not isinstance(before[rel], bytes))
+                                                not isinstance(before[rel], bytes)
+                                                or "stat fails" in tag or "stat #" in tag)
             if not true:
                 figures["said kept or not written wrongly"] += 1
             check(true, tag + "%s said %r but is %r, was %r"
