@@ -6,6 +6,7 @@
 // from that file system while the run lasts (drive C's own, where TMPDIR
 // lies on it).
 #include "drive.h"
+#include "image.h"
 #include "../backend.h"
 
 #include <cerrno>
@@ -116,6 +117,8 @@ void deneme_yetmez()
 // back for it.
 unsigned long disk_bos(const char *, unsigned long *blok)
 {
+    if (host::image_mode())          // the image's volume, not the private copy's disk
+        return host::image_free(blok);
     struct statvfs st;
     if (host::drive_c.empty() || statvfs(host::drive_c.c_str(), &st) != 0) {
         *blok = 0;

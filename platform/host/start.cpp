@@ -2,6 +2,7 @@
 // the terminal taken and given back.
 #include "drive.h"
 #include "files.h"
+#include "image.h"
 #include "keys.h"
 #include "screen.h"
 #include "options.h"
@@ -127,9 +128,13 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
+    // A disk image is copied to a private directory that is drive C for
+    // the run (image.cpp); the image itself is locked there.
+    if (!o.image.empty())
+        o.drive_c = host::image_open(o.image, o.partition, o.dry_run);
     host::set_drive_c(o.drive_c);
     screen_dump_file = o.screen_dump;
-    if (!lock_drive(o.drive_c)) {
+    if (o.image.empty() && !lock_drive(o.drive_c)) {
         std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());
         std::exit(4);
     }
@@ -152,9 +157,22 @@ void platform_start(int argc, char **argv)
     }
 }
 
+// The install's report (install/adim.h): whether a step could not do its
+// work. Weak, as the platform library is linked without the core in places.
+int adim_hatali() __attribute__((weak));
+
 int platform_stop()
 {
     disk_flush();
+    if (host::image_mode()) {
+        if (host::key_source == host::KeySource::terminal)
+            host::term_stop();
+        host::tell_empty_source();
+        // An image takes the run's changes only when every step did its
+        // work; a run without the screen that failed leaves it as it was.
+        bool whole = host::key_source != host::KeySource::script || !adim_hatali || !adim_hatali();
+        return host::image_close(whole);
+    }
     if (host::key_source == host::KeySource::terminal)
         host::term_stop();
     host::tell_empty_source();
