@@ -1005,6 +1005,10 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
         if (tries > 10)
             refuse(4, "it is being replaced by another program again and again");
     }
+    // No write bit at all is a write-protected disk, root or not (as a
+    // file of a directory drive is read-only then).
+    if (!dry && (image_st.st_mode & 0222) == 0)
+        refuse(2, "it is read-only (it has no write permission bits): nothing can be written into it");
     pid_t who = 0;
     if (locked_by_other(&who))
         refuse(2, "it is in use by another program (process " + std::to_string(who) +
@@ -1032,7 +1036,7 @@ unsigned long image_free(unsigned long *cluster)
     return (unsigned long)free_bytes;
 }
 
-int image_close(bool commit)
+int image_close(bool commit, const char *why_not)
 {
     if (!active)
         return 0;
@@ -1100,6 +1104,9 @@ int image_close(bool commit)
                          image_path.c_str(), why.c_str());
             status = 1;
         }
+    } else if (!dry) {
+        std::fprintf(stderr, "lomsap: drive C image %s: nothing was written into it, it is as it was: %s\n",
+                     image_path.c_str(), why_not ? why_not : "a step could not do its work (all of the install goes in, or none of it)");
     }
     cleanup();
     return status;

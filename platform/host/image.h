@@ -32,8 +32,8 @@ bool image_mode();
 // unit; without it (or in a dry run) the image is left as it was. Returns
 // 0, or 1 when the changes could not be written (the image is then as it
 // was, and the reason was told on standard error). The private directory
-// goes in every case.
-int image_close(bool commit);
+// goes in every case. why_not: what the message says when commit is false.
+int image_close(bool commit, const char *why_not = nullptr);
 
 // The free bytes of the image's volume and its cluster size (the dry run
 // weighs its steps against them).

@@ -98,6 +98,8 @@ void tell_empty_source()
     }
     tell_empty_source();
     std::fputs("key input ended\n", stderr);
+    if (image_mode())
+        image_close(false, "the key input ended before Esc");
     std::exit(3);
 }
 } // namespace host
