@@ -381,33 +381,43 @@ struct Listed {
     unsigned long long size;
 };
 
-// The entries of one directory of the volume, as "mdir -a" lists them:
-// each short name in its columns (name, blank, extension), then the size
-// or <DIR>. Free bytes, when asked for, from its last line.
-bool list_dir(int fd, const std::string &dos, std::vector<Listed> &out, std::string &why,
-              unsigned long long *freeb = nullptr)
+// The entries of directories of the volume (DOS paths, "" for the root),
+// as "mdir -a" lists them, by directory: each short name in its columns
+// (name, blank, extension), then the size or <DIR>. The free bytes, from
+// the listing's last line.
+bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
+               std::string &why)
 {
     Result r;
-    if (!mtool("mdir", {"-a", "::" + dos}, fd, &why, &r))
+    std::vector<std::string> args = {"-a"};
+    for (const std::string &d : dirs)
+        args.push_back("::" + (d.empty() ? std::string("/") : d));
+    if (!mtool("mdir", args, fd, &why, &r))
         return false;
     size_t at = 0;
-    bool in = false;
+    std::vector<Listed> *in = nullptr;
     while (at < r.out.size()) {
         size_t end = r.out.find('\n', at);
         if (end == std::string::npos)
             end = r.out.size();
         std::string l = r.out.substr(at, end - at);
         at = end + 1;
-        if (!l.compare(0, 14, "Directory for ")) {
-            in = true;
+        if (!l.compare(0, 16, "Directory for ::")) {
+            std::string d = l.substr(16);
+            while (!d.empty() && d.back() == '/')
+                d.pop_back();
+            for (char &c : d)
+                if (c >= 'a' && c <= 'z')
+                    c = (char)(c - 'a' + 'A');
+            in = &out[d];
             continue;
         }
-        if (freeb && l.find("bytes free") != std::string::npos) {
+        if (l.find("bytes free") != std::string::npos) {
             unsigned long long v = 0;
             for (char c : l.substr(0, l.find("bytes free")))
                 if (c >= '0' && c <= '9')
                     v = v * 10 + (unsigned)(c - '0');
-            *freeb = v;
+            free_bytes = v;
             continue;
         }
         if (!in || l.size() < 14 || l[8] != ' ' || l[0] == ' ')
@@ -442,8 +452,10 @@ bool list_dir(int fd, const std::string &dos, std::vector<Listed> &out, std::str
         for (unsigned char c : n)
             if (c <= ' ' || c >= 127 || c == '/' || c == '\\')
                 ok = false;
-        if (ok)
-            out.push_back(e), out.back().name = n;
+        if (ok) {
+            e.name = n;
+            in->push_back(e);
+        }
     }
     return true;
 }
@@ -506,43 +518,69 @@ void note(const std::string &dos, bool dir, int attr)
     snap[dos] = e;
 }
 
-// Copies one directory of the volume into drive C: its files, and its
-// subdirectories (with their contents when deep).
-void copy_dir(int fd, const std::string &dos, bool deep)
+// Copies into drive C the root's files and directories, and C:\NET with
+// all below it: one listing, one attribute query and one copy for each
+// directory, so that few starts of mtools read the allocation table.
+void copy_out(int fd)
 {
-    std::vector<Listed> ls;
     std::string why;
-    if (!list_dir(fd, dos.empty() ? "/" : dos, ls, why, dos.empty() ? &free_bytes : nullptr))
-        refuse(2, "its directory " + (dos.empty() ? std::string("\\") : dos) + " cannot be read: " + why);
-    std::vector<std::string> files, all;
-    for (const Listed &e : ls) {
-        all.push_back("::" + dos + "/" + e.name);
-        if (e.dir) {
-            if (mkdir(host_of(dos + "/" + e.name).c_str(), 0755) != 0)
-                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
-        } else {
-            files.push_back("::" + dos + "/" + e.name);
-        }
+    std::map<std::string, std::vector<Listed>> ls;
+    // The root and NET at once (a drive without NET: the root alone).
+    if (!list_dirs(fd, {"", "/NET"}, ls, why)) {
+        ls.clear();
+        if (!list_dirs(fd, {""}, ls, why))
+            refuse(2, "its root directory cannot be read: " + why);
+        bool net = false;
+        for (const Listed &e : ls[""])
+            net |= e.dir && e.name == "NET";
+        if (net)
+            refuse(2, "its directory \\NET cannot be read: " + why);
     }
+    // The directories below NET, a level at a time.
+    std::vector<std::string> level = {"/NET"};
+    while (!level.empty()) {
+        std::vector<std::string> next;
+        for (const std::string &d : level)
+            for (const Listed &e : ls[d])
+                if (e.dir)
+                    next.push_back(d + "/" + e.name);
+        if (!next.empty() && !list_dirs(fd, next, ls, why))
+            refuse(2, "its directories below \\NET cannot be read: " + why);
+        level = next;
+    }
+    std::vector<std::string> all;
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            all.push_back("::" + kv.first + "/" + e.name);
     std::map<std::string, int> attr;
     if (!all.empty() && !attributes(fd, all, attr, why))
-        refuse(2, "the attributes in " + (dos.empty() ? std::string("\\") : dos) + " cannot be read: " + why);
-    for (size_t i = 0; i < files.size(); i += 200) {
-        std::vector<std::string> args = {"-m", "-n"};
-        args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
-        args.push_back(host_of(dos) + "/");
-        if (!mtool("mcopy", args, fd, &why))
-            refuse(2, "its files in " + (dos.empty() ? std::string("\\") : dos) + " cannot be read: " + why);
+        refuse(2, "the attributes of its files cannot be read: " + why);
+    // Directories first (a map keeps a parent before its children).
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
+                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
+    for (const auto &kv : ls) {
+        std::vector<std::string> files;
+        for (const Listed &e : kv.second)
+            if (!e.dir)
+                files.push_back("::" + kv.first + "/" + e.name);
+        for (size_t i = 0; i < files.size(); i += 200) {
+            std::vector<std::string> args = {"-m", "-n"};
+            args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
+            args.push_back(host_of(kv.first) + "/");
+            if (!mtool("mcopy", args, fd, &why))
+                refuse(2, "its files in " + (kv.first.empty() ? std::string("\\") : kv.first) + " cannot be read: " + why);
+        }
     }
-    for (const Listed &e : ls) {
-        std::string d = dos + "/" + e.name;
-        int a = attr.count("::" + d) ? attr["::" + d] : 0;
-        if (!e.dir && (a & 0x01))
-            chmod(host_of(d).c_str(), 0444);
-        note(d, e.dir, a);
-        if (e.dir && (deep || e.name == "NET"))
-            copy_dir(fd, d, true);
-    }
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second) {
+            std::string d = kv.first + "/" + e.name;
+            int a = attr.count("::" + d) ? attr["::" + d] : 0;
+            if (!e.dir && (a & 0x01))
+                chmod(host_of(d).c_str(), 0444);
+            note(d, e.dir, a);
+        }
 }
 
 // ---- Private files ----
@@ -726,6 +764,11 @@ bool check_volume(int fd, std::string &why)
                     hole = end;
                 off_t in = data, out = data - (off_t)vol_off;
                 while (in < hole) {
+                    ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
+                    if (n > 0)
+                        continue;
+                    if (n < 0 && errno == EINTR)
+                        continue;
                     char buf[1 << 16];
                     ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
                     if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
@@ -1026,7 +1069,7 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
         remove_stale();
     make_private();
     active = true;
-    copy_dir(image_fd, "", false);
+    copy_out(image_fd);
     return cdir;
 }
 

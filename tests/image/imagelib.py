@@ -30,8 +30,6 @@ def mkfs(path, kb, fat, offset_sectors=0):
     """A FAT file system of kb KiB at the sector offset (0: a super-floppy
     image, its file made first when it is not there)."""
     args = ["mkfs.fat", "-F", str(fat), "-n", "DRIVEC"]
-    if fat == 32:
-        args += ["-s", "1"]
     if offset_sectors:
         args += ["--offset", str(offset_sectors), path, str(kb)]
     else:
