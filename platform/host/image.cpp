@@ -731,7 +731,11 @@ bool check_volume(int fd, std::string &why)
 {
     int vfd = fd;
     if (vol_off) {
-        vfd = open(priv.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        // Unnamed, beside the image, where its blocks can be shared with
+        // the working copy's; in the private directory where not.
+        vfd = open(image_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (vfd < 0)
+            vfd = open(priv.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (vfd < 0) {
             why = "cannot make a file to check the volume in: " + errtext(errno);
             return false;
@@ -741,9 +745,9 @@ bool check_volume(int fd, std::string &why)
         struct file_clone_range cr = {};
         cr.src_fd = fd;
         cr.src_offset = vol_off;
-        cr.src_length = vol_len;
+        cr.src_length = 0;          // to the end: a length that is no whole block is taken only so
         cr.dest_offset = 0;
-        bool done = ioctl(vfd, FICLONERANGE, &cr) == 0;
+        bool done = ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)vol_len) == 0;
         if (!done) {
             if (ftruncate(vfd, (off_t)vol_len) != 0) {
                 why = "cannot copy the volume to check it: " + errtext(errno);
