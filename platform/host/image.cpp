@@ -1056,6 +1056,11 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
     // file of a directory drive is read-only then).
     if (!dry && (image_st.st_mode & 0222) == 0)
         refuse(2, "it is read-only (it has no write permission bits): nothing can be written into it");
+    // The new image takes this name alone: another name of the same file
+    // would keep the old content.
+    if (!dry && image_st.st_nlink > 1)
+        refuse(2, "it has " + std::to_string(image_st.st_nlink) + " names (hard links), and the new image would "
+                  "take only this one: give it one name (cp it) first");
     pid_t who = 0;
     if (locked_by_other(&who))
         refuse(2, "it is in use by another program (process " + std::to_string(who) +

@@ -132,9 +132,8 @@ void platform_start(int argc, char **argv)
     }
     // A disk image is copied to a private directory that is drive C for
     // the run (image.cpp); the image itself is locked there.
-    if (!o.image.empty())
-        o.drive_c = host::image_open(o.image, o.partition, o.dry_run);
-    host::set_drive_c(o.drive_c);
+    // o.drive_c stays the image's name, for what the program says of it.
+    host::set_drive_c(o.image.empty() ? o.drive_c : host::image_open(o.image, o.partition, o.dry_run));
     screen_dump_file = o.screen_dump;
     if (o.image.empty() && !lock_drive(o.drive_c)) {
         std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());

@@ -223,6 +223,8 @@ def bad_images():
          ["without a FAT file system"]),
         ("no write bits", lambda p: (floppy(p, 12, 1440), os.chmod(p, 0o444)), [], 2, ["read-only"]),
         ("another run holds it", flocked, [], 4, ["in use by another run of lomsap"]),
+        ("two names (a hard link)", lambda p: (floppy(p, 12, 1440), os.link(p, p + ".2")), [], 2,
+         ["hard links"]),
         ("a running qemu holds it", ofd_locked, [], 2, ["in use by another program"]),
         # Runs whose changes do not reach the image.
         ("no net\\ (a step fails)", lambda p: with_user(floppy(p, 12, 1440)), [], 1,
