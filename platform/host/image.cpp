@@ -159,16 +159,22 @@ Result run(const char *tool, const std::vector<std::string> &args, int fd)
         envp.push_back(&e[0]);
     envp.push_back(nullptr);
 
-    int outp[2];
+    // Both outputs go to unnamed files in memory, read when the tool has
+    // ended: nothing waits on a pipe's end.
+    int outf = memfd_create("lomsap-tool-out", MFD_CLOEXEC);
     int errf = memfd_create("lomsap-tool-err", MFD_CLOEXEC);
-    if (pipe2(outp, O_CLOEXEC) != 0 || errf < 0) {
+    if (outf < 0 || errf < 0) {
         r.err = "cannot start " + std::string(tool) + ": " + errtext(errno);
+        if (outf >= 0)
+            close(outf);
+        if (errf >= 0)
+            close(errf);
         return r;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, outp[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, outf, 1);
     posix_spawn_file_actions_adddup2(&fa, errf, 2);
     if (fd >= 0)
         posix_spawn_file_actions_adddup2(&fa, fd, 3);
@@ -184,31 +190,36 @@ Result run(const char *tool, const std::vector<std::string> &args, int fd)
     int e = posix_spawn(&pid, path.c_str(), &fa, &sa, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&sa);
-    close(outp[1]);
     if (e != 0) {
-        close(outp[0]);
+        close(outf);
         close(errf);
         r.err = "cannot start " + path + ": " + errtext(e);
         return r;
     }
+    int st = 0;
+    pid_t w;
+    while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+    }
+    r.status = w == pid && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    // What it wrote, read whole (a short read is an error like any other).
     char buf[65536];
-    for (;;) {
-        ssize_t n = read(outp[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        r.out.append(buf, (size_t)n);
+    for (int f : {outf, errf}) {
+        std::string &to = f == outf ? r.out : r.err;
+        bool ok = lseek(f, 0, SEEK_SET) == 0;
+        for (ssize_t n; ok && (n = read(f, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            else
+                to.append(buf, (size_t)n);
+        }
+        if (!ok && f == outf)
+            r.status = -1;
+        close(f);
     }
-    close(outp[0]);
-    int st;
-    while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-    }
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    lseek(errf, 0, SEEK_SET);
-    for (ssize_t n; (n = read(errf, buf, sizeof buf)) > 0;)
-        r.err.append(buf, (size_t)n);
-    close(errf);
+    if (r.status < 0 && r.err.empty())
+        r.err = std::string(tool) + " did not end normally";
     while (!r.err.empty() && r.err.back() == '\n')
         r.err.pop_back();
     return r;
@@ -508,13 +519,13 @@ void note(const std::string &dos, bool dir, int attr)
     Entry e;
     e.dir = dir;
     e.attr = attr;
-    if (lstat(host_of(dos).c_str(), &st) == 0) {
-        e.size = (unsigned long long)st.st_size;
-        e.ino = st.st_ino;
-        e.mtime = st.st_mtim;
-        e.ctime = st.st_ctim;
-        e.mode = st.st_mode;
-    }
+    if (lstat(host_of(dos).c_str(), &st) != 0)
+        refuse(2, "its file " + dos + " was copied out, but its copy cannot be looked at: " + errtext(errno));
+    e.size = (unsigned long long)st.st_size;
+    e.ino = st.st_ino;
+    e.mtime = st.st_mtim;
+    e.ctime = st.st_ctim;
+    e.mode = st.st_mode;
     snap[dos] = e;
 }
 
@@ -840,9 +851,20 @@ void scan(const std::string &dos, Change &c)
         return;
     }
     std::vector<std::string> names;
-    while (dirent *e = readdir(d))
+    for (;;) {
+        errno = 0;
+        dirent *e = readdir(d);
+        if (!e)
+            break;
         if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
             names.push_back(e->d_name);
+    }
+    // A listing cut short would leave out what the run made.
+    if (errno != 0) {
+        c.bad = "drive C's directory " + hp + " cannot be read to its end: " + errtext(errno);
+        closedir(d);
+        return;
+    }
     closedir(d);
     std::sort(names.begin(), names.end());
     for (const std::string &n : names) {
@@ -912,17 +934,34 @@ void scan(const std::string &dos, Change &c)
     }
 }
 
+// Whether the entry is gone: only "no such file" says so; any other
+// failure to look stops the write-back.
+bool gone(const std::string &dos, Change &c)
+{
+    struct stat st;
+    if (lstat(host_of(dos).c_str(), &st) == 0)
+        return false;
+    if (errno == ENOENT)
+        return true;
+    c.bad = host_of(dos) + ": " + errtext(errno);
+    return false;
+}
+
 void removed(Change &c)
 {
     for (const auto &kv : snap) {
-        struct stat st;
-        if (lstat(host_of(kv.first).c_str(), &st) == 0)
+        if (!gone(kv.first, c)) {
+            if (!c.bad.empty())
+                return;
             continue;
+        }
         // Below a directory that went, it goes with it.
         size_t slash = kv.first.rfind('/');
         std::string parent = kv.first.substr(0, slash);
-        if (!parent.empty() && lstat(host_of(parent).c_str(), &st) != 0)
+        if (!parent.empty() && (gone(parent, c) || !c.bad.empty()))
             continue;
+        if (!c.bad.empty())
+            return;
         if (kv.second.dir) {
             c.del_dirs.push_back(kv.first);
         } else {
