@@ -20,6 +20,7 @@ import hashlib
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -61,11 +62,14 @@ def one_run(tag, img0, start, wants, inject):
     prefix = [STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + inject.split(":")[0],
               "-e", "inject=" + inject]
     out = []
+    p = subprocess.Popen(prefix + [LOMSAP, "--drive-c", img] + il.KUR, cwd=start, env=env,
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL, start_new_session=True)
     try:
-        subprocess.run(prefix + [LOMSAP, "--drive-c", img] + il.KUR, cwd=start, env=env,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        p.wait(timeout=60)
     except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        p.wait()
         figures["hangs"] += 1
         return [tag + ": hangs"]
     if digest(img) == digest(img0):
