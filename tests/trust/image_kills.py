@@ -11,8 +11,9 @@ clean: an image changed in part is a failure. The next run without a fault
 then installs, removes the killed run's working copy beside the image and
 its private directory, and leaves fsck.fat -n clean.
 
-usage: image_kills.py PATH-OF-LOMSAP SOURCE-DIR [REGEX]
-(REGEX: only the faults it finds in "call:signal=KILL:when=k")
+usage: image_kills.py PATH-OF-LOMSAP SOURCE-DIR [--eio] [REGEX]
+(--eio: the EIO runs too, which double its time; REGEX: only the faults it
+finds in "call:signal=KILL:when=k")
 """
 import collections
 import concurrent.futures
@@ -32,6 +33,8 @@ import drivelib  # noqa: E402
 import imagelib as il  # noqa: E402
 
 LOMSAP = os.path.abspath(sys.argv[1])
+EIO = "--eio" in sys.argv[3:]
+PICK = [a for a in sys.argv[3:] if a != "--eio"]
 STRACE = drivelib.strace_or_fail()
 WORK = tempfile.mkdtemp(prefix="lomsap-imgkill-")
 figures = collections.Counter()
@@ -78,7 +81,9 @@ def one_run(tag, img0, start, wants, inject):
         got = il.tree(vol)
         why = il.fsck(vol)
         missing = [k for k in want if k not in got]
-        if not why and all(got[k] == want.get(k) for k in got) and all(k.startswith("NET/") for k in missing):
+        if got == want and not why:
+            figures["installed"] += 1
+        elif not why and all(got[k] == want.get(k) for k in got) and all(k.startswith("NET/") for k in missing):
             # The run's look at a file of net\ failed while it listed net\,
             # so it copied fewer files and told it as no failure: a fault of
             # the install's listing, the same on a directory. The image holds
@@ -88,9 +93,12 @@ def one_run(tag, img0, start, wants, inject):
             figures["changed in part"] += 1
             diff = sorted(k for k in set(got) | set(want) if got.get(k) != want.get(k))
             out.append(tag + ": the image changed in part" + (": " + why if why else " (%s)" % ", ".join(diff)))
-        else:
-            figures["installed"] += 1
-    # The next run, without a fault, installs and clears what was left.
+    # The next run, without a fault, installs and clears what was left
+    # (where the run left nothing and changed nothing, that is the run
+    # without a fault again: left out).
+    if digest(img) == digest(img0) and not il.beside(img) and not os.listdir(os.path.join(d, "tmp")):
+        shutil.rmtree(d, ignore_errors=True)
+        return out
     r = subprocess.run([LOMSAP, "--drive-c", img] + il.KUR, cwd=start, env=env,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.PIPE, timeout=60)
@@ -141,9 +149,10 @@ def main():
     for call, n in sorted(most.items()):
         for k in range(1, n + 1):
             jobs.append("%s:signal=KILL:when=%d" % (call, k))
-            jobs.append("%s:error=EIO:when=%d" % (call, k))
-    if len(sys.argv) > 3:
-        jobs = [j for j in jobs if re.search(sys.argv[3], j)]
+            if EIO:
+                jobs.append("%s:error=EIO:when=%d" % (call, k))
+    if PICK:
+        jobs = [j for j in jobs if re.search(PICK[0], j)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, (os.cpu_count() or 2) - 1)) as pool:
         for res in pool.map(lambda j: one_run(j, img0, start, wants, j), jobs):
             failures.extend(res)
