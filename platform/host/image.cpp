@@ -1102,8 +1102,8 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
                   "take only this one: give it one name (cp it) first");
     pid_t who = 0;
     if (locked_by_other(&who))
-        refuse(2, "it is in use by another program (process " + std::to_string(who) +
-                  ", a running emulator such as qemu): end it first, or work on a copy");
+        refuse(2, "it is in use by another program (" + (who > 0 ? "process " + std::to_string(who) + ", " : std::string()) +
+                  "a running emulator such as qemu holds a lock on it): end it first, or work on a copy");
     if (!dry) {
         if (access(image_dir.c_str(), W_OK) != 0)
             refuse(2, "its directory " + image_dir + " cannot be written (" + errtext(errno) +
