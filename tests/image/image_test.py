@@ -8,7 +8,8 @@
   the image's owner, mode and holes, leaves fsck.fat -n clean and nothing
   beside the image; a second run finds everything in place.
 - Bad images: a clear message and status 2 (4: in use by another run),
-  the image byte for byte as it was.
+  the image byte for byte as it was; also one that a real qemu holds open,
+  where qemu is installed.
 - Runs that end without their changes (a failed step, a dry run, key input
   that runs out, a disk too full): the image as it was.
 - The screen run: Enter on KUR, then Esc, installs.
@@ -19,9 +20,11 @@ import fcntl
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import imagelib as il  # noqa: E402
@@ -182,7 +185,7 @@ def ofd_locked(path):
     image it has open."""
     floppy(path, 12, 1440)
     fd = os.open(path, os.O_RDWR)
-    fcntl.fcntl(fd, getattr(fcntl, "F_OFD_SETLK", 37), __import__("struct").pack("hhqqi4x", fcntl.F_RDLCK, 0, 100, 1, 0))
+    fcntl.fcntl(fd, getattr(fcntl, "F_OFD_SETLK", 37), struct.pack("hhqqi4x", fcntl.F_RDLCK, 0, 100, 1, 0))
     return fd
 
 
@@ -244,6 +247,39 @@ def bad_images():
         fail("--partition on a directory", "status %d: %s" % (r.returncode, r.stderr))
 
 
+def running_qemu():
+    """A real qemu (stopped at its first instruction) with the image open."""
+    qemu = shutil.which("qemu-system-i386")
+    if not qemu:
+        return
+    work = os.path.join(WORK, "qemu")
+    os.makedirs(work)
+    img = os.path.join(work, "pc.img")
+    floppy(img, 12, 1440)
+    before = digest(img)
+    q = subprocess.Popen([qemu, "-drive", "file=%s,format=raw" % img, "-S", "-display", "none",
+                          "-monitor", "none", "-serial", "none", "-nodefaults"],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # Until qemu has the image open and locked.
+        fd = os.open(img, os.O_RDONLY)
+        want = struct.pack("hhqqi4x", fcntl.F_WRLCK, 0, 0, 0, 0)
+        for _ in range(100):
+            got = fcntl.fcntl(fd, getattr(fcntl, "F_OFD_GETLK", 36), want)
+            if struct.unpack("hhqqi4x", got)[0] != fcntl.F_UNLCK:
+                break
+            time.sleep(0.05)
+        os.close(fd)
+        r = il.lomsap(LOMSAP, img, il.start_dir(work), *il.KUR)
+        if r.returncode != 2 or b"in use by another program" not in r.stderr:
+            fail("a running qemu", "status %d: %s" % (r.returncode, r.stderr))
+        elif digest(img) != before:
+            fail("a running qemu", "the image changed")
+    finally:
+        q.kill()
+        q.wait()
+
+
 def screen_runs():
     for case, keys, status, installed in (("Enter on KUR, then Esc", b"\r\x1b", 0, True),
                                           ("key input that runs out", b"\r", 3, False)):
@@ -270,6 +306,7 @@ def main():
     os.environ["PATH"] += ":/usr/sbin:/sbin"
     good_images()
     bad_images()
+    running_qemu()
     screen_runs()
     shutil.rmtree(WORK, ignore_errors=True)
     n = len(GOOD)
