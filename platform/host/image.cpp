@@ -643,9 +643,10 @@ void make_private()
     std::atexit(cleanup);
     // The configuration of mtools for the run: the system's, and over it
     // what this program relies on. No long names are made (DOS cannot use
-    // them) and short names are not shown in lower case.
+    // them), and listings keep the columns that are read back: short names
+    // in upper case, name and extension apart.
     FILE *f = std::fopen((priv + "/mtoolsrc").c_str(), "w");
-    bool ok = f && std::fputs("MTOOLS_SKIP_CHECK=1\nMTOOLS_NO_VFAT=1\nMTOOLS_LOWER_CASE=0\n", f) >= 0;
+    bool ok = f && std::fputs("MTOOLS_SKIP_CHECK=1\nMTOOLS_NO_VFAT=1\nMTOOLS_LOWER_CASE=0\nMTOOLS_DOTTED_DIR=0\n", f) >= 0;
     if (f && std::fclose(f) != 0)
         ok = false;
     if (!ok || mkdir((priv + "/home").c_str(), 0700) != 0 || mkdir(cdir.c_str(), 0755) != 0)
