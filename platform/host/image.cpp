@@ -1113,6 +1113,12 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
         if (fstatvfs(image_fd, &sv) == 0 && (sv.f_flag & ST_RDONLY))
             refuse(2, "it is on a read-only file system: nothing can be written into it");
     }
+    // The tools, before anything is done: mtools for the files, fsck.fat
+    // for the check of a changed image.
+    for (const char *t : {"mdir", "mattrib", "mcopy", "mmd", "mdel", "mdeltree", "fsck.fat"})
+        if (find_tool(t).empty() && !(dry && !std::strcmp(t, "fsck.fat")))
+            refuse(2, std::string(t) + " is not installed: lomsap reads and writes a disk image with mtools and "
+                      "checks it with fsck.fat (apt-get install mtools dosfstools)");
     find_volume(partition);
     if (!dry)
         remove_stale();
