@@ -834,6 +834,7 @@ struct Change {
     std::map<std::string, std::vector<std::string>> put;      // by directory: the files to copy in
     std::map<std::string, int> attr;                          // files whose attributes to set
     long long clusters = 0;                                   // clusters needed, less those freed
+    std::vector<std::pair<std::string, long long>> grow;      // what takes more clusters, and how many
     std::string bad;                                          // why it cannot be written
     bool any() const { return !del_files.empty() || !del_dirs.empty() || !new_dirs.empty() || !put.empty() || !attr.empty(); }
 };
@@ -890,6 +891,7 @@ void scan(const std::string &dos, Change &c)
                 }
                 c.new_dirs.push_back(p);
                 c.clusters += 1;
+                c.grow.push_back({p, 1});
             }
             scan(p, c);
             continue;
@@ -915,7 +917,10 @@ void scan(const std::string &dos, Change &c)
                            e.mtime.tv_sec != st.st_mtim.tv_sec || e.mtime.tv_nsec != st.st_mtim.tv_nsec;
             if (content) {
                 c.put[dos].push_back(p);
-                c.clusters += clusters_of((unsigned long long)st.st_size) - clusters_of(e.size);
+                long long more = clusters_of((unsigned long long)st.st_size) - clusters_of(e.size);
+                c.clusters += more;
+                if (more > 0)
+                    c.grow.push_back({p, more});
                 a |= 0x20;
                 if (a != 0x20)
                     c.attr[p] = a;
@@ -930,6 +935,7 @@ void scan(const std::string &dos, Change &c)
         }
         c.put[dos].push_back(p);
         c.clusters += clusters_of((unsigned long long)st.st_size);
+        c.grow.push_back({p, clusters_of((unsigned long long)st.st_size)});
         if (ro)
             c.attr[p] = 0x21;
     }
@@ -1152,8 +1158,36 @@ int image_close(bool commit, const char *why_not)
             why = c.bad;
         if (ok && c.any()) {
             if (c.clusters > 0 && (unsigned long long)c.clusters * cluster_bytes > free_bytes) {
-                why = "the changes need " + std::to_string((unsigned long long)c.clusters * cluster_bytes) +
-                      " bytes more than the " + std::to_string(free_bytes) + " bytes free in it";
+                // What does not fit, in the order the install made it (C:\NET
+                // first), after what the changes free.
+                long long grown = 0, room = (long long)(free_bytes / cluster_bytes);
+                for (const auto &g : c.grow)
+                    grown += g.second;
+                room += grown - c.clusters;
+                std::vector<std::pair<std::string, long long>> order;
+                for (const auto &g : c.grow)
+                    if (g.first.compare(0, 5, "/NET/") == 0 || g.first == "/NET")
+                        order.push_back(g);
+                for (const auto &g : c.grow)
+                    if (!(g.first.compare(0, 5, "/NET/") == 0 || g.first == "/NET"))
+                        order.push_back(g);
+                std::string names;
+                int n = 0;
+                for (const auto &g : order) {
+                    room -= g.second;
+                    if (room >= 0)
+                        continue;
+                    if (n++ < 8) {
+                        std::string d = "C:" + g.first;
+                        std::replace(d.begin(), d.end(), '/', '\\');
+                        names += (names.empty() ? "" : ", ") + d;
+                    }
+                }
+                if (n > 8)
+                    names += " and " + std::to_string(n - 8) + " more";
+                why = "there is no room in it for " + names + " (the changes need " +
+                      std::to_string((unsigned long long)c.clusters * cluster_bytes) + " bytes more, " +
+                      std::to_string(free_bytes) + " bytes are free)";
                 ok = false;
             }
             ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);

@@ -234,7 +234,8 @@ def bad_images():
          ["nothing was written into it"]),
         ("a read-only CONFIG.SYS (a step fails)", read_only_config, [], 1,
          ["nothing was written into it"]),
-        ("a full disk", full, [], 1, ["nothing was written into it", "bytes free"]),
+        ("a full disk", full, [], 1, ["nothing was written into it", "there is no room in it for ",
+                                      "C:\\NET\\DELAY.EXE", "bytes are free"]),
         ("a dry run", lambda p: with_user(floppy(p, 12, 1440)), ["--dry-run"], 0, []),
     ]
     for case, make, args, status, words in cases:
