@@ -536,7 +536,8 @@ void copy_out(int fd)
 {
     std::string why;
     std::map<std::string, std::vector<Listed>> ls;
-    // The root and NET at once (a drive without NET: the root alone).
+    // The root and NET at once (a drive without NET: the root alone; a
+    // listing that fails gives no free space either).
     if (!list_dirs(fd, {"", "/NET"}, ls, why)) {
         ls.clear();
         if (!list_dirs(fd, {""}, ls, why))
@@ -571,11 +572,25 @@ void copy_out(int fd)
         for (const Listed &e : kv.second)
             if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
                 refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
+    // NET's files come out with the root's, in one start of mtools, and are
+    // moved into NET on this side, where no name of the root is one of them.
+    std::map<std::string, bool> taken;
+    for (const Listed &e : ls[""])
+        taken[e.name] = true;
+    bool together = ls.count("/NET") != 0;
+    for (const Listed &e : ls["/NET"])
+        together &= e.dir || !taken.count(e.name);
     for (const auto &kv : ls) {
+        if (together && kv.first == "/NET")
+            continue;
         std::vector<std::string> files;
         for (const Listed &e : kv.second)
             if (!e.dir)
                 files.push_back("::" + kv.first + "/" + e.name);
+        if (together && kv.first.empty())
+            for (const Listed &e : ls["/NET"])
+                if (!e.dir)
+                    files.push_back("::/NET/" + e.name);
         for (size_t i = 0; i < files.size(); i += 200) {
             std::vector<std::string> args = {"-m", "-n"};
             args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
@@ -584,6 +599,10 @@ void copy_out(int fd)
                 refuse(2, "its files in " + (kv.first.empty() ? std::string("\\") : kv.first) + " cannot be read: " + why);
         }
     }
+    if (together)
+        for (const Listed &e : ls["/NET"])
+            if (!e.dir && rename(host_of("/" + e.name).c_str(), host_of("/NET/" + e.name).c_str()) != 0)
+                refuse(2, "cannot move its file \\NET\\" + e.name + " into place in " + priv + ": " + errtext(errno));
     for (const auto &kv : ls)
         for (const Listed &e : kv.second) {
             std::string d = kv.first + "/" + e.name;
@@ -1002,12 +1021,33 @@ bool apply(int wfd, const Change &c, std::string &why)
         if (!mtool("mdeltree", a, wfd, &why))
             return false;
     }
-    for (const std::string &p : c.new_dirs)
-        if (!mtool("mmd", {"::" + p}, wfd, &why))
-            return false;
+    // A directory the run made goes in whole, with all it holds, in the
+    // copy into its parent (mcopy -s): one start of mtools for C:\ and a new
+    // C:\NET together. Everything below it is new too.
+    auto below = [](const std::string &p, const std::string &d) {
+        return p.size() > d.size() && !p.compare(0, d.size(), d) && p[d.size()] == '/';
+    };
+    std::map<std::string, std::vector<std::string>> put;
+    std::vector<std::string> tops;
+    for (const std::string &d : c.new_dirs) {
+        bool inner = false;
+        for (const std::string &t : tops)
+            inner |= below(d, t);
+        if (!inner) {
+            tops.push_back(d);
+            put[d.substr(0, d.rfind('/'))].push_back(d);
+        }
+    }
     for (const auto &kv : c.put) {
+        bool inner = false;
+        for (const std::string &t : tops)
+            inner |= kv.first == t || below(kv.first, t);
+        if (!inner)
+            put[kv.first].insert(put[kv.first].end(), kv.second.begin(), kv.second.end());
+    }
+    for (const auto &kv : put) {
         for (size_t i = 0; i < kv.second.size(); i += 200) {
-            a = {"-o", "-m"};
+            a = {"-s", "-o", "-m"};
             for (size_t k = i; k < std::min(kv.second.size(), i + 200); k++)
                 a.push_back(host_of(kv.second[k]));
             a.push_back("::" + kv.first + "/");

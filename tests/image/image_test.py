@@ -281,6 +281,33 @@ def running_qemu():
         q.wait()
 
 
+def over_a_client():
+    """An install over a client in C:\\NET whose NET.EXE has a namesake in
+    C:\\, and a read-only, hidden file in C:\\NET that the install leaves."""
+    case = "over a client, with C:\\NET.EXE beside C:\\NET"
+    work = os.path.join(WORK, "over")
+    os.makedirs(work)
+    img = os.path.join(work, "pc.img")
+    vol = with_user(floppy(img, 16, 32768))
+    old = {"NET/" + n: b"old " + n.encode() for n in os.listdir(il.NET)}
+    il.put(vol, dict(old, **{"NET.EXE": b"the root's own", "NET/KEEP.TXT": b"keep"}), dirs=["NET"])
+    il.tool("mattrib", "-i", vol, "+r", "+h", "::/NET/KEEP.TXT")
+    r = il.lomsap(LOMSAP, img, il.start_dir(work), *il.KUR)
+    got = il.tree(vol)
+    if r.returncode != 0:
+        fail(case, "status %d: %s" % (r.returncode, r.stderr))
+        return
+    for n in os.listdir(il.NET):
+        if n != "SYSTEM.INI" and got.get("NET/" + n, ("", b""))[1] != open(os.path.join(il.NET, n), "rb").read():
+            fail(case, "NET/%s is not the client's" % n)
+    if got.get("NET.EXE") != ("A", b"the root's own"):
+        fail(case, "C:\\NET.EXE is now %r" % (got.get("NET.EXE"),))
+    if got.get("NET/KEEP.TXT") != ("AHR", b"keep"):
+        fail(case, "C:\\NET\\KEEP.TXT is now %r" % (got.get("NET/KEEP.TXT"),))
+    if il.fsck(vol):
+        fail(case, "fsck.fat -n: " + il.fsck(vol))
+
+
 def screen_runs():
     for case, keys, status, installed in (("Enter on KUR, then Esc", b"\r\x1b", 0, True),
                                           ("key input that runs out", b"\r", 3, False)):
@@ -308,6 +335,7 @@ def main():
     good_images()
     bad_images()
     running_qemu()
+    over_a_client()
     screen_runs()
     shutil.rmtree(WORK, ignore_errors=True)
     n = len(GOOD)
