@@ -35,6 +35,7 @@ BENCHMARKS = [
     ("key_latency.py", ["python3", "bench/key_latency.py", PROGRAM]),
     ("dos_figures.py", ["python3", "bench/dos_figures.py", BUILD]),
     ("freedos_memory.py", ["python3", "bench/freedos_memory.py", BUILD]),
+    ("image.py", ["python3", "bench/image.py", PROGRAM]),
 ]
 
 NUM = r"(-?[\d.]+)"
@@ -193,6 +194,22 @@ def rows(out):
         add("least free memory with which an install completes (FreeDOS with FreeCOM)",
             "%s bytes (%s KiB); not with %s" % m, "as small as the interpreter allows", "",
             "freedos_memory.py")
+
+    im = out.get("image.py", "")
+    for what in ("32 MB FAT16", "2 GB FAT32"):
+        f = find(im, "^" + what + r": --install into the image " + NUM + r" s, mtools round trip by hand " +
+                 NUM + r" s: " + NUM + r"x \(goal <= 1.0x\); on a directory " + NUM + r" s: " + NUM + "x")
+        figure = "`--install` of 20 files (700 KB) into a %s image against the mtools round trip by hand" % what
+        if not f:
+            missing(figure, "<= 1.0 x", "image.py")
+            continue
+        add(figure, "%s x (%s s, by hand %s s; on a directory %s s: %s x)" % (f[2], f[0], f[1], f[3], f[4]),
+            "<= 1.0 x", met(f[2], 1.0), "image.py")
+    sizes = re.findall(r"^on ([^:]+):\s+(\d+) MB image .*?--install " + NUM + " s", im, re.M)
+    for fs in sorted(set(s[0] for s in sizes)):
+        add("`--install` into a 32 MB to 2 GB image on %s" % fs,
+            " / ".join(t for f, _, t in sizes if f == fs) + " s", "nothing that grows with the image "
+            "where blocks are shared", "", "image.py")
     return r
 
 

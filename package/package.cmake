@@ -46,4 +46,7 @@ if(LOMSAP_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6, libncursesw6, libtinfo6")
 endif()
+# Drive C as a disk image is read and written with mtools and checked with
+# fsck.fat; a directory drive needs neither.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "mtools, dosfstools")
 include(CPack)

@@ -16,6 +16,9 @@
 namespace host {
 
 extern std::filesystem::path drive_c;    // host directory that is C:\ (empty: none)
+// Drive C as the program names it to the user: that directory, or the disk
+// image whose private copy it is.
+extern std::string drive_c_shown;
 // Maps drive C (empty: none) and forgets every directory read so far.
 void set_drive_c(const std::filesystem::path &dir);
 

@@ -7,6 +7,7 @@
 // lies on it).
 #include "drive.h"
 #include "dryrun.h"
+#include "image.h"
 #include "../backend.h"
 
 #include <cerrno>
@@ -130,6 +131,8 @@ unsigned long host::space_of(const struct statvfs &st, bool root, unsigned long 
 // back for it.
 unsigned long disk_bos(const char *, unsigned long *blok)
 {
+    if (host::image_mode())          // the image's volume, not the private copy's disk
+        return host::image_free(blok);
     struct statvfs st;
     if (host::drive_c.empty() || statvfs(host::drive_c.c_str(), &st) != 0) {
         *blok = 0;

@@ -1,7 +1,9 @@
 // The host program's command line: drive C's directory, the screen dump's
 // file, help and version.
 #include "options.h"
+#include "image.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -47,7 +49,7 @@ namespace host {
     "  /KLASOR:\\\\SUNUCU\\ORTAK (LOMSAP /? shows the switches).\n"
 
 const char usage_text[] =
-    "usage: lomsap --drive-c DIR [--screen-dump FILE]\n"
+    "usage: lomsap --drive-c DIR|IMAGE [--partition N] [--screen-dump FILE]\n"
     "       lomsap --help | --version\n"
     "\n"
     "Runs the network setup on a host directory that stands for drive C.\n"
@@ -55,6 +57,13 @@ const char usage_text[] =
     "are copied from its net subdirectory.\n"
     "\n"
     "  --drive-c DIR       the directory that is drive C (required)\n"
+    "  --drive-c IMAGE     or a disk image file that is drive C: a floppy or a\n"
+    "                      hard disk with a partition table (the first FAT\n"
+    "                      partition), read and written with mtools; it is\n"
+    "                      changed as one unit when lomsap ends (Esc, or the\n"
+    "                      end of a run without the screen whose steps all did\n"
+    "                      their work), else it stays as it was\n"
+    "  --partition N       the image's partition N (1-4), not the first FAT one\n"
     "  --screen-dump FILE  when keys come from a file or pipe and run out,\n"
     "                      write the screen to FILE before ending (status 3)\n"
     "  --help              show this text\n"
@@ -133,6 +142,7 @@ static bool take_setting(int argc, char **argv, int &i, Options &o, bool &missin
 Options parse_options(int argc, char **argv)
 {
     Options o;
+    std::string partition;
     bool want_help = false, want_version = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -147,6 +157,7 @@ Options parse_options(int argc, char **argv)
             o.dry_run = true;
         } else if (take_value(argc, argv, i, "--drive-c", o.drive_c, missing) ||
                    take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing) ||
+                   take_value(argc, argv, i, "--partition", partition, missing) ||
                    take_setting(argc, argv, i, o, missing)) {
             if (missing) {
                 o.action = Options::fail;
@@ -181,6 +192,26 @@ Options parse_options(int argc, char **argv)
     if (o.drive_c.empty()) {
         o.action = Options::fail;
         o.error = "--drive-c DIR is required: lomsap works only on a directory named for drive C";
+        return o;
+    }
+    if (!partition.empty()) {
+        char *end = nullptr;
+        long n = std::strtol(partition.c_str(), &end, 10);
+        if (*end || n < 1 || n > 4) {
+            o.action = Options::fail;
+            o.error = "--partition N: a number from 1 to 4: " + partition;
+            return o;
+        }
+        o.partition = (int)n;
+    }
+    // A file is a disk image (image.cpp opens it, and gives the directory).
+    if (is_image_path(o.drive_c)) {
+        o.image = o.drive_c;
+        return o;
+    }
+    if (o.partition) {
+        o.action = Options::fail;
+        o.error = "--partition needs a disk image as drive C: " + o.drive_c + " is a directory";
         return o;
     }
     std::error_code ec;

@@ -11,6 +11,8 @@ namespace host {
 struct Options {
     enum Action { run, help, version, fail } action = run;
     std::string drive_c;       // absolute, existing directory (run)
+    std::string image;         // drive C is this disk image file (run; empty: a directory)
+    int partition = 0;         // its partition (--partition N; 0: the first FAT one)
     std::string screen_dump;   // file for the screen dump, empty: none
     std::string error;         // what is wrong (fail)
 

@@ -2,6 +2,7 @@
 // the terminal taken and given back.
 #include "drive.h"
 #include "files.h"
+#include "image.h"
 #include "keys.h"
 #include "screen.h"
 #include "options.h"
@@ -86,7 +87,7 @@ void tell_not_dos(const char *holds)
 {
     if (not_dos)
         std::fprintf(stderr, "lomsap: warning: drive C (%s) %s no CONFIG.SYS, AUTOEXEC.BAT or DOS "
-                     "system file: is it a DOS disk, and is it mounted?\n", host::drive_c.c_str(), holds);
+                     "system file: is it a DOS disk, and is it mounted?\n", host::drive_c_shown.c_str(), holds);
 }
 }
 
@@ -139,6 +140,8 @@ void tell_empty_source()
     }
     tell_empty_source();
     std::fputs("key input ended\n", stderr);
+    if (image_mode())
+        image_close(false, "the key input ended before Esc");
     std::exit(3);
 }
 } // namespace host
@@ -169,9 +172,12 @@ void platform_start(int argc, char **argv)
     case host::Options::run:
         break;
     }
-    host::set_drive_c(o.drive_c);
+    // A disk image is copied to a private directory that is drive C for
+    // the run (image.cpp); the image itself is locked there.
+    // o.drive_c stays the image's name, for what the program says of it.
+    host::set_drive_c(o.image.empty() ? o.drive_c : host::image_open(o.image, o.partition, o.dry_run));
     screen_dump_file = o.screen_dump;
-    if (!lock_drive(o.drive_c)) {
+    if (o.image.empty() && !lock_drive(o.drive_c)) {
         std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());
         std::exit(4);
     }
@@ -180,7 +186,10 @@ void platform_start(int argc, char **argv)
     // file.
     std::signal(SIGXFSZ, SIG_IGN);
     std::signal(SIGPIPE, SIG_IGN);
-    not_dos = !looks_like_dos(o.drive_c);
+    // What the program calls drive C in what it says: the directory, or
+    // the image file (not its private copy).
+    host::drive_c_shown = o.drive_c;
+    not_dos = !looks_like_dos(host::drive_c.string());
     if (o.unattended()) {
         tell_not_dos("holds");
         host::unattended_start(o);
@@ -197,9 +206,24 @@ void platform_start(int argc, char **argv)
     }
 }
 
+// The install's report (install/adim.h): whether a step could not do its
+// work. Weak, as the platform library is linked without the core in places.
+int adim_hatali() __attribute__((weak));
+
 int platform_stop()
 {
     disk_flush();
+    if (host::image_mode()) {
+        if (host::key_source == host::KeySource::terminal) {
+            host::term_stop();
+            tell_not_dos("held");
+        }
+        host::tell_empty_source();
+        // An image takes the run's changes only when every step did its
+        // work; a run without the screen that failed leaves it as it was.
+        bool whole = host::key_source != host::KeySource::script || !adim_hatali || !adim_hatali();
+        return host::image_close(whole);
+    }
     if (host::key_source == host::KeySource::terminal) {
         host::term_stop();
         tell_not_dos("held");

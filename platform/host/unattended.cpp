@@ -40,7 +40,7 @@ void header()
 {
     if (header_shown)
         return;
-    std::printf("drive C: %s\n", host::drive_c.c_str());
+    std::printf("drive C: %s\n", host::drive_c_shown.c_str());
     if (dry)
         std::puts("Dry run: nothing is changed. The install would do this:");
     header_shown = true;

@@ -7,13 +7,16 @@ record and boot sector, as in the power-cut test; the kernel and the
 command interpreter of the --image floppy, FreeCOM or, with --interp
 svarcom, SvarCOM) with a user's CONFIG.SYS, which loads a driver of the
 user's (NULDRV.SYS, which writes its DEVICE= line to qemu's debug console),
-and a user's AUTOEXEC.BAT. The template is installed onto it in three ways:
+and a user's AUTOEXEC.BAT. The template is installed onto it in four ways:
   kur     LOMSAP /KUR ... inside DOS (from B:\\RUN.BAT, which the
           user's AUTOEXEC.BAT hands over to when the floppy in B: has one)
   screen  LOMSAP < KEYS.IN the same way, the keys Enter on KUR, then Esc
   linux   the Linux build, lomsap --drive-c DIR --install ..., on drive C's
           files copied out with mtools; the files it changed or made are
           copied back with mcopy
+  image   the Linux build into the image file itself, lomsap --drive-c
+          c.img --install ...; its drive C must then hold what the kur
+          way's does (each file's content, and the attributes)
 Then the installed disk is booted as it is, with a blank floppy in B:. The
 user's AUTOEXEC.BAT ends with the test's own lines, the user running the
 network: ECHO ON, CALL C:\\TCP.BAT, then C:\\DOS\\LINES.BAT (each line of
@@ -55,7 +58,7 @@ import fddisk  # noqa: E402  (disks, floppies, tools)
 import fdqemu  # noqa: E402
 import dostest  # noqa: E402
 
-WAYS = ("kur", "screen", "linux")
+WAYS = ("kur", "screen", "linux", "image")
 COMMANDS = {"kur": "LOMSAP %s" % " ".join(dostest.KUR), "screen": "LOMSAP < KEYS.IN"}
 
 # What a boot's screen must not hold: the interpreter's word for a line it
@@ -168,6 +171,41 @@ def install_from_linux(work, host, net, img):
         else:
             dostest.mtools("mcopy", "-o", "-i", part, os.path.join(c, real[name]), dos)
     return None
+
+
+def install_into_image(work, host, net, img):
+    """The Linux build's install into the image file itself. Returns None or
+    what went wrong."""
+    start = os.path.join(work, "start")
+    shutil.rmtree(start, ignore_errors=True)
+    shutil.copytree(net, os.path.join(start, "net"))
+    p = subprocess.run([host, "--drive-c", img] + dostest.HOST_KUR, cwd=start,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    with open(os.path.join(work, "install.log"), "wb") as f:
+        f.write(p.stdout)
+    if p.returncode != 0:
+        return "the install ended with status %d:\n%s" % (
+            p.returncode, p.stdout.decode(errors="replace"))
+    why = fddisk.fsck_problems(img, work, "the installed disk")
+    return "; ".join(why) or None
+
+
+def drive_c(img):
+    """{path: (attributes, bytes or None)} of the disk's partition, as DOS
+    sees it (mattrib's letters, each file's content)."""
+    part = img + dostest.HD_PART
+    out = {}
+    listing = dostest.mtools("mattrib", "-/", "-i", part, "::/").decode("latin-1")
+    dirs = {l[3:].rstrip("/").upper() for l in dostest.mtools(
+        "mdir", "-/", "-a", "-b", "-i", part, "::/").decode("latin-1").splitlines() if l.endswith("/")}
+    for line in listing.splitlines():
+        at = line.find("::/")
+        if at < 0 or line[at:] == "::/":
+            continue
+        path = line[at + 3:].upper()
+        data = None if path in dirs else fddisk.mtype(part, "::/" + path)
+        out[path] = ("".join(sorted(c for c in line[:at] if c in "RHSA")), data)
+    return out
 
 
 def lines_bat(tcp):
@@ -311,6 +349,9 @@ def one_way(work, d, args, way):
     if way == "linux":
         wrong = install_from_linux(work, args.host, args.net, img)
         install = [wrong] if wrong else []
+    elif way == "image":
+        wrong = install_into_image(work, args.host, args.net, img)
+        install = [wrong] if wrong else []
     else:
         end, marks, text = qemu(work, "install", d["blank"], d["setup-" + way], img, "c", 180)
         install = []
@@ -370,7 +411,7 @@ def main():
     ways = args.way or list(WAYS)
     d = {"blank": blank_floppy(work), "user": user_disk(work, args.image, args.interp, tools)}
     for w in ways:
-        if w != "linux":
+        if w in COMMANDS:
             d["setup-" + w] = setup_floppy(work, args.com, args.net, w)
     pool = concurrent.futures.ThreadPoolExecutor(len(ways))
     jobs = {w: pool.submit(one_way, os.path.join(work, w), d, args, w) for w in ways}
@@ -387,6 +428,15 @@ def main():
         if install:
             total += args.boots
     pool.shutdown()
+    # The install into the image file gives drive C what LOMSAP.COM's own
+    # install in that PC gives.
+    if "kur" in ways and "image" in ways:
+        dos, linux = (drive_c(os.path.join(work, w, "c.img")) for w in ("kur", "image"))
+        differ = sorted(k for k in set(dos) | set(linux) if dos.get(k) != linux.get(k))
+        print("image   drive C as LOMSAP /KUR leaves it: %s" % (
+            "yes" if not differ else "no, it differs in " + ", ".join(differ)), flush=True)
+        problems += ["image: drive C differs from the kur way's in %s (kur %r, image %r)" % (
+            k, dos.get(k, ("-", b""))[0], linux.get(k, ("-", b""))[0]) for k in differ]
     print("boots after an install with the template: %d, ran to the end without an "
           "error: %d (%.0f s)" % (total, good, time.time() - t0))
     if problems:

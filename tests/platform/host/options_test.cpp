@@ -57,7 +57,12 @@ TEST_F(Options, ActionsAndErrors)
         {{"--drive-c="}, host::Options::fail, "option --drive-c needs a value"},
         {{"--drive-c", c, "--screen-dump"}, host::Options::fail, "option --screen-dump needs a value"},
         {{"--drive-c", none}, host::Options::fail, "drive C directory not found: " + none},
-        {{"--drive-c", plain}, host::Options::fail, "drive C is not a directory"},
+        // A file is a disk image: image.cpp opens it when the program starts.
+        {{"--drive-c", plain}, host::Options::run, ""},
+        {{"--drive-c", plain, "--partition", "2"}, host::Options::run, ""},
+        {{"--drive-c", plain, "--partition", "5"}, host::Options::fail, "a number from 1 to 4: 5"},
+        {{"--drive-c", plain, "--partition=x"}, host::Options::fail, "a number from 1 to 4: x"},
+        {{"--drive-c", c, "--partition", "1"}, host::Options::fail, "--partition needs a disk image"},
         {{"--drive-c", plain + "/c"}, host::Options::fail, "drive C is not a directory: " + plain + "/c"},
         {{"--drive-c", c, "--bogus"}, host::Options::fail, "unknown option: --bogus"},
         {{"--drive-cx", c}, host::Options::fail, "unknown option: --drive-cx"},
@@ -72,6 +77,8 @@ TEST_F(Options, ActionsAndErrors)
         EXPECT_EQ(k.action, o.action) << line;
         if (k.action == host::Options::fail)
             EXPECT_NE(std::string::npos, o.error.find(k.error)) << line << "-> " << o.error;
+        if (k.action == host::Options::run)
+            EXPECT_EQ(k.args[1] == plain ? plain : "", o.image) << line;
     }
 }
 

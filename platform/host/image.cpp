@@ -1,0 +1,1287 @@
+// Drive C as a disk image file, through mtools (see image.h).
+//
+// Only the boot sector's parameter block and the master boot record's
+// partition table are read here, to find where the FAT volume starts and
+// that it is one; every directory and file of the volume is read and
+// written by mtools, started with an argument vector (never a shell), with
+// the image handed to it as an open file (/dev/fd/3) so that no path of
+// the user's reaches its command line.
+#include "image.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <linux/fs.h>
+#include <map>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---- The run's state ----
+
+bool active;                  // drive C is an image
+bool dry;                     // a dry run: nothing is written back
+std::string image_path;       // the image, its links followed
+std::string image_dir, image_base;
+int image_fd = -1;            // the image, open and locked for the run
+struct stat image_st;
+unsigned long long vol_off;   // where the FAT volume starts, in bytes
+unsigned long long vol_len;   // its length in bytes
+unsigned long cluster_bytes;
+unsigned long long free_bytes;
+std::string priv;             // the private directory
+std::string cdir;             // drive C in it
+std::string work_path;        // the working copy beside the image (empty: none)
+
+// One entry of what was copied out, by its path below drive C ("" for
+// none, "/" between components, DOS names in upper case).
+struct Entry {
+    bool dir = false;
+    int attr = 0;             // DOS attributes as mtools gave them
+    unsigned long long size = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {}, ctime = {};
+    mode_t mode = 0;
+};
+std::map<std::string, Entry> snap;
+
+[[noreturn]] void refuse(int status, const std::string &why)
+{
+    std::fprintf(stderr, "lomsap: drive C image %s: %s\n", image_path.c_str(), why.c_str());
+    // The private directory and any working copy go (image_close's cleanup).
+    if (!priv.empty()) {
+        std::error_code ec;
+        fs::remove_all(priv, ec);
+    }
+    if (!work_path.empty())
+        unlink(work_path.c_str());
+    std::exit(status);
+}
+
+std::string errtext(int e)
+{
+    return std::strerror(e);
+}
+
+// ---- Starting a tool ----
+
+// The program's full path from PATH (execve takes no search); empty: none.
+std::string find_tool(const char *name)
+{
+    const char *path = std::getenv("PATH");
+    std::string p = path && *path ? path : "/usr/local/bin:/usr/bin:/bin:/usr/sbin:/sbin";
+    // mkfs.fat and fsck.fat live in sbin, which a user's PATH may lack.
+    p += ":/usr/sbin:/sbin";
+    size_t at = 0;
+    while (at <= p.size()) {
+        size_t end = p.find(':', at);
+        if (end == std::string::npos)
+            end = p.size();
+        std::string d = p.substr(at, end - at);
+        at = end + 1;
+        if (d.empty() || d[0] != '/')
+            continue;
+        std::string f = d + "/" + name;
+        if (access(f.c_str(), X_OK) == 0)
+            return f;
+    }
+    return "";
+}
+
+// The environment for mtools: the caller's, without what would bring in a
+// configuration other than the system's and ours, with the C locale for
+// output that can be read back, and without the checks of a disk's
+// geometry that refuse images not made to a floppy's or a disk's sizes.
+std::vector<std::string> tool_env()
+{
+    std::vector<std::string> env;
+    for (char **e = environ; *e; e++) {
+        const char *v = *e;
+        if (!std::strncmp(v, "MTOOLS", 6) || !std::strncmp(v, "HOME=", 5) || !std::strncmp(v, "LC_", 3) ||
+            !std::strncmp(v, "LANG=", 5) || !std::strncmp(v, "LANGUAGE=", 9))
+            continue;
+        env.push_back(v);
+    }
+    env.push_back("HOME=" + priv + "/home");
+    env.push_back("MTOOLSRC=" + priv + "/mtoolsrc");
+    env.push_back("MTOOLS_SKIP_CHECK=1");
+    env.push_back("LC_ALL=C");
+    return env;
+}
+
+struct Result {
+    int status = -1;          // the exit status; -1: not started or killed
+    std::string out, err;
+};
+
+// Runs the tool with the arguments, the file fd as its descriptor 3 (-1:
+// none), standard input from /dev/null, and standard output and error
+// kept.
+Result run(const char *tool, const std::vector<std::string> &args, int fd)
+{
+    Result r;
+    static std::map<std::string, std::string> found;
+    std::string &path = found[tool];
+    if (path.empty())
+        path = find_tool(tool);
+    if (path.empty()) {
+        r.err = std::string(tool) + " is not installed (it comes with " +
+                (std::strncmp(tool, "fsck", 4) ? "mtools" : "dosfstools") + ")";
+        return r;
+    }
+    std::vector<std::string> env = tool_env();
+    std::vector<char *> argv, envp;
+    argv.push_back(const_cast<char *>(tool));
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string &e : env)
+        envp.push_back(&e[0]);
+    envp.push_back(nullptr);
+
+    // Both outputs go to unnamed files in memory, read when the tool has
+    // ended: nothing waits on a pipe's end.
+    int outf = memfd_create("lomsap-tool-out", MFD_CLOEXEC);
+    int errf = memfd_create("lomsap-tool-err", MFD_CLOEXEC);
+    if (outf < 0 || errf < 0) {
+        r.err = "cannot start " + std::string(tool) + ": " + errtext(errno);
+        if (outf >= 0)
+            close(outf);
+        if (errf >= 0)
+            close(errf);
+        return r;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, outf, 1);
+    posix_spawn_file_actions_adddup2(&fa, errf, 2);
+    if (fd >= 0)
+        posix_spawn_file_actions_adddup2(&fa, fd, 3);
+    posix_spawnattr_t sa;
+    posix_spawnattr_init(&sa);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&sa, &none);
+    posix_spawnattr_setsigdefault(&sa, &all);
+    posix_spawnattr_setflags(&sa, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid;
+    int e = posix_spawn(&pid, path.c_str(), &fa, &sa, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&sa);
+    if (e != 0) {
+        close(outf);
+        close(errf);
+        r.err = "cannot start " + path + ": " + errtext(e);
+        return r;
+    }
+    int st = 0;
+    pid_t w;
+    while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
+    }
+    r.status = w == pid && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    // What it wrote, read whole (a short read is an error like any other).
+    char buf[65536];
+    for (int f : {outf, errf}) {
+        std::string &to = f == outf ? r.out : r.err;
+        bool ok = lseek(f, 0, SEEK_SET) == 0;
+        for (ssize_t n; ok && (n = read(f, buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                ok = false;
+            else
+                to.append(buf, (size_t)n);
+        }
+        if (!ok && f == outf)
+            r.status = -1;
+        close(f);
+    }
+    if (r.status < 0 && r.err.empty())
+        r.err = std::string(tool) + " did not end normally";
+    while (!r.err.empty() && r.err.back() == '\n')
+        r.err.pop_back();
+    return r;
+}
+
+// The mtools name of the volume on descriptor 3.
+std::string vol_arg()
+{
+    std::string a = "/dev/fd/3";
+    if (vol_off)
+        a += "@@" + std::to_string(vol_off);
+    return a;
+}
+
+// Runs an mtools command on the volume of fd; false (with the reason in
+// why) when it failed.
+bool mtool(const char *tool, std::vector<std::string> args, int fd, std::string *why, Result *res = nullptr)
+{
+    args.insert(args.begin(), {"-i", vol_arg()});
+    Result r = run(tool, args, fd);
+    if (res)
+        *res = r;
+    if (r.status == 0)
+        return true;
+    if (why)
+        *why = tool + std::string(": ") + (r.err.empty() ? "failed" : r.err);
+    return false;
+}
+
+// ---- The volume ----
+
+unsigned le16(const unsigned char *p) { return p[0] | p[1] << 8; }
+unsigned long le32(const unsigned char *p)
+{
+    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
+}
+
+bool read_at(int fd, unsigned long long at, unsigned char *buf, size_t n)
+{
+    size_t done = 0;
+    while (done < n) {
+        ssize_t got = pread(fd, buf + done, n - done, (off_t)(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += (size_t)got;
+    }
+    return true;
+}
+
+// A FAT boot sector's parameter block: true when it is one, with the
+// volume's length and cluster size.
+bool fat_bpb(const unsigned char *b, unsigned long long *len, unsigned long *cluster)
+{
+    if (b[0] != 0xEB && b[0] != 0xE9)
+        return false;
+    unsigned bps = le16(b + 11), spc = b[13], reserved = le16(b + 14), fats = b[16];
+    unsigned media = b[21];
+    if (bps != 512 && bps != 1024 && bps != 2048 && bps != 4096)
+        return false;
+    if (spc == 0 || (spc & (spc - 1)) != 0 || reserved == 0 || fats == 0 || fats > 4 || media < 0xF0)
+        return false;
+    unsigned long total = le16(b + 19) ? le16(b + 19) : le32(b + 32);
+    unsigned long fatsz = le16(b + 22) ? le16(b + 22) : le32(b + 36);
+    if (total == 0 || fatsz == 0)
+        return false;
+    unsigned long rootsec = (le16(b + 17) * 32ul + bps - 1) / bps;
+    unsigned long meta = reserved + fats * fatsz + rootsec;
+    if (meta >= total)
+        return false;
+    *len = (unsigned long long)total * bps;
+    *cluster = (unsigned long)bps * spc;
+    return true;
+}
+
+bool fat_type(unsigned char t)
+{
+    switch (t) {
+    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
+    case 0x11: case 0x14: case 0x16: case 0x1B: case 0x1C: case 0x1E:
+        return true;
+    }
+    return false;
+}
+
+// Finds the volume: the whole image when its first sector is a FAT boot
+// sector, else the partition of the master boot record (0: the first FAT
+// one). Refuses the image when there is none.
+void find_volume(int partition)
+{
+    unsigned long long size = (unsigned long long)image_st.st_size;
+    unsigned char b[512];
+    if (size < 512 || !read_at(image_fd, 0, b, sizeof b))
+        refuse(2, size < 512 ? "it is too small to be a disk image (" + std::to_string(size) + " bytes)"
+                             : "it cannot be read: " + errtext(errno));
+    unsigned long long len;
+    unsigned long cl;
+    if (fat_bpb(b, &len, &cl)) {
+        if (partition)
+            refuse(2, "it is a floppy or super-floppy image (a FAT file system from its first sector): "
+                      "it has no partition " + std::to_string(partition));
+        if (len > size)
+            refuse(2, "it is truncated: its FAT file system is " + std::to_string(len) +
+                      " bytes long, the file " + std::to_string(size));
+        vol_off = 0;
+        vol_len = len;
+        cluster_bytes = cl;
+        return;
+    }
+    if (b[510] != 0x55 || b[511] != 0xAA)
+        refuse(2, "it holds no FAT file system and no partition table (is it a raw disk image?)");
+    const unsigned char *pt = b + 446;
+    for (int i = 0; i < 4; i++)
+        if (pt[16 * i + 4] == 0xEE)
+            refuse(2, "it has a GPT partition table; only a master boot record's partitions are read");
+    if (partition > 4)
+        refuse(2, "partition " + std::to_string(partition) + ": only the four primary partitions (1-4) are read");
+    std::string seen;
+    for (int i = 0; i < 4; i++) {
+        const unsigned char *e = pt + 16 * i;
+        unsigned char type = e[4];
+        if (partition && partition != i + 1)
+            continue;
+        if (type == 0) {
+            if (partition)
+                refuse(2, "it has no partition " + std::to_string(partition));
+            continue;
+        }
+        char t[8];
+        std::snprintf(t, sizeof t, "0x%02X", type);
+        if (!fat_type(type)) {
+            if (partition)
+                refuse(2, "partition " + std::to_string(partition) + " is not a FAT partition (type " + t + ")");
+            seen += std::string(seen.empty() ? "" : ", ") + std::to_string(i + 1) + ": " + t;
+            continue;
+        }
+        unsigned long long start = (unsigned long long)le32(e + 8) * 512;
+        unsigned long long plen = (unsigned long long)le32(e + 12) * 512;
+        unsigned char s[512];
+        std::string which = "partition " + std::to_string(i + 1);
+        if (start + 512 > size)
+            refuse(2, "it is truncated: " + which + " starts at byte " + std::to_string(start) +
+                      ", the file is " + std::to_string(size) + " bytes long");
+        if (!read_at(image_fd, start, s, sizeof s))
+            refuse(2, which + " cannot be read: " + errtext(errno));
+        if (!fat_bpb(s, &len, &cl)) {
+            if (partition)
+                refuse(2, which + " is marked FAT, but holds no FAT file system");
+            seen += std::string(seen.empty() ? "" : ", ") + std::to_string(i + 1) + ": " + t + " without a FAT file system";
+            continue;
+        }
+        if (start + len > size)
+            refuse(2, "it is truncated: the FAT file system of " + which + " ends at byte " +
+                      std::to_string(start + len) + ", the file is " + std::to_string(size) + " bytes long");
+        (void)plen;
+        vol_off = start;
+        vol_len = len;
+        cluster_bytes = cl;
+        return;
+    }
+    refuse(2, "it has no FAT partition" + (seen.empty() ? std::string(" (no partition at all)") : " (" + seen + ")"));
+}
+
+// ---- Copying out ----
+
+struct Listed {
+    std::string name;          // upper case
+    bool dir;
+    unsigned long long size;
+};
+
+// The entries of directories of the volume (DOS paths, "" for the root),
+// as "mdir -a" lists them, by directory: each short name in its columns
+// (name, blank, extension), then the size or <DIR>. The free bytes, from
+// the listing's last line.
+bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
+               std::string &why)
+{
+    Result r;
+    std::vector<std::string> args = {"-a"};
+    for (const std::string &d : dirs)
+        args.push_back("::" + (d.empty() ? std::string("/") : d));
+    if (!mtool("mdir", args, fd, &why, &r))
+        return false;
+    size_t at = 0;
+    std::vector<Listed> *in = nullptr;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::string l = r.out.substr(at, end - at);
+        at = end + 1;
+        if (!l.compare(0, 16, "Directory for ::")) {
+            std::string d = l.substr(16);
+            while (!d.empty() && d.back() == '/')
+                d.pop_back();
+            for (char &c : d)
+                if (c >= 'a' && c <= 'z')
+                    c = (char)(c - 'a' + 'A');
+            in = &out[d];
+            continue;
+        }
+        if (l.find("bytes free") != std::string::npos) {
+            unsigned long long v = 0;
+            for (char c : l.substr(0, l.find("bytes free")))
+                if (c >= '0' && c <= '9')
+                    v = v * 10 + (unsigned)(c - '0');
+            free_bytes = v;
+            continue;
+        }
+        if (!in || l.size() < 14 || l[8] != ' ' || l[0] == ' ')
+            continue;
+        std::string base = l.substr(0, 8), ext = l.substr(9, 3);
+        while (!base.empty() && base.back() == ' ')
+            base.pop_back();
+        while (!ext.empty() && ext.back() == ' ')
+            ext.pop_back();
+        std::string rest = l.substr(12);
+        size_t p = rest.find_first_not_of(' ');
+        if (p == std::string::npos)
+            continue;
+        Listed e;
+        e.dir = !rest.compare(p, 5, "<DIR>");
+        e.size = 0;
+        if (!e.dir) {
+            if (rest[p] < '0' || rest[p] > '9')
+                continue;
+            while (p < rest.size() && rest[p] >= '0' && rest[p] <= '9')
+                e.size = e.size * 10 + (unsigned)(rest[p++] - '0');
+        }
+        std::string n = base + (ext.empty() ? "" : "." + ext);
+        for (char &c : n)
+            if (c >= 'a' && c <= 'z')
+                c = (char)(c - 'a' + 'A');
+        if (n == "." || n == "..")
+            continue;
+        // Only names that the host side can hold as they are: no blank,
+        // no character outside ASCII (mtools shows those in its own form).
+        bool ok = true;
+        for (unsigned char c : n)
+            if (c <= ' ' || c >= 127 || c == '/' || c == '\\')
+                ok = false;
+        if (ok) {
+            e.name = n;
+            in->push_back(e);
+        }
+    }
+    return true;
+}
+
+// The attributes of the named entries ("::/NET/A.EXE"), by name.
+bool attributes(int fd, const std::vector<std::string> &names, std::map<std::string, int> &attr, std::string &why)
+{
+    for (size_t i = 0; i < names.size(); i += 200) {
+        std::vector<std::string> args(names.begin() + (long)i, names.begin() + (long)std::min(names.size(), i + 200));
+        Result r;
+        if (!mtool("mattrib", args, fd, &why, &r))
+            return false;
+        size_t at = 0;
+        while (at < r.out.size()) {
+            size_t end = r.out.find('\n', at);
+            if (end == std::string::npos)
+                end = r.out.size();
+            std::string l = r.out.substr(at, end - at);
+            at = end + 1;
+            size_t p = l.find("::/");
+            if (p == std::string::npos)
+                continue;
+            int a = 0;
+            for (size_t k = 0; k < p; k++)
+                switch (l[k]) {
+                case 'R': a |= 0x01; break;
+                case 'H': a |= 0x02; break;
+                case 'S': a |= 0x04; break;
+                case 'A': a |= 0x20; break;
+                }
+            std::string n = l.substr(p);
+            for (char &c : n)
+                if (c >= 'a' && c <= 'z')
+                    c = (char)(c - 'a' + 'A');
+            attr[n] = a;
+        }
+    }
+    return true;
+}
+
+// A DOS path ("/NET/A.EXE") as the host path in drive C.
+std::string host_of(const std::string &dos)
+{
+    return cdir + dos;
+}
+
+void note(const std::string &dos, bool dir, int attr)
+{
+    struct stat st;
+    Entry e;
+    e.dir = dir;
+    e.attr = attr;
+    if (lstat(host_of(dos).c_str(), &st) != 0)
+        refuse(2, "its file " + dos + " was copied out, but its copy cannot be looked at: " + errtext(errno));
+    e.size = (unsigned long long)st.st_size;
+    e.ino = st.st_ino;
+    e.mtime = st.st_mtim;
+    e.ctime = st.st_ctim;
+    e.mode = st.st_mode;
+    snap[dos] = e;
+}
+
+// Copies into drive C the root's files and directories, and C:\NET with
+// all below it: one listing, one attribute query and one copy for each
+// directory, so that few starts of mtools read the allocation table.
+void copy_out(int fd)
+{
+    std::string why;
+    std::map<std::string, std::vector<Listed>> ls;
+    // The root and NET at once (a drive without NET: the root alone; a
+    // listing that fails gives no free space either).
+    if (!list_dirs(fd, {"", "/NET"}, ls, why)) {
+        ls.clear();
+        if (!list_dirs(fd, {""}, ls, why))
+            refuse(2, "its root directory cannot be read: " + why);
+        bool net = false;
+        for (const Listed &e : ls[""])
+            net |= e.dir && e.name == "NET";
+        if (net)
+            refuse(2, "its directory \\NET cannot be read: " + why);
+    }
+    // The directories below NET, a level at a time.
+    std::vector<std::string> level = {"/NET"};
+    while (!level.empty()) {
+        std::vector<std::string> next;
+        for (const std::string &d : level)
+            for (const Listed &e : ls[d])
+                if (e.dir)
+                    next.push_back(d + "/" + e.name);
+        if (!next.empty() && !list_dirs(fd, next, ls, why))
+            refuse(2, "its directories below \\NET cannot be read: " + why);
+        level = next;
+    }
+    std::vector<std::string> all;
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            all.push_back("::" + kv.first + "/" + e.name);
+    std::map<std::string, int> attr;
+    if (!all.empty() && !attributes(fd, all, attr, why))
+        refuse(2, "the attributes of its files cannot be read: " + why);
+    // Directories first (a map keeps a parent before its children).
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
+                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
+    // NET's files come out with the root's, in one start of mtools, and are
+    // moved into NET on this side, where no name of the root is one of them.
+    std::map<std::string, bool> taken;
+    for (const Listed &e : ls[""])
+        taken[e.name] = true;
+    bool together = ls.count("/NET") != 0;
+    for (const Listed &e : ls["/NET"])
+        together &= e.dir || !taken.count(e.name);
+    for (const auto &kv : ls) {
+        if (together && kv.first == "/NET")
+            continue;
+        std::vector<std::string> files;
+        for (const Listed &e : kv.second)
+            if (!e.dir)
+                files.push_back("::" + kv.first + "/" + e.name);
+        if (together && kv.first.empty())
+            for (const Listed &e : ls["/NET"])
+                if (!e.dir)
+                    files.push_back("::/NET/" + e.name);
+        for (size_t i = 0; i < files.size(); i += 200) {
+            std::vector<std::string> args = {"-m", "-n"};
+            args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
+            args.push_back(host_of(kv.first) + "/");
+            if (!mtool("mcopy", args, fd, &why))
+                refuse(2, "its files in " + (kv.first.empty() ? std::string("\\") : kv.first) + " cannot be read: " + why);
+        }
+    }
+    if (together)
+        for (const Listed &e : ls["/NET"])
+            if (!e.dir && rename(host_of("/" + e.name).c_str(), host_of("/NET/" + e.name).c_str()) != 0)
+                refuse(2, "cannot move its file \\NET\\" + e.name + " into place in " + priv + ": " + errtext(errno));
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second) {
+            std::string d = kv.first + "/" + e.name;
+            int a = attr.count("::" + d) ? attr["::" + d] : 0;
+            if (!e.dir && (a & 0x01))
+                chmod(host_of(d).c_str(), 0444);
+            note(d, e.dir, a);
+        }
+}
+
+// ---- Private files ----
+
+void cleanup();
+
+void remove_stale()
+{
+    // Working copies of runs that were killed: this run holds the lock, so
+    // no other run is writing one.
+    std::string prefix = "." + image_base + ".lomsap-";
+    if (DIR *d = opendir(image_dir.c_str())) {
+        while (dirent *e = readdir(d))
+            if (!std::strncmp(e->d_name, prefix.c_str(), prefix.size()))
+                unlinkat(dirfd(d), e->d_name, 0);
+        closedir(d);
+    }
+    // Private directories of killed runs of this user.
+    const char *t = std::getenv("TMPDIR");
+    std::string tmp = t && *t ? t : "/tmp";
+    if (DIR *d = opendir(tmp.c_str())) {
+        while (dirent *e = readdir(d)) {
+            int pid;
+            char tail[16];
+            struct stat st;
+            std::string p = tmp + "/" + e->d_name;
+            if (std::sscanf(e->d_name, "lomsap-image-%d-%15s", &pid, tail) == 2 && pid > 0 &&
+                kill(pid, 0) != 0 && errno == ESRCH && lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                st.st_uid == geteuid()) {
+                std::error_code ec;
+                fs::remove_all(p, ec);
+            }
+        }
+        closedir(d);
+    }
+}
+
+void make_private()
+{
+    const char *t = std::getenv("TMPDIR");
+    std::string tmp = t && *t ? t : "/tmp";
+    std::string templ = tmp + "/lomsap-image-" + std::to_string(getpid()) + "-XXXXXX";
+    std::vector<char> buf(templ.begin(), templ.end());
+    buf.push_back(0);
+    if (!mkdtemp(buf.data()))
+        refuse(2, "cannot make a private directory in " + tmp + " (TMPDIR): " + errtext(errno));
+    priv = buf.data();
+    cdir = priv + "/c";
+    std::atexit(cleanup);
+    // The configuration of mtools for the run: the system's, and over it
+    // what this program relies on. No long names are made (DOS cannot use
+    // them), and listings keep the columns that are read back: short names
+    // in upper case, name and extension apart.
+    FILE *f = std::fopen((priv + "/mtoolsrc").c_str(), "w");
+    bool ok = f && std::fputs("MTOOLS_SKIP_CHECK=1\nMTOOLS_NO_VFAT=1\nMTOOLS_LOWER_CASE=0\nMTOOLS_DOTTED_DIR=0\n", f) >= 0;
+    if (f && std::fclose(f) != 0)
+        ok = false;
+    if (!ok || mkdir((priv + "/home").c_str(), 0700) != 0 || mkdir(cdir.c_str(), 0755) != 0)
+        refuse(2, "cannot set up its private directory " + priv + ": " + errtext(errno));
+}
+
+// Another program's lock on the image: qemu holds open file description
+// locks on an image it has open (on bytes past 100); a write lock over the
+// whole file meets any of them.
+bool locked_by_other(pid_t *who)
+{
+    struct flock l = {};
+    l.l_type = F_WRLCK;
+    l.l_whence = SEEK_SET;
+    l.l_start = 0;
+    l.l_len = 0;
+    if (fcntl(image_fd, F_OFD_GETLK, &l) != 0)
+        return false;
+    *who = l.l_pid;
+    return l.l_type != F_UNLCK;
+}
+
+// ---- The working copy ----
+
+// A copy of the image beside it, sharing its blocks where the file system
+// can (a reflink), else a copy of its data that keeps its holes.
+bool make_working_copy(int &wfd, std::string &why)
+{
+    static const char hex[] = "0123456789abcdef";
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned long long r = ((unsigned long long)getpid() << 20) ^ (unsigned long long)random() ^
+                               ((unsigned long long)random() << 31);
+        std::string n = "." + image_base + ".lomsap-";
+        for (int i = 0; i < 12; i++, r >>= 4)
+            n += hex[r & 15];
+        std::string p = image_dir + "/" + n;
+        wfd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (wfd >= 0) {
+            work_path = p;
+            break;
+        }
+        if (errno != EEXIST) {
+            why = "cannot make its working copy in " + image_dir + ": " + errtext(errno);
+            return false;
+        }
+    }
+    if (wfd < 0) {
+        why = "cannot find a free name for its working copy in " + image_dir;
+        return false;
+    }
+    if (ioctl(wfd, FICLONE, image_fd) == 0)
+        return true;
+    off_t size = image_st.st_size;
+    if (ftruncate(wfd, size) != 0) {
+        why = "cannot make its working copy: " + errtext(errno);
+        return false;
+    }
+    off_t at = 0;
+    while (at < size) {
+        off_t data = lseek(image_fd, at, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO)
+                break;              // holes to the end
+            data = at;              // no hole information: copy it all
+        }
+        off_t hole = lseek(image_fd, data, SEEK_HOLE);
+        if (hole < 0)
+            hole = size;
+        off_t in = data, out = data;
+        while (in < hole) {
+            ssize_t n = copy_file_range(image_fd, &in, wfd, &out, (size_t)(hole - in), 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // Where the kernel cannot copy between the two, by hand.
+                char buf[1 << 16];
+                ssize_t g = pread(image_fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
+                if (g <= 0 || pwrite(wfd, buf, (size_t)g, out) != g) {
+                    why = "cannot make its working copy: " + errtext(g < 0 || n < 0 ? errno : EIO);
+                    return false;
+                }
+                in += g;
+                out += g;
+            }
+        }
+        at = hole;
+    }
+    return true;
+}
+
+// fsck.fat -n on the volume of fd: the whole file, or the partition copied
+// out to a file of its own (fsck.fat takes no offset).
+bool check_volume(int fd, std::string &why)
+{
+    int vfd = fd;
+    if (vol_off) {
+        // Unnamed, beside the image, where its blocks can be shared with
+        // the working copy's; in the private directory where not.
+        vfd = open(image_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (vfd < 0)
+            vfd = open(priv.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (vfd < 0) {
+            why = "cannot make a file to check the volume in: " + errtext(errno);
+            return false;
+        }
+        // The volume's blocks shared where the file system can, else its
+        // data copied with its holes kept.
+        struct file_clone_range cr = {};
+        cr.src_fd = fd;
+        cr.src_offset = vol_off;
+        cr.src_length = 0;          // to the end: a length that is no whole block is taken only so
+        cr.dest_offset = 0;
+        bool done = ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)vol_len) == 0;
+        if (!done) {
+            if (ftruncate(vfd, (off_t)vol_len) != 0) {
+                why = "cannot copy the volume to check it: " + errtext(errno);
+                close(vfd);
+                return false;
+            }
+            off_t at = (off_t)vol_off, end = (off_t)(vol_off + vol_len);
+            while (at < end) {
+                off_t data = lseek(fd, at, SEEK_DATA);
+                if (data < 0 && errno == ENXIO)
+                    break;
+                if (data < 0)
+                    data = at;
+                if (data >= end)
+                    break;
+                off_t hole = lseek(fd, data, SEEK_HOLE);
+                if (hole < 0 || hole > end)
+                    hole = end;
+                off_t in = data, out = data - (off_t)vol_off;
+                while (in < hole) {
+                    ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
+                    if (n > 0)
+                        continue;
+                    if (n < 0 && errno == EINTR)
+                        continue;
+                    char buf[1 << 16];
+                    ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
+                    if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
+                        why = "cannot copy the volume to check it: " + errtext(g < 0 ? errno : EIO);
+                        close(vfd);
+                        return false;
+                    }
+                    in += g;
+                    out += g;
+                }
+                at = hole;
+            }
+        }
+    }
+    Result r = run("fsck.fat", {"-n", "/dev/fd/3"}, vfd);
+    if (vfd != fd)
+        close(vfd);
+    if (r.status == 0)
+        return true;
+    why = r.status < 0 && !r.err.empty() ? r.err : "fsck.fat -n found faults:\n" + r.out + r.err;
+    while (!why.empty() && why.back() == '\n')
+        why.pop_back();
+    return false;
+}
+
+// ---- Writing back ----
+
+bool valid_dos_name(const std::string &n)
+{
+    size_t dot = n.find('.');
+    size_t base = dot == std::string::npos ? n.size() : dot;
+    size_t ext = dot == std::string::npos ? 0 : n.size() - dot - 1;
+    if (base == 0 || base > 8 || ext > 3 || (dot != std::string::npos && ext == 0))
+        return false;
+    for (size_t i = 0; i < n.size(); i++) {
+        unsigned char c = (unsigned char)n[i];
+        if (i == dot)
+            continue;
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("!#$%&'()-@^_`{}~", c)) || c == 0)
+            return false;
+    }
+    return true;
+}
+
+struct Change {
+    std::vector<std::string> del_files, del_dirs, new_dirs;
+    std::map<std::string, std::vector<std::string>> put;      // by directory: the files to copy in
+    std::map<std::string, int> attr;                          // files whose attributes to set
+    long long clusters = 0;                                   // clusters needed, less those freed
+    std::vector<std::pair<std::string, long long>> grow;      // what takes more clusters, and how many
+    std::string bad;                                          // why it cannot be written
+    bool any() const { return !del_files.empty() || !del_dirs.empty() || !new_dirs.empty() || !put.empty() || !attr.empty(); }
+};
+
+long long clusters_of(unsigned long long size)
+{
+    return (long long)((size + cluster_bytes - 1) / cluster_bytes);
+}
+
+void scan(const std::string &dos, Change &c)
+{
+    std::string hp = host_of(dos);
+    DIR *d = opendir(hp.empty() ? "/" : hp.c_str());
+    if (!d) {
+        c.bad = "drive C's directory " + hp + " cannot be read: " + errtext(errno);
+        return;
+    }
+    std::vector<std::string> names;
+    for (;;) {
+        errno = 0;
+        dirent *e = readdir(d);
+        if (!e)
+            break;
+        if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, ".."))
+            names.push_back(e->d_name);
+    }
+    // A listing cut short would leave out what the run made.
+    if (errno != 0) {
+        c.bad = "drive C's directory " + hp + " cannot be read to its end: " + errtext(errno);
+        closedir(d);
+        return;
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        std::string p = dos + "/" + n;
+        struct stat st;
+        if (lstat(host_of(p).c_str(), &st) != 0) {
+            c.bad = host_of(p) + ": " + errtext(errno);
+            return;
+        }
+        auto it = snap.find(p);
+        bool known = it != snap.end();
+        if (S_ISDIR(st.st_mode)) {
+            if (known && !it->second.dir) {
+                c.del_files.push_back(p);
+                c.clusters -= clusters_of(it->second.size);
+                known = false;
+            }
+            if (!known) {
+                if (!valid_dos_name(n)) {
+                    c.bad = "the directory " + p + " has no DOS name";
+                    return;
+                }
+                c.new_dirs.push_back(p);
+                c.clusters += 1;
+                c.grow.push_back({p, 1});
+            }
+            scan(p, c);
+            continue;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            c.bad = p + " is neither a file nor a directory";
+            return;
+        }
+        if (known && it->second.dir) {
+            c.del_dirs.push_back(p);
+            known = false;
+        }
+        bool ro = (st.st_mode & 0222) == 0;
+        if (known) {
+            const Entry &e = it->second;
+            bool same = e.ino == st.st_ino && (unsigned long long)st.st_size == e.size &&
+                        e.mtime.tv_sec == st.st_mtim.tv_sec && e.mtime.tv_nsec == st.st_mtim.tv_nsec &&
+                        e.ctime.tv_sec == st.st_ctim.tv_sec && e.ctime.tv_nsec == st.st_ctim.tv_nsec;
+            if (same)
+                continue;
+            int a = (e.attr & ~0x01) | (ro ? 0x01 : 0);
+            bool content = e.ino != st.st_ino || (unsigned long long)st.st_size != e.size ||
+                           e.mtime.tv_sec != st.st_mtim.tv_sec || e.mtime.tv_nsec != st.st_mtim.tv_nsec;
+            if (content) {
+                c.put[dos].push_back(p);
+                long long more = clusters_of((unsigned long long)st.st_size) - clusters_of(e.size);
+                c.clusters += more;
+                if (more > 0)
+                    c.grow.push_back({p, more});
+                a |= 0x20;
+                if (a != 0x20)
+                    c.attr[p] = a;
+            } else if (a != e.attr) {
+                c.attr[p] = a;
+            }
+            continue;
+        }
+        if (!valid_dos_name(n)) {
+            c.bad = "the file " + p + " has no DOS name";
+            return;
+        }
+        c.put[dos].push_back(p);
+        c.clusters += clusters_of((unsigned long long)st.st_size);
+        c.grow.push_back({p, clusters_of((unsigned long long)st.st_size)});
+        if (ro)
+            c.attr[p] = 0x21;
+    }
+}
+
+// Whether the entry is gone: only "no such file" says so; any other
+// failure to look stops the write-back.
+bool gone(const std::string &dos, Change &c)
+{
+    struct stat st;
+    if (lstat(host_of(dos).c_str(), &st) == 0)
+        return false;
+    if (errno == ENOENT)
+        return true;
+    c.bad = host_of(dos) + ": " + errtext(errno);
+    return false;
+}
+
+void removed(Change &c)
+{
+    for (const auto &kv : snap) {
+        if (!gone(kv.first, c)) {
+            if (!c.bad.empty())
+                return;
+            continue;
+        }
+        // Below a directory that went, it goes with it.
+        size_t slash = kv.first.rfind('/');
+        std::string parent = kv.first.substr(0, slash);
+        if (!parent.empty() && (gone(parent, c) || !c.bad.empty()))
+            continue;
+        if (!c.bad.empty())
+            return;
+        if (kv.second.dir) {
+            c.del_dirs.push_back(kv.first);
+        } else {
+            c.del_files.push_back(kv.first);
+            c.clusters -= clusters_of(kv.second.size);
+        }
+    }
+}
+
+// Writes the changes into the working copy; false with the reason.
+bool apply(int wfd, const Change &c, std::string &why)
+{
+    std::vector<std::string> a;
+    if (!c.del_files.empty()) {
+        a.clear();
+        a = {"-r", "-h", "-s"};
+        for (const std::string &p : c.del_files)
+            a.push_back("::" + p);
+        if (!mtool("mattrib", a, wfd, &why))
+            return false;
+        a.clear();
+        for (const std::string &p : c.del_files)
+            a.push_back("::" + p);
+        if (!mtool("mdel", a, wfd, &why))
+            return false;
+    }
+    if (!c.del_dirs.empty()) {
+        a = {"-/"};
+        for (const std::string &p : c.del_dirs)
+            a.push_back("::" + p);
+        if (!mtool("mdeltree", a, wfd, &why))
+            return false;
+    }
+    // A directory the run made goes in whole, with all it holds, in the
+    // copy into its parent (mcopy -s): one start of mtools for C:\ and a new
+    // C:\NET together. Everything below it is new too.
+    auto below = [](const std::string &p, const std::string &d) {
+        return p.size() > d.size() && !p.compare(0, d.size(), d) && p[d.size()] == '/';
+    };
+    std::map<std::string, std::vector<std::string>> put;
+    std::vector<std::string> tops;
+    for (const std::string &d : c.new_dirs) {
+        bool inner = false;
+        for (const std::string &t : tops)
+            inner |= below(d, t);
+        if (!inner) {
+            tops.push_back(d);
+            put[d.substr(0, d.rfind('/'))].push_back(d);
+        }
+    }
+    for (const auto &kv : c.put) {
+        bool inner = false;
+        for (const std::string &t : tops)
+            inner |= kv.first == t || below(kv.first, t);
+        if (!inner)
+            put[kv.first].insert(put[kv.first].end(), kv.second.begin(), kv.second.end());
+    }
+    for (const auto &kv : put) {
+        for (size_t i = 0; i < kv.second.size(); i += 200) {
+            a = {"-s", "-o", "-m"};
+            for (size_t k = i; k < std::min(kv.second.size(), i + 200); k++)
+                a.push_back(host_of(kv.second[k]));
+            a.push_back("::" + kv.first + "/");
+            if (!mtool("mcopy", a, wfd, &why))
+                return false;
+        }
+    }
+    // The attributes, one call for each set of them.
+    std::map<int, std::vector<std::string>> by;
+    for (const auto &kv : c.attr)
+        by[kv.second].push_back("::" + kv.first);
+    for (const auto &kv : by) {
+        int v = kv.first;
+        a = {v & 0x01 ? "+r" : "-r", v & 0x02 ? "+h" : "-h", v & 0x04 ? "+s" : "-s", v & 0x20 ? "+a" : "-a"};
+        a.insert(a.end(), kv.second.begin(), kv.second.end());
+        if (!mtool("mattrib", a, wfd, &why))
+            return false;
+    }
+    return true;
+}
+
+void cleanup()
+{
+    if (!priv.empty()) {
+        std::error_code ec;
+        fs::remove_all(priv, ec);
+        priv.clear();
+    }
+    if (!work_path.empty()) {
+        unlink(work_path.c_str());
+        work_path.clear();
+    }
+}
+
+} // namespace
+
+namespace host {
+
+bool is_image_path(const std::string &path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool image_mode()
+{
+    return active;
+}
+
+std::string image_open(const std::string &image, int partition, bool dry_run)
+{
+    image_path = image;
+    std::error_code ec;
+    fs::path real = fs::canonical(image, ec);
+    if (ec)
+        refuse(2, ec.message());
+    image_path = real.string();
+    image_dir = real.parent_path().string();
+    image_base = real.filename().string();
+    dry = dry_run;
+
+    // Open and lock it for the run; a lock on a file that another run
+    // renamed its new image over is taken again on the new one.
+    for (int tries = 0;; tries++) {
+        image_fd = open(image_path.c_str(), (dry ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY);
+        if (image_fd < 0) {
+            int e = errno;
+            if (e == EACCES || e == EROFS || e == EPERM)
+                refuse(2, e == EROFS ? "it is on a read-only file system: nothing can be written into it"
+                                     : "it is read-only to you (" + errtext(e) + "): nothing can be written into it");
+            refuse(2, "it cannot be opened: " + errtext(e));
+        }
+        if (flock(image_fd, LOCK_EX | LOCK_NB) != 0) {
+            int e = errno;
+            if (e == EWOULDBLOCK) {
+                std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", image_path.c_str());
+                std::exit(4);
+            }
+            std::fprintf(stderr, "lomsap: drive C image %s cannot be locked (%s): two runs of lomsap on it "
+                         "at once are not kept apart\n", image_path.c_str(), errtext(e).c_str());
+        }
+        struct stat now;
+        if (fstat(image_fd, &image_st) != 0)
+            refuse(2, "it cannot be read: " + errtext(errno));
+        if (stat(image_path.c_str(), &now) == 0 && now.st_ino == image_st.st_ino && now.st_dev == image_st.st_dev)
+            break;
+        close(image_fd);
+        if (tries > 10)
+            refuse(4, "it is being replaced by another program again and again");
+    }
+    // No write bit at all is a write-protected disk, root or not (as a
+    // file of a directory drive is read-only then).
+    if (!dry && (image_st.st_mode & 0222) == 0)
+        refuse(2, "it is read-only (it has no write permission bits): nothing can be written into it");
+    // The new image takes this name alone: another name of the same file
+    // would keep the old content.
+    if (!dry && image_st.st_nlink > 1)
+        refuse(2, "it has " + std::to_string(image_st.st_nlink) + " names (hard links), and the new image would "
+                  "take only this one: give it one name (cp it) first");
+    pid_t who = 0;
+    if (locked_by_other(&who))
+        refuse(2, "it is in use by another program (" + (who > 0 ? "process " + std::to_string(who) + ", " : std::string()) +
+                  "a running emulator such as qemu holds a lock on it): end it first, or work on a copy");
+    if (!dry) {
+        if (access(image_dir.c_str(), W_OK) != 0)
+            refuse(2, "its directory " + image_dir + " cannot be written (" + errtext(errno) +
+                      "): the new image is made beside the old one, and takes its place in one step");
+        struct statvfs sv;
+        if (fstatvfs(image_fd, &sv) == 0 && (sv.f_flag & ST_RDONLY))
+            refuse(2, "it is on a read-only file system: nothing can be written into it");
+    }
+    // The tools, before anything is done: mtools for the files, fsck.fat
+    // for the check of a changed image.
+    for (const char *t : {"mdir", "mattrib", "mcopy", "mmd", "mdel", "mdeltree", "fsck.fat"})
+        if (find_tool(t).empty() && !(dry && !std::strcmp(t, "fsck.fat")))
+            refuse(2, std::string(t) + " is not installed: lomsap reads and writes a disk image with mtools and "
+                      "checks it with fsck.fat (apt-get install mtools dosfstools)");
+    find_volume(partition);
+    if (!dry)
+        remove_stale();
+    make_private();
+    active = true;
+    copy_out(image_fd);
+    return cdir;
+}
+
+unsigned long image_free(unsigned long *cluster)
+{
+    *cluster = cluster_bytes;
+    return (unsigned long)free_bytes;
+}
+
+int image_close(bool commit, const char *why_not)
+{
+    if (!active)
+        return 0;
+    active = false;
+    int status = 0;
+    if (commit && !dry) {
+        Change c;
+        scan("", c);
+        if (c.bad.empty())
+            removed(c);
+        std::string why;
+        int wfd = -1;
+        bool ok = c.bad.empty();
+        if (!ok)
+            why = c.bad;
+        if (ok && c.any()) {
+            if (c.clusters > 0 && (unsigned long long)c.clusters * cluster_bytes > free_bytes) {
+                // What does not fit, in the order the install made it (C:\NET
+                // first), after what the changes free.
+                long long grown = 0, room = (long long)(free_bytes / cluster_bytes);
+                for (const auto &g : c.grow)
+                    grown += g.second;
+                room += grown - c.clusters;
+                std::vector<std::pair<std::string, long long>> order;
+                for (const auto &g : c.grow)
+                    if (g.first.compare(0, 5, "/NET/") == 0 || g.first == "/NET")
+                        order.push_back(g);
+                for (const auto &g : c.grow)
+                    if (!(g.first.compare(0, 5, "/NET/") == 0 || g.first == "/NET"))
+                        order.push_back(g);
+                std::string names;
+                int n = 0;
+                for (const auto &g : order) {
+                    room -= g.second;
+                    if (room >= 0)
+                        continue;
+                    if (n++ < 8) {
+                        std::string d = "C:" + g.first;
+                        std::replace(d.begin(), d.end(), '/', '\\');
+                        names += (names.empty() ? "" : ", ") + d;
+                    }
+                }
+                if (n > 8)
+                    names += " and " + std::to_string(n - 8) + " more";
+                why = "there is no room in it for " + names + " (the changes need " +
+                      std::to_string((unsigned long long)c.clusters * cluster_bytes) + " bytes more, " +
+                      std::to_string(free_bytes) + " bytes are free)";
+                ok = false;
+            }
+            ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);
+            if (ok && !check_volume(wfd, why)) {
+                // An image that was not clean before is not one this run made
+                // so: say which.
+                std::string before;
+                if (!check_volume(image_fd, before))
+                    why = "fsck.fat -n finds faults in it as it is, before any change, so lomsap writes nothing "
+                          "into it (repair it with fsck.fat first):\n" + before;
+                else
+                    why = "the changed image did not pass fsck.fat -n: " + why;
+                ok = false;
+            }
+            // The new image as the old one was: owner, group and mode.
+            if (ok && (fchown(wfd, image_st.st_uid, image_st.st_gid) != 0 ||
+                       fchmod(wfd, image_st.st_mode & 07777) != 0)) {
+                why = "the new image cannot be given the old one's owner, group and mode: " + errtext(errno);
+                ok = false;
+            }
+            if (ok && fsync(wfd) != 0) {
+                why = "the new image could not be written out to the disk: " + errtext(errno);
+                ok = false;
+            }
+            if (ok && rename(work_path.c_str(), image_path.c_str()) != 0) {
+                why = "the new image cannot take the old one's place: " + errtext(errno);
+                ok = false;
+            }
+            if (ok) {
+                work_path.clear();
+                int dfd = open(image_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (dfd < 0 || fsync(dfd) != 0) {
+                    std::fprintf(stderr, "lomsap: drive C image %s: the new image is in place, but its directory "
+                                 "could not be written out to the disk (%s): a power cut may undo the install\n",
+                                 image_path.c_str(), errtext(errno).c_str());
+                    status = 1;
+                }
+                if (dfd >= 0)
+                    close(dfd);
+            }
+        }
+        if (wfd >= 0)
+            close(wfd);
+        if (!ok) {
+            std::fprintf(stderr, "lomsap: drive C image %s: nothing was written into it, it is as it was: %s\n",
+                         image_path.c_str(), why.c_str());
+            status = 1;
+        }
+    } else if (!dry) {
+        std::fprintf(stderr, "lomsap: drive C image %s: nothing was written into it, it is as it was: %s\n",
+                     image_path.c_str(), why_not ? why_not : "a step could not do its work (all of the install goes in, or none of it)");
+    }
+    cleanup();
+    return status;
+}
+
+} // namespace host
