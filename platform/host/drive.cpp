@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 
 namespace host {
 fs::path drive_c;
+std::string drive_c_shown;
 unsigned listing_gen;
 int dir_error;
 

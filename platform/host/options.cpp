@@ -228,7 +228,9 @@ Options parse_options(int argc, char **argv)
     }
     if (!fs::is_directory(dir, ec)) {
         o.action = Options::fail;
-        o.error = "drive C is not a directory: " + o.drive_c;
+        // A status that cannot be had says nothing of what the entry is.
+        o.error = ec ? "drive C directory " + o.drive_c + ": " + ec.message()
+                     : "drive C is not a directory: " + o.drive_c;
         return o;
     }
     o.drive_c = dir.string();

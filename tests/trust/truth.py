@@ -191,6 +191,12 @@ def verify(what, root, before, status, out, err, leftovers_ok=False, new=None, o
     failed = [l for l in out.splitlines() if "kept as it was" in l or "could not" in l
               or "not written" in l or "not copied" in l or "no file to copy" in l]
     tag = "%s: " % what[0]
+    # Refused before any step (drive C cannot be looked at): said on
+    # standard error, status 2, and nothing changed.
+    if status == 2 and not steps:
+        check(err.startswith("lomsap: ") and now == before,
+              tag + "refused, but %r, drive %s" % (err, "unchanged" if now == before else "changed"))
+        return
     check(status == (1 if failed else 0), tag + "exit status %d, report:\n%s%s" % (status, out, err))
     for dos, rel in FILES.items():
         line = steps.get(dos)
