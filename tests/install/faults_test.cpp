@@ -37,6 +37,8 @@ struct Faults : fixture::Drive {
         fixture::reset_state();
         if (installed) {
             fs::copy(fixture::demo_dir() / "net", c / "NET");
+            // An older driver: replaced, where the other files are kept.
+            putc("NET/IFSHLP.SYS", "eski IFSHLP.SYS\r\n");
             putc("TCP.BAT", "eski TCP.BAT\r\n");
             netvar = 1;
         }
