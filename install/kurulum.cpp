@@ -113,11 +113,11 @@ int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
         dos_command(komut);
         sonuc = dos_command_result();
         if (sonuc != COMMAND_UNKNOWN) {
-            kopyalandi = sonuc == 0 || esit;
+            kopyalandi = sonuc == 0;
             break;
         }
         kopyalandi = hedef_bul(hedef, &sonra) && sonra.size == f->size &&
-                     (!vardi || !ayni_kayit(&sonra, &once) || esit || file_equal(kaynak, hedef));
+                     (!vardi || !ayni_kayit(&sonra, &once) || file_equal(kaynak, hedef));
         if (kopyalandi)
             break;
     }
