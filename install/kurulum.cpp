@@ -101,18 +101,23 @@ int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
     static dos_find once, sonra;
     int vardi = hedef_bul(hedef, &once);
     int esit = vardi && once.size == f->size && file_equal(kaynak, hedef);
-    int kopyalandi = 0, sonuc = COMMAND_UNKNOWN;
+    // Bytes that are the source's already are not copied again: a copy
+    // over them would only open a window in which a power cut leaves the
+    // installed file partial.
+    int kopyalandi = esit, sonuc = COMMAND_UNKNOWN;
     static const char *const komutlar[] = {"copy/y net\\%s c:\\net", "copy net\\%s c:\\net"};
     for (const char *bicim : komutlar) {
+        if (esit)
+            break;
         str_format(komut, sizeof komut, bicim, f->name);
         dos_command(komut);
         sonuc = dos_command_result();
         if (sonuc != COMMAND_UNKNOWN) {
-            kopyalandi = sonuc == 0 || esit;
+            kopyalandi = sonuc == 0;
             break;
         }
         kopyalandi = hedef_bul(hedef, &sonra) && sonra.size == f->size &&
-                     (!vardi || !ayni_kayit(&sonra, &once) || esit || file_equal(kaynak, hedef));
+                     (!vardi || !ayni_kayit(&sonra, &once) || file_equal(kaynak, hedef));
         if (kopyalandi)
             break;
     }

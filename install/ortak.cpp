@@ -1,5 +1,6 @@
 #include "ortak.h"
 #include "adim.h"
+#include "../platform/str.h"
 
 void yarim_kalanlari_sil()
 {
@@ -15,14 +16,31 @@ void yarim_kalanlari_sil()
     disk_flush();
 }
 
+namespace {
+
+// ad takes the name of the file dosya when that is missing, and goes when
+// it is there.
+__attribute__((noinline)) void geri_al(const char *dosya, const char *ad)
+{
+    if (!file_exists(dosya))
+        file_rename(ad, dosya);
+    else
+        file_remove(ad);
+}
+
+} // namespace
+
 void yarim_kaydi_tamamla(const Kayit *k)
 {
-    // A tam that cannot take the missing file's name stays, for kayit_ac
-    // to find: it may be all there is of the file.
-    if (!file_exists(k->dosya))
-        file_rename(k->tam, k->dosya);
-    else
-        file_remove(k->tam);
+    // First the whole new content under tam, then the old file that DOS's
+    // commit set aside (tam with its last letter x): the first of them
+    // there takes the missing file's name, and beside a file that is
+    // there, they go. A tam that cannot take the name stays, for kayit_ac
+    // to find: it may be all there is of the new content.
+    geri_al(k->dosya, k->tam);
+    static char kenar[24];
+    str_copy(kenar, k->tam)[str_len(kenar) - 1] = 'x';
+    geri_al(k->dosya, kenar);
 }
 
 TFILE *kayit_ac(const Kayit *k)

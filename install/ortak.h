@@ -49,10 +49,12 @@ void kaydet(TFILE *kaynak, TFILE *yeni, const Kayit *k);
 // would free them under a copied file.
 void yarim_kalanlari_sil();
 
-// Finishes a rewrite that was cut short between the removal of the old
-// file and the rename: when the file is missing, the whole new content
-// under tam takes its name again. Beside a file that is there, tam is a
-// commit that never came, and goes.
+// Finishes a rewrite that was cut short between the setting aside of the
+// old file and the rename (DOS's commit, platform/dos/commit.cpp): when the
+// file is missing, the whole new content under tam takes its name again,
+// and failing that the old file set aside under NAME.$$X. Beside a file
+// that is there, tam is a commit that never came, and goes, and so does a
+// NAME.$$X.
 void yarim_kaydi_tamamla(const Kayit *k);
 
 #endif

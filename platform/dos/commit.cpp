@@ -1,6 +1,7 @@
 // The commit step's last move on DOS, made of the backend's own file calls
 // (a dry run makes its own, in ../deneme.cpp).
 #include "../backend.h"
+#include "../str.h"
 #include "dosint.h"
 #include "files.h"
 
@@ -14,21 +15,28 @@ int disk_flush()
     return 0;
 }
 
-// A rename cannot replace a name on FAT: the old file goes, and the new one
-// takes its name at once, by the program itself (int 21h 41h and 56h back
-// to back, so that a power cut finds the name missing only for the few
-// sector writes between them); the interpreter's ren is the fallback for a
-// DOS whose direct rename fails. Whatever came before (the new file's name)
-// is on the disk before the old file goes, and the new name after.
+// A rename cannot replace a name on FAT. The old file is first set aside
+// under a third name of the program's own (NAME.$$X, yeni with its last
+// letter x), the new one then takes the name at once (int 21h 56h twice,
+// each one directory sector), and only then is the old one removed, whose
+// freed clusters are the only write to the allocation tables: a power cut
+// finds the name missing only between the two renames, and the next run's
+// start gives the name back (the new content from NAME.$$Y, else the old
+// from NAME.$$X). The interpreter's ren is the fallback for a DOS whose
+// direct rename fails. Whatever came before (the new file's name) is on
+// the disk before the old file goes aside, and the new name before the
+// old file is removed.
 int disk_commit(const char *yeni, const char *dosya, const char *ren)
 {
     disk_flush();
-    // A read-only file stays (disk_remove refuses it). Where something
-    // other than a file stands under the name (a directory), the rename
-    // below fails and nothing was removed.
+    static char kenar[24];
+    str_copy(kenar, yeni)[str_len(yeni) - 1] = 'x';
+    // A read-only file stays (as DOS keeps it from removal). Where
+    // something other than a file stands under the name (a directory), the
+    // rename below fails and nothing was set aside.
     int attr = file_attr(dosya);
     int eski = attr >= 0;
-    if (eski && disk_remove(dosya) != 0) {
+    if (eski && ((attr & DOS_ATTR_READONLY) || disk_rename(dosya, kenar) != 0)) {
         disk_remove(yeni);
         return -1;
     }
@@ -42,10 +50,15 @@ int disk_commit(const char *yeni, const char *dosya, const char *ren)
     if (eski && attr)
         dosint::file_set_attributes(dosya, attr | DOS_ATTR_ARCHIVE);
     disk_flush();
+    // The old file takes its name back where the new one did not get it,
+    // and goes where it did (DOS renames onto no name that stands).
+    if (disk_rename(kenar, dosya) != 0)
+        disk_remove(kenar);
+    disk_flush();
     if (disk_exists(dosya) && !disk_exists(yeni))
         return 0;
     // Not put in place: yeni is kept only where it is all that is left of
-    // the file, for the next run to give it the name.
+    // the new content and the name is missing, for the next run.
     if (disk_exists(dosya) || !eski)
         disk_remove(yeni);
     return -1;

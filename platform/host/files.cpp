@@ -93,6 +93,28 @@ void copy_made(const Dir *d)
     keep_handle(unflushed_copies, d, true);
 }
 
+// The replacements waiting for the flush of the copies: a handle of the
+// directory, the hidden name and the name it goes to.
+struct Pending {
+    int fd;
+    std::string tmp, name;
+};
+static std::vector<Pending> pending_copies;
+
+bool copy_pending(const Dir *d, const std::string &tmp, const std::string &name)
+{
+    for (const Pending &p : pending_copies) {
+        struct stat st;
+        if (p.name == name && fstat(p.fd, &st) == 0 && st.st_dev == d->dev && st.st_ino == d->ino)
+            return true;                   // the same target again: its hidden file is the new one
+    }
+    int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    pending_copies.push_back({fd, tmp, name});
+    return true;
+}
+
 bool copies_unflushed()
 {
     return !unflushed_copies.empty();
@@ -100,9 +122,30 @@ bool copies_unflushed()
 
 bool flush_copies(bool also)
 {
-    if (unflushed_copies.empty())
+    if (unflushed_copies.empty() && pending_copies.empty())
         return also;
     bool ok = flush_handles(unflushed_copies, syncfs) && also;
+    // All the copies' data is on the disk before the first old file is
+    // replaced; the renames then go out in one flush of each directory.
+    std::vector<int> dirs;
+    for (const Pending &p : pending_copies) {
+        if (ok && renameat(p.fd, p.tmp.c_str(), p.fd, p.name.c_str()) != 0) {
+            last_flush_error = errno;
+            ok = false;
+        }
+        if (!ok)
+            unlinkat(p.fd, p.tmp.c_str(), 0);
+        struct stat st, other;
+        bool again = fstat(p.fd, &st) == 0 && std::any_of(dirs.begin(), dirs.end(), [&](int fd) {
+            return fstat(fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+        });
+        if (again)
+            close(p.fd);
+        else
+            dirs.push_back(p.fd);
+    }
+    pending_copies.clear();
+    ok = flush_handles(dirs, fsync) && ok;
     copies_flushed(ok);
     return ok;
 }

@@ -24,10 +24,16 @@ bool write_all(int fd, const char *p, size_t n);
 void name_changed(const Dir *d);
 bool flush_dirs();
 void copy_made(const Dir *d);
+// A copy that replaces name in d, whole under the hidden name tmp beside
+// it: renamed over name by the next flush_copies, once its data is on the
+// disk. False (errno set) when it cannot be kept for that.
+bool copy_pending(const Dir *d, const std::string &tmp, const std::string &name);
 // Copies made since the last flush_copies.
 bool copies_unflushed();
-// Flushes the copies; also: whether what was flushed with them (their
-// directories) was written out. The report learns whether they were
+// Flushes the copies, then renames each pending replacement over its old
+// file and flushes those directories; where the data could not be written
+// out, the replacements are dropped and the old files stay. also: whether
+// what was flushed with them (their directories) was written out. The report learns whether they were
 // (copies_flushed, unattended.cpp), and the result is returned.
 bool flush_copies(bool also = true);
 int flush_error();

@@ -70,6 +70,10 @@ void copies_flushed(bool ok)
     for (const Held &h : held) {
         if (ok || (h.sonuc != KOPYA_YENI && h.sonuc != KOPYA_DEGISTI))
             std::printf("%s%s\n", h.name.c_str(), h.end.c_str());
+        else if (h.sonuc == KOPYA_DEGISTI)
+            // A replacement waits for the flush: the old file stayed.
+            std::printf("%skept as it was: its copy from net\\ could not be written out to the disk (%s)\n",
+                        h.name.c_str(), std::strerror(flush_error()));
         else
             std::printf("%scopied from net\\ (%s), but it could not be written out to the disk (%s)\n",
                         h.name.c_str(), h.sonuc == KOPYA_YENI ? "new" : "replaced",

@@ -240,17 +240,17 @@ def lost_clusters(report):
 
 # ---------------------------------------------------------------- qemu
 
-def qemu(work, name, a, b, c, boot, timeout, cut=None):
+def qemu(work, name, a, b, c, boot, timeout, cut=None, prefix=()):
     """Boots (boot "c": the hard disk, "a": the floppy) and waits for the end,
     for at most timeout seconds, or, given cut = (n, seconds), kills qemu
     that many seconds after the nth letter of CALLS.COM since RUN.BAT's
-    "install" mark (the first is 0). Returns the end ("exit", "cut",
+    "install" mark (the first is 0); prefix: a command that runs qemu. Returns the end ("exit", "cut",
     "timeout", or qemu's status), the marks (lines) of the debug console and
     the install's letters, each with its time since the "install" mark."""
     con = os.path.join(work, name + ".con")
     if os.path.exists(con):
         os.remove(con)
-    argv = ["qemu-system-i386", "-accel", "tcg", "-cpu", "qemu32", "-m", "16",
+    argv = list(prefix) + ["qemu-system-i386", "-accel", "tcg", "-cpu", "qemu32", "-m", "16",
             "-display", "none", "-vga", "std", "-no-reboot",
             "-drive", "file=%s,if=floppy,index=0,format=raw" % a,
             "-drive", "file=%s,if=floppy,index=1,format=raw" % b,

@@ -37,6 +37,8 @@ struct Faults : fixture::Drive {
         fixture::reset_state();
         if (installed) {
             fs::copy(fixture::demo_dir() / "net", c / "NET");
+            // An older driver: replaced, where the other files are kept.
+            putc("NET/IFSHLP.SYS", "eski IFSHLP.SYS\r\n");
             putc("TCP.BAT", "eski TCP.BAT\r\n");
             netvar = 1;
         }
@@ -142,6 +144,40 @@ TEST_F(Faults, CommitCutShortIsFinishedByTheNextRun)
     EXPECT_EQ(user_bak, onc("CONFIG.BAK").value_or("<none>"));
     for (const char *b : COMMIT_NAMES)
         EXPECT_FALSE(fs::exists(c / b)) << b;
+}
+
+// DOS's commit sets the old file aside as NAME.$$X before the new content
+// takes the name. A cut there leaves the name missing: the next run gives
+// it the whole new content where there is one, else the old file back,
+// and the old file set aside goes once the name stands.
+TEST_F(Faults, OldFileSetAsideIsTakenBackOnlyWhereNothingNewer)
+{
+    const std::string old = "FILES=40\r\n", neu = "FILES=40\r\n\r\nDEVICE=C:\\NET\\IFSHLP.SYS";
+    const struct {
+        const char *what;
+        bool name, whole;      // CONFIG.SYS there; a whole new content in CONFIG.$$Y
+        std::string from;      // what the install edits
+    } cases[] = {
+        {"only the old file set aside", false, false, old},
+        {"the new content beside it", false, true, neu},
+        {"the name in place beside it", true, false, "REM THE FILE\r\n"},
+        {"the name and a commit that never came", true, true, "REM THE FILE\r\n"},
+    };
+    for (const auto &k : cases) {
+        lay(true);
+        fs::remove(c / "CONFIG.SYS");
+        putc("CONFIG.$$X", old);
+        if (k.name)
+            putc("CONFIG.SYS", "REM THE FILE\r\n");
+        if (k.whole)
+            putc("CONFIG.$$Y", neu);
+        lomsap();
+        std::string want = k.from + (k.from == neu ? "\r\n" : "\r\nDEVICE=C:\\NET\\IFSHLP.SYS");
+        EXPECT_EQ(show(want), show(onc("CONFIG.SYS").value_or("<none>"))) << k.what;
+        for (const char *b : COMMIT_NAMES)
+            EXPECT_FALSE(fs::exists(c / b)) << k.what << ": " << b;
+        EXPECT_FALSE(fs::exists(c / "CONFIG.$$X")) << k.what;
+    }
 }
 
 // A .BAK is the user's (or another installer's): whether or not the file

@@ -793,7 +793,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         void (*before)(const fs::path &c);
         const char *row;
         bool copied;
-        int commands = 0;   // how many commands the install runs, when not 0
+        int commands = -1;   // how many commands the install runs, when not -1
     } cases[] = {
         {"a name with %", "A%PATH%.EXE", nullptr, "A%PATH%.EXE kopyalanamadi", false},
         {"a read-only target", "ZZ.EXE",
@@ -811,8 +811,8 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
              host::fault_fail(host::FAULT_COMMAND, 2);
          },
          "ZZ.EXE kopyalandi", true},
-        // The command did nothing, and the entry, as it was, cannot tell:
-        // the bytes say the target holds the source already.
+        // The bytes say the target holds the source already: no command
+        // copies it again (the one command is the md).
         {"the same bytes under another time", "ZZ.EXE",
          [](const fs::path &c) {
              fs::create_directories(c / "NET");
@@ -821,7 +821,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
              host::fault_hide_results(true);
              host::fault_fail(host::FAULT_COMMAND, 2);
          },
-         "ZZ.EXE kopyalandi", true, 2},
+         "ZZ.EXE kopyalandi", true, 1},
     };
     for (const auto &k : cases) {
         fs::remove_all(start / "net");
@@ -835,7 +835,7 @@ TEST_F(Install, RowTwentyFourSaysWhatTheCopyDid)
         fixture::changed();
         int before = host::fault_calls(host::FAULT_COMMAND);
         lomsap();
-        if (k.commands)
+        if (k.commands >= 0)
             EXPECT_EQ(k.commands, host::fault_calls(host::FAULT_COMMAND) - before) << k.what;
         host::fault_reset();
         EXPECT_EQ(k.row, row24().substr(0, std::string(k.row).size())) << k.what;

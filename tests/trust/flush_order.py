@@ -72,6 +72,15 @@ def calls(root):
     return out
 
 
+def older(root):
+    """An older client installed: each of its files is copied again."""
+    net = os.path.join(root, "c", "NET")
+    for n in os.listdir(net):
+        if n != "SYSTEM.INI":
+            with open(os.path.join(net, n), "ab") as f:
+                f.write(b"an older version")
+
+
 def first(seq, pred, start=0):
     for i in range(start, len(seq)):
         if pred(seq[i]):
@@ -98,10 +107,19 @@ def verify(label, seq):
             and not x[1][-1].startswith("NET/SYSTEM") and "lomsap-copy" not in x[1][-1]
     copies = [x[1][-1] for x in seq if named_copy(x)]
     check(len(copies) == 9, "%s: %d copies seen: %s" % (label, len(copies), copies))
-    last_copy = max([i for i, x in enumerate(seq) if named_copy(x)] or [0])
+    # Each copy is whole under a name before the one pass; an installed
+    # file is replaced only after it.
+    def made(x):
+        return x[0] == "linkat" and x[1][-1].startswith("NET/")
+    def replaced(x):
+        return x[0] in ("renameat", "renameat2") and "lomsap-copy" in x[1][0]
+    last_copy = max([i for i, x in enumerate(seq) if made(x)] or [0])
+    first_replaced = min([i for i, x in enumerate(seq) if replaced(x)] or [len(seq)])
     passes = [i for i, x in enumerate(seq) if x[0] == "syncfs"]
-    check(any(last_copy < i < commit["NET/SYSTEM"] for i in passes),
+    check(any(last_copy < i < min(first_replaced, commit["NET/SYSTEM"]) for i in passes),
           "%s: the copies are not flushed in one pass after them and before the first commit" % label)
+    check(label == "fresh" or first_replaced < commit["NET/SYSTEM"],
+          "%s: no installed file replaced before the first commit" % label)
     check(len(passes) == 1, "%s: %d passes over the file system, not one" % (label, len(passes)))
 
 
@@ -225,6 +243,7 @@ def check_faulted(label, root, before, new, status, out, seq):
 def failed_flushes():
     def installed(root):
         drivelib.make_drive(SOURCE, root, True)
+        older(root)
 
     def modes(root):
         drivelib.make_drive(SOURCE, root, True)
@@ -265,6 +284,8 @@ try:
     for installed in (False, True):
         root = os.path.join(WORK, "drive-%d" % installed)
         drivelib.make_drive(SOURCE, root, installed)
+        if installed:
+            older(root)
         verify("installed" if installed else "fresh", calls(root))
     failed_flushes()
     print("failed flushes: %(runs)d runs, %(untrue)d reported something untrue" % figures)

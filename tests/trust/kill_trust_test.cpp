@@ -335,6 +335,11 @@ TEST(KillSafety, CopiesCutShortLeaveNothingForTheNextNet)
     fs::path pristine = s.dir / "pristine";
     ASSERT_TRUE(trust::make_demo(pristine)) << "no demo drive with a client template in net/";
     installed(pristine);
+    // An older client installed: every file is copied again (one whose
+    // bytes are the source's is not).
+    for (const auto &e : fs::directory_iterator(pristine / "c/NET"))
+        if (e.path().filename() != "SYSTEM.INI")
+            trust::spit(e.path(), "an older version");
     fs::path ref = s.dir / "ref", log = s.dir / "ops.log";
     copy_tree(pristine, ref);
     ASSERT_EQ(0, trust::run_lomsap(TRUST_LOMSAP, ref / "start", ref / "c", KEYS,

@@ -38,6 +38,9 @@ TEST_F(Command, MdCopyRen)
     // The switch apart, and a file of another case on the host reused.
     putc("NET/net.exe", "old");
     EXPECT_EQ("        1 file(s) copied", run("copy /y net\\NET.EXE c:\\net"));
+    // The old file keeps its name until the copy's data is on the disk.
+    EXPECT_EQ("old", *onc("NET/net.exe"));
+    EXPECT_EQ(0, disk_flush());
     EXPECT_EQ("net", *onc("NET/net.exe"));
     EXPECT_FALSE(fs::exists(c / "NET/NET.EXE"));
     EXPECT_EQ("File not found - net\\NONE.EXE|        0 file(s) copied", run("copy/y net\\NONE.EXE c:\\net"));
