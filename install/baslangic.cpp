@@ -29,7 +29,7 @@
 #include "install.h"
 #include "ortak.h"
 #include "adim.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/str.h"
 
 namespace {

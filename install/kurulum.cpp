@@ -4,7 +4,7 @@
 #include "install.h"
 #include "adim.h"
 #include "ortak.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

@@ -3,7 +3,7 @@
 // shares C:\KELVODA.
 #include "install.h"
 #include "ortak.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

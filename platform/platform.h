@@ -206,7 +206,7 @@ int file_equal(const char *a, const char *b);
 
 // The values the user sets, one row each: the variable of the setup state
 // with its rules, its entry dialog and its name on the command line. The
-// core holds the table (app/durum.cpp); the entry dialogs, the names pane,
+// core holds the table (state/durum.cpp); the entry dialogs, the names pane,
 // the run without the screen and both command lines read it, so a new
 // setting is a new row. The rows of the names pane come first, in its order.
 struct Ayar {

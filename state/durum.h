@@ -1,6 +1,7 @@
 // The setup state: the program-wide settings and flags that every part of
 // lomsap reads and writes directly, with the colours every screen uses. It
-// is the ground of the core: it includes nothing and calls nothing. Each
+// is the ground of the core (state/, below app/, console/ and install/,
+// which include it): it includes nothing. Each
 // variable lives from start to exit; what reaches the disk is written by
 // the install and the names' patch, and the settings file is read back
 // into the names and the card every time the main screen is drawn.
@@ -48,6 +49,10 @@ extern char path[80];
 // centred in a bar that fills the inside of the pane's frame.
 enum { MENU1_ITEMS = 1 };
 extern const char *const menu1[MENU1_ITEMS];
+
+// Puts every variable above back to its built-in default (the tests' fresh
+// start; the program itself starts with them).
+void durum_sifirla();
 
 // Colours used on every screen.
 enum { SIYAH = 0, MAVI = 1, ACIKGRI = 7, BEYAZ = 15 };
