@@ -221,10 +221,8 @@ void lomsap()
     // disk could not take them, the four files stay as they were: no
     // CONFIG.SYS names a driver that a power cut may take away.
     if (disk_flush() != 0) {
-        static const char *const dortlu[] = {"c:\\net\\system.ini", "c:\\config.sys",
-                                             "c:\\autoexec.bat", "c:\\tcp.bat"};
-        for (const char *d : dortlu)
-            adim(ADIM_DOSYA, DOSYA_KOPYALAR, d);
+        for (const Kayit *k : kayitlar)
+            adim(ADIM_DOSYA, DOSYA_KOPYALAR, k->dosya);
         return;
     }
     if (ayar[0])

@@ -15,10 +15,10 @@ short TAB = 0;
 short cikis = 0;
 char names[ISIM_SATIRLARI][50] = {"", "", ""};
 char netvar = 0;
-char computername[16] = ILK_COMPUTERNAME;
-char grupname[16] = ILK_GRUPNAME;
-char lomsapyolu[80] = ILK_LOMSAPYOLU;
-char path[80] = ILK_PATH;
+char computername[ISIM_UZUNLUK + 1] = ILK_COMPUTERNAME;
+char grupname[ISIM_UZUNLUK + 1] = ILK_GRUPNAME;
+char lomsapyolu[YOL_UZUNLUK + 1] = ILK_LOMSAPYOLU;
+char path[YOL_UZUNLUK + 1] = ILK_PATH;
 const char *const menu1[MENU1_ITEMS] = {
     "                          KUR                              "};
 
@@ -47,7 +47,6 @@ namespace {
 #define YOL_EKI ":\\"
 const char yol_kumesi[] = YOL_EKI ISIM_KARAKTERLERI;
 const char *const isim_kumesi = yol_kumesi + sizeof YOL_EKI - 1;
-enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
 
 const char yasak_satiri[] = "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
 
