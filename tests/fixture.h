@@ -11,9 +11,9 @@
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/platform.h"
-#include "platform/host/headless.h"
+#include "support/headless.h"
 #include "platform/host/drive.h"
-#include "platform/host/faults.h"
+#include "support/faults.h"
 #include "platform/host/screen.h"
 
 #include <gtest/gtest.h>

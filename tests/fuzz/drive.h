@@ -6,7 +6,7 @@
 #define LOMSAP_FUZZ_DRIVE_H
 
 #include "../files.h"
-#include "platform/host/headless.h"
+#include "../support/headless.h"
 
 #include <cstdio>
 #include <cstdlib>
