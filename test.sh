@@ -17,11 +17,11 @@
 # fetches them, and they go to cmake as variables of the same names.
 #
 #   ./test.sh [--without PART]...
-#     PART: a test label (unit, terminal, dos, trust, tools) or fuzz
+#     PART: a test label (unit, program, terminal, dos, trust, tools) or fuzz
 set -uo pipefail
 cd "$(dirname "$0")"
 
-parts="unit terminal dos trust tools fuzz"
+parts="unit program terminal dos trust tools fuzz"
 usage() { sed -n 's/^#   //p' "$0"; }
 without=()
 while [ $# -gt 0 ]; do
@@ -67,8 +67,8 @@ while read -r cmd pkg needed_by parts_of; do
     fi
   done
 done <<'EOF'
-python3 python3 - unit terminal dos trust tools
-strace strace - unit trust
+python3 python3 - unit program terminal dos trust tools
+strace strace - unit program trust
 lintian lintian - tools
 file file - tools
 tmux tmux - terminal trust
@@ -76,8 +76,8 @@ dosbox dosbox - dos
 mformat mtools - dos
 qemu-system-i386 qemu-system-x86 tests/freedos dos
 fsck.fat dosfstools tests/freedos dos
-mkfs.fat dosfstools - unit
-fusefat fusefat - unit
+mkfs.fat dosfstools - unit program
+fusefat fusefat - program
 clang++ clang - fuzz
 EOF
 if [ ${#missing[@]} -gt 0 ]; then

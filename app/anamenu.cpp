@@ -1,6 +1,6 @@
 // The main loop, the main screen and the key loops of its two panes.
 #include "lomsap.h"
-#include "durum.h"
+#include "../state/durum.h"
 #include "../console/console.h"
 #include "../install/install.h"
 #include "../platform/platform.h"

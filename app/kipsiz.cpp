@@ -4,7 +4,7 @@
 // screen reads them, the values take the place of what the dialogs would
 // have set, and the install (or the names' write) runs as on the screen.
 #include "kipsiz.h"
-#include "durum.h"
+#include "../state/durum.h"
 #include "../console/console.h"
 #include "../install/adim.h"
 #include "../install/install.h"

@@ -1,7 +1,7 @@
 // What every screen shows: the title on rows 2 and 3 and the status line on
 // row 25; and text written at a place.
 #include "console.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

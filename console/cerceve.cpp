@@ -1,4 +1,4 @@
-// The two frame styles and the key reader that every screen is built on.
+// The two frame styles that every screen is built on.
 #include "console.h"
 #include "../platform/platform.h"
 
@@ -50,17 +50,4 @@ void cerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor)
 void incecerceve(int x1, int y1, int x2, int y2, int w_fcolor, int bcolor)
 {
     kutu(x1, y1, x2, y2, w_fcolor, bcolor, ince);
-}
-
-// Never waits: 0 when no key is waiting, else the character (1..255), or
-// for an extended key (0 then its scan code) 256 + the scan code, both
-// bytes taken in this one call.
-int kbhits()
-{
-    if (!kbd_waiting())
-        return 0;
-    int al = kbd_read() & 0xFF;
-    if (al != 0)
-        return al;
-    return 256 + (kbd_read() & 0xFF);
 }

@@ -2,7 +2,7 @@
 // text, a prompt and an input field edited by stringal; the result replaces
 // the setting (after Esc it is the value from before, so nothing changes).
 #include "console.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

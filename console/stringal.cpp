@@ -3,7 +3,7 @@
 // the length limit ends the edit with the text, Esc with the value from
 // before the edit.
 #include "console.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 

@@ -3,26 +3,25 @@
 // patch that writes the names and three fixed values into it (isimyaz).
 // Both find each value by line index and column alone.
 //
-// Neither gathers a whole line: the reader keeps at most the 15 characters of
-// a name, the patcher copies a patched line's kept prefix as it comes and
-// drops the rest, so lines of any length pass.
+// Neither gathers a whole line: the reader keeps at most the ISIM_UZUNLUK
+// characters of a name, the patcher copies a patched line's kept prefix as
+// it comes and drops the rest, so lines of any length pass.
 #include "install.h"
 #include "ortak.h"
 #include "adim.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/str.h"
 
 namespace {
 
-const char SYSTEM_INI[] = "c:\\net\\system.ini";
-
-enum { AD_UZUNLUK = 15 };
+#define AYAR_DOSYASI "c:\\net\\", "system", "ini"
+#define SYSTEM_INI KAYIT_ADI(AYAR_DOSYASI)
 
 // The layout of the settings file: each value stands on a line (its index
 // from 0) from a column to the end of that line. The patch keeps the first
 // sutun characters of a line with a yazilan and puts yazilan after them;
 // the reader takes the value of a line with a hedef back into it: a name
-// of at most 15 characters, or the card's letter, whose card name goes
+// of at most ISIM_UZUNLUK characters, or the card's letter, whose card name goes
 // into ethernetname. A second layout would be a second table.
 enum { YAMA = 1, OKUMA = 2 };
 struct Alan {
@@ -121,14 +120,14 @@ void satir_bitir(TFILE *yeni, int onek, int i, const char *deger)
 struct Okuma {
     int satirno, i;            // line index; characters of the line so far
     int k;                     // the row of the layout the line has, -1: none
-    char deger[ALAN_SAYISI][AD_UZUNLUK + 1];   // each row's value
+    char deger[ALAN_SAYISI][ISIM_UZUNLUK + 1];   // each row's value
     int var[ALAN_SAYISI];      // the row's line has ended: its value is whole
 };
 
 // The most characters the reader takes of row k's value.
 int okunur(int k)
 {
-    return yerlesim[k].kart ? 1 : AD_UZUNLUK;
+    return yerlesim[k].kart ? 1 : ISIM_UZUNLUK;
 }
 
 // Columns i.. of the current line: p[0..n).
@@ -165,8 +164,7 @@ void satir_sonu(Okuma *o)
 
 } // namespace
 
-const Kayit ayar_kaydi = {SYSTEM_INI, "c:\\net\\system.$$$", "c:\\net\\system.$$y",
-                          "ren c:\\net\\system.$$y system.ini"};
+const Kayit ayar_kaydi = KAYIT(AYAR_DOSYASI);
 
 int adlar_okunamadi;
 

@@ -29,19 +29,20 @@
 #include "install.h"
 #include "ortak.h"
 #include "adim.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/str.h"
 
 namespace {
 
 // What a CONFIG.SYS gets: the device line, after a "[COMMON]" line when
 // the last block is another one.
-const char COMMON_DEVICE[] = "[COMMON]\r\nDEVICE=C:\\NET\\IFSHLP.SYS";
-enum { COMMON_UZUNLUK = 10 };
-enum { DEVICE_UZUNLUK = 24 };
+#define COMMON_SATIRI "[COMMON]\r\n"
+const char COMMON_DEVICE[] = COMMON_SATIRI "DEVICE=C:\\NET\\IFSHLP.SYS";
+enum { COMMON_UZUNLUK = sizeof COMMON_SATIRI - 1 };
+enum { DEVICE_UZUNLUK = sizeof COMMON_DEVICE - 1 - COMMON_UZUNLUK };
 const char *const DEVICE = COMMON_DEVICE + COMMON_UZUNLUK;
 const char CNET[] = ";C:\\NET";     // what a PATH line gets; "C:\NET" is its tail
-enum { CNET_UZUNLUK = 7 };
+enum { CNET_UZUNLUK = sizeof CNET - 1 };
 
 enum Kip { CONFIG, AUTOEXEC };
 
@@ -53,10 +54,10 @@ struct Duzen {
 
 } // namespace
 
-const Kayit config_kaydi = {"c:\\config.sys", "c:\\config.$$$", "c:\\config.$$y",
-                            "ren c:\\config.$$y config.sys"};
-const Kayit autoexec_kaydi = {"c:\\autoexec.bat", "c:\\autoexec.$$$", "c:\\autoexec.$$y",
-                              "ren c:\\autoexec.$$y autoexec.bat"};
+#define CONFIG_SYS "c:\\", "config", "sys"
+#define AUTOEXEC_BAT "c:\\", "autoexec", "bat"
+const Kayit config_kaydi = KAYIT(CONFIG_SYS);
+const Kayit autoexec_kaydi = KAYIT(AUTOEXEC_BAT);
 
 namespace {
 

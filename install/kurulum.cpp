@@ -4,7 +4,7 @@
 #include "install.h"
 #include "adim.h"
 #include "ortak.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
@@ -226,10 +226,8 @@ void lomsap()
     // disk could not take them, the four files stay as they were: no
     // CONFIG.SYS names a driver that a power cut may take away.
     if (disk_flush() != 0) {
-        static const char *const dortlu[] = {"c:\\net\\system.ini", "c:\\config.sys",
-                                             "c:\\autoexec.bat", "c:\\tcp.bat"};
-        for (const char *d : dortlu)
-            adim(ADIM_DOSYA, DOSYA_KOPYALAR, d);
+        for (const Kayit *k : kayitlar)
+            adim(ADIM_DOSYA, DOSYA_KOPYALAR, k->dosya);
         return;
     }
     if (ayar[0])

@@ -2,9 +2,10 @@
 #include "adim.h"
 #include "../platform/str.h"
 
+const Kayit *const kayitlar[KAYIT_SAYISI] = {&ayar_kaydi, &config_kaydi, &autoexec_kaydi, &tcp_kaydi};
+
 void yarim_kalanlari_sil()
 {
-    static const Kayit *const kayitlar[] = {&config_kaydi, &autoexec_kaydi, &ayar_kaydi, &tcp_kaydi};
     for (const Kayit *k : kayitlar) {
         file_remove(k->gecici);
         yarim_kaydi_tamamla(k);

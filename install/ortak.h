@@ -20,9 +20,23 @@ struct Kayit {
     const char *ren;       // "ren c:\config.$$y config.sys", where DOS refuses the direct rename
 };
 
-// The four rewrites, each beside its writer (baslangic.cpp, ayar.cpp,
-// tcpbat.cpp).
+// A file's record, its names made from the file's own, given as its
+// directory, name and extension: KAYIT(CONFIG_SYS) with
+// #define CONFIG_SYS "c:\\", "config", "sys"; KAYIT_ADI(CONFIG_SYS) is
+// "c:\\config.sys".
+#define KAYIT(dosya) KAYIT_(dosya)
+#define KAYIT_(yer, ad, uzanti) \
+    {yer ad "." uzanti, yer ad ".$$$", yer ad ".$$y", "ren " yer ad ".$$y " ad "." uzanti}
+#define KAYIT_ADI(dosya) KAYIT_ADI_(dosya)
+#define KAYIT_ADI_(yer, ad, uzanti) yer ad "." uzanti
+
+// The four rewrites, each beside its writer (ayar.cpp, baslangic.cpp,
+// tcpbat.cpp), in the order in which an install writes them: the
+// leftovers' removal and the report of files an install could not write
+// take them from here.
 extern const Kayit config_kaydi, autoexec_kaydi, ayar_kaydi, tcp_kaydi;
+enum { KAYIT_SAYISI = 4 };
+extern const Kayit *const kayitlar[KAYIT_SAYISI];
 
 // Starts a rewrite (after yarim_kaydi_tamamla, which the writer calls
 // before it reads the old file): clears a temporary file left by a stopped

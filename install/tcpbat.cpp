@@ -3,19 +3,16 @@
 // shares C:\KELVODA.
 #include "install.h"
 #include "ortak.h"
-#include "../app/durum.h"
+#include "../state/durum.h"
 #include "../platform/platform.h"
 #include "../platform/str.h"
 
-namespace {
-
-const char TCP_BAT[] = "c:\\tcp.bat";
-
-} // namespace
+#define TCP_DOSYASI "c:\\", "tcp", "bat"
+#define TCP_BAT KAYIT_ADI(TCP_DOSYASI)
 
 // The batch is written whole under a name of its own and then takes the old
 // one's place, so TCP.BAT is never missing or half written.
-const Kayit tcp_kaydi = {TCP_BAT, "c:\\tcp.$$$", "c:\\tcp.$$y", "ren c:\\tcp.$$y tcp.bat"};
+const Kayit tcp_kaydi = KAYIT(TCP_DOSYASI);
 
 namespace {
 

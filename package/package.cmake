@@ -6,7 +6,7 @@ include(GNUInstallDirs)
 set(LOMSAP_MAINTAINER "lomsap maintainers <lomsap@example.org>")
 
 install(TARGETS lomsap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET lomsap_com)
+if(TARGET lomsap_dos)
   install(FILES ${CMAKE_BINARY_DIR}/LOMSAP.COM DESTINATION ${CMAKE_INSTALL_DATADIR}/lomsap)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/demo/KUR.BAT DESTINATION ${CMAKE_INSTALL_DATADIR}/lomsap)

@@ -96,8 +96,10 @@ int dos_findnext(dos_find *f);
 
 // ---- Files ------------------------------------------------------------------
 // Streams, both: textfile.cpp, over each backend's raw file I/O (backend.h).
-// Removal, rename and file_exists: host files.cpp, DOS files.cpp; file_same:
-// host same.cpp, DOS files.cpp; file_equal, both: equal.cpp.
+// Removal, rename, commit, file_exists and file_same: both, through the
+// calls of the real run and the dry run to each backend's disk_ calls
+// (backend.h): host files.cpp (disk_same: same.cpp), DOS files.cpp
+// (disk_commit and disk_flush: commit.cpp); file_equal, both: equal.cpp.
 // Buffered DOS text streams (textfile.cpp). Reading ends at the first
 // Ctrl-Z and gives the text either without its CRs (tf_getc) or with every
 // line end as CR LF (tf_read_crlf); writing puts the bytes as they stand
@@ -206,7 +208,7 @@ int file_equal(const char *a, const char *b);
 
 // The values the user sets, one row each: the variable of the setup state
 // with its rules, its entry dialog and its name on the command line. The
-// core holds the table (app/durum.cpp); the entry dialogs, the names pane,
+// core holds the table (state/durum.cpp); the entry dialogs, the names pane,
 // the run without the screen and both command lines read it, so a new
 // setting is a new row. The rows of the names pane come first, in its order.
 struct Ayar {

@@ -7,13 +7,13 @@
 
 #include "files.h"
 
-#include "app/durum.h"
+#include "state/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/platform.h"
-#include "platform/host/headless.h"
+#include "support/headless.h"
 #include "platform/host/drive.h"
-#include "platform/host/faults.h"
+#include "support/faults.h"
 #include "platform/host/screen.h"
 
 #include <gtest/gtest.h>
@@ -33,23 +33,12 @@ namespace fs = std::filesystem;
 using files::slurp;
 using files::spit;
 
-// The setup state's built-in defaults, as the program starts with them.
+// The setup state's built-in defaults, as the program starts with them, and
+// the install's flag of names that could not be read.
 inline void reset_state()
 {
-    std::memset(ethernetname, 0, sizeof ethernetname);
-    TAB = 0;
-    cikis = 0;
-    std::memset(names, 0, sizeof names);
-    netvar = 0;
+    durum_sifirla();
     adlar_okunamadi = 0;
-    std::memset(computername, 0, sizeof computername);
-    std::strcpy(computername, "ORMI");
-    std::memset(grupname, 0, sizeof grupname);
-    std::strcpy(grupname, "WORKGROUP");
-    std::memset(lomsapyolu, 0, sizeof lomsapyolu);
-    std::strcpy(lomsapyolu, "D:\\LOMSAP");
-    std::memset(path, 0, sizeof path);
-    std::strcpy(path, "\\\\bilgadi\\klasoradi");
 }
 
 // The program reads each directory once for an action (a key and what it

@@ -1,10 +1,12 @@
 // Where DOS's own output goes while the program runs: the standard handles,
 // redirected with DOS's handle duplication (int 21h 45h, 46h) onto one
 // handle of the NUL device, and DOS's console output (int 29h), dropped.
+// A report on the console goes into video memory (video.cpp).
 // When NUL cannot be opened (no free file in DOS's table) the handles stay
 // as they were.
 #include "handles.h"
 #include "dosint.h"
+#include "video.h"
 
 asm(R"(
     .pushsection .text.lomsap_handlers, "ax", @progbits
@@ -17,125 +19,11 @@ asm(R"(
     .globl lomsap_int29
 lomsap_int29:
     iret
-
-    # lomsap_video_report(text, n): the n (EDX) characters at DS:AX into
-    # page 0 of the text screen, from the BIOS cursor on, and the cursor
-    # after them; 0 in a graphics mode, where nothing is written. DI is the
-    # cell of row DH, column DL.
-    .globl lomsap_video_report
-lomsap_video_report:
-    pushl %ebp
-    pushl %esi
-    pushl %edi
-    pushl %ebx
-    pushw %es
-    movw %ax, %si
-    movw %dx, %cx
-    xorw %ax, %ax
-    movw %ax, %es
-    movb %es:0x449, %ah          # the mode: 7 is the monochrome adapter's
-    movw $0xB000, %dx
-    cmpb $7, %ah
-    je 1f
-    movb $0xB8, %dh
-    cmpb $3, %ah
-    ja 12f                       # a graphics mode: nothing written (AL 0)
-1:
-    pushw %dx
-    movb %es:0x44A, %bl          # columns
-    movb %bl, report_cols
-    movb %es:0x484, %bh          # rows - 1 (0 before the EGA: 25 rows)
-    testb %bh, %bh
-    jnz 2f
-    movb $24, %bh
-2:
-    movb %bh, report_last
-    movw %es:0x450, %dx          # page 0's cursor
-    popw %es
-3:
-    call 10f
-4:
-    jcxz 9f
-    decw %cx
-    lodsb
-    cmpb $13, %al
-    je 6f
-    cmpb $10, %al
-    je 7f
-    stosb
-    incw %di
-    incb %dl
-    cmpb report_cols, %dl
-    jb 4b
-    xorb %dl, %dl                # a full row goes on as a line feed does
-    jmp 7f
-6:
-    xorb %dl, %dl
-    jmp 3b
-7:
-    cmpb report_last, %dh
-    jae 8f
-    incb %dh
-    jmp 3b
-8:
-    # Up one row; the new row blank in the attribute of the cursor's cell.
-    # Some BIOSes lose BP, SI and DI in a scroll.
-    call 10f
-    movb %es:1(%di), %bh
-    pushw %cx
-    pushw %dx
-    pushw %si
-    movw $0x0601, %ax
-    xorw %cx, %cx
-    movb report_last, %dh
-    movb report_cols, %dl
-    decb %dl
-    int $0x10
-    popw %si
-    popw %dx
-    popw %cx
-    jmp 3b
-9:
-    # The cursor: in the BIOS's data, and, at the end of a line, on the
-    # screen (a BIOS call, the slow part on a slow PC).
-    xorw %ax, %ax
-    movw %ax, %es
-    movw %dx, %es:0x450
-    cmpb $10, -1(%si)
-    jne 11f
-    movb $0x02, %ah
-    xorb %bh, %bh
-    int $0x10
-11:
-    movb $1, %al
-12:
-    movzbl %al, %eax
-    popw %es
-    popl %ebx
-    popl %edi
-    popl %esi
-    popl %ebp
-    retl
-10:
-    movb %dh, %al
-    mulb report_cols
-    addb %dl, %al
-    adcb $0, %ah
-    addw %ax, %ax
-    movw %ax, %di
-    ret
     .code16gcc
-    .popsection
-    .pushsection .bss.lomsap_report, "aw", @nobits
-report_cols:
-    .byte 0
-report_last:
-    .byte 0
     .popsection
 )");
 
 extern "C" void lomsap_int29();
-extern "C" int lomsap_video_report(const char *text, int n);
 
 static unsigned long console_vector;
 

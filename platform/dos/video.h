@@ -15,4 +15,11 @@ void video_sync_cursor();
 // a command that may have changed them.
 void video_restore_cursor();
 
+// The n characters of text into page 0 of the text screen, from the BIOS
+// cursor on, by the teletype's rules (CR to column 1, LF and a full row one
+// row down, the screen scrolling past the last row), and the cursor after
+// them; 0 in a graphics mode, where nothing is written (video.cpp, in
+// assembly).
+extern "C" int lomsap_video_report(const char *text, int n);
+
 #endif

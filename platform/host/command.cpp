@@ -2,7 +2,7 @@
 // DOS's messages, on DOS paths. It is built in and never hands a command
 // line to a shell, so nothing in a file name can run anything.
 #include "drive.h"
-#include "faults.h"
+#include "seam.h"
 #include "files.h"
 #include "fold.h"
 #include "keys.h"
@@ -26,8 +26,8 @@ using namespace host;
 // errno set when a read or write failed.
 static bool copy_data(int in, int out, off_t size)
 {
-    if (fault_hit(FAULT_COPY)) {
-        errno = fault_error(FAULT_COPY);
+    if (seam_fails(FAULT_COPY)) {
+        errno = seam->error(FAULT_COPY);
         return false;
     }
     static char buf[1 << 16];
@@ -405,10 +405,11 @@ int disk_command(const char *line)
     // terminal is otherwise brought up to date only when keys are polled.
     if (key_source == KeySource::terminal)
         term_refresh();
-    fault_command_starts();
+    if (seam)
+        seam->command_starts();
     // An interpreter that cannot be started runs nothing.
     last_result = DOSERR_FAILURE;
-    if (fault_hit(FAULT_COMMAND))
+    if (seam_fails(FAULT_COMMAND))
         return 1;
     std::string cmd;
     std::vector<std::string> args, switches;
@@ -428,5 +429,5 @@ int disk_command(const char *line)
 
 int disk_command_result()
 {
-    return fault_results_hidden() ? COMMAND_UNKNOWN : last_result;
+    return seam && seam->results_hidden() ? COMMAND_UNKNOWN : last_result;
 }

@@ -1,9 +1,9 @@
 // Files on the mapped drive, with DOS's answers: a directory cannot be
 // opened or removed as a file, a read-only file cannot be written, and a
 // write that writes fewer bytes than asked is a failure. Tests make any
-// single operation fail through the fault counters.
+// single operation fail through the seam (seam.h).
 #include "drive.h"
-#include "faults.h"
+#include "seam.h"
 #include "files.h"
 #include "unattended.h"
 #include "../backend.h"
@@ -23,6 +23,8 @@
 namespace fs = std::filesystem;
 
 namespace host {
+
+const Seam *seam = nullptr;
 
 static bool same_dir(const Dir *a, const Dir *b)
 {
@@ -152,7 +154,7 @@ bool flush_copies(bool also)
 
 bool rename_entry(const Where &from, const Where &to)
 {
-    if (fault_hit(FAULT_RENAME))
+    if (seam_fails(FAULT_RENAME))
         return false;
     if (!from.dir || !to.dir || from.dir->read_only || to.dir->read_only)
         return false;
@@ -288,7 +290,7 @@ static int open_where(const Where &w, int how)
 
 int disk_open(const char *dos_path, int how)
 {
-    if (fault_hit(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
+    if (seam_fails(how == RAW_READ ? FAULT_OPEN : FAULT_CREATE))
         return -DOSERR_ACCESS;
     int fd = open_where(locate(dos_path), how);
     if (fd < 0)
@@ -303,7 +305,7 @@ int disk_open(const char *dos_path, int how)
 
 int disk_read(int h, char *buf, int n)
 {
-    if (fault_hit(FAULT_READ))
+    if (seam_fails(FAULT_READ))
         return -1;
     Buffered &b = buffers[h];
     if (b.pos == b.len) {
@@ -324,7 +326,7 @@ int disk_read(int h, char *buf, int n)
 
 int disk_write(int h, const char *buf, int n)
 {
-    if (fault_hit(FAULT_WRITE))
+    if (seam_fails(FAULT_WRITE))
         return n / 2;                      // as a full disk does
     // A full disk writes fewer bytes than asked, any other failure none.
     Buffered &b = buffers[h];
@@ -343,7 +345,7 @@ int disk_write(int h, const char *buf, int n)
 
 int disk_close(int h)
 {
-    bool fail = fault_hit(FAULT_CLOSE);
+    bool fail = seam_fails(FAULT_CLOSE);
     bool full = false;
     auto it = buffers.find(h);
     if (it != buffers.end()) {
@@ -351,7 +353,7 @@ int disk_close(int h)
             fail = true;
         // A rewrite's new content is on the disk before it takes the old
         // file's place.
-        if (!fail && it->second.sync && ((fault_hit(FAULT_FLUSH) && (errno = EIO, true))
+        if (!fail && it->second.sync && ((seam_fails(FAULT_FLUSH) && (errno = EIO, true))
                                          || (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS))) {
             write_failed(it->second);
             fail = true;
@@ -376,7 +378,7 @@ static bool removable(const Where &w)
 
 int disk_remove(const char *dos_path)
 {
-    if (fault_hit(FAULT_REMOVE))
+    if (seam_fails(FAULT_REMOVE))
         return -1;
     Where w = locate(dos_path);
     if (!w.dir || !w.node || w.dir->read_only || !removable(w))
@@ -449,7 +451,7 @@ static bool take_on(const Where &a, const Where &b)
             ok = fchmod(fd, old.st_mode & 0777) == 0;
         }
     }
-    if (ok && changed && (fault_hit(FAULT_FLUSH) || (fsync(fd) != 0 && errno != EINVAL)))
+    if (ok && changed && (seam_fails(FAULT_FLUSH) || (fsync(fd) != 0 && errno != EINVAL)))
         ok = false;
     close(fd);
     return ok;
@@ -464,12 +466,12 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
 {
     Where a = locate(yeni);
     Where b = locate(dosya);
-    if (!flush_copies(!fault_hit(FAULT_FLUSH))) {
+    if (!flush_copies(!seam_fails(FAULT_FLUSH))) {
         if (a.dir && a.node && unlinkat(a.dir->fd, a.name.c_str(), 0) == 0)
             note_removed(a.dir, a.name);
         return COMMIT_YAZILAMADI;
     }
-    bool ok = !fault_hit(FAULT_RENAME);
+    bool ok = !seam_fails(FAULT_RENAME);
     // What stands under the name is replaced only where DOS could remove
     // it: a file that is not read-only, or a link (never what it leads to);
     // a directory, pipe or device stays.
@@ -496,7 +498,7 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
             struct stat st;
             if (fstatat(adir->fd, aname.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
                 unlinkat(adir->fd, aname.c_str(), 0);
-            bool flushed = !fault_hit(FAULT_FLUSH);
+            bool flushed = !seam_fails(FAULT_FLUSH);
             return flush_dirs() && flushed ? 0 : COMMIT_YERINDE;
         }
     }
@@ -509,7 +511,7 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
 // out only when its name is too.
 int disk_flush()
 {
-    bool ok = !fault_hit(FAULT_FLUSH);
+    bool ok = !seam_fails(FAULT_FLUSH);
     ok = flush_dirs() && ok;
     return flush_copies(ok) ? 0 : -1;
 }

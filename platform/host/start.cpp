@@ -46,10 +46,6 @@ bool lock_drive(const std::string &dir)
     return true;
 }
 
-// What a search found of a relative directory that gave no files, as the
-// end of a sentence about it; empty: none.
-std::string empty_source, empty_source_host, empty_source_why;
-
 // Whether the directory of drive C holds, in any case of letters, a name
 // that only a DOS disk's root holds: the start-up files (FreeDOS's and
 // DR-DOS's names for them too), the system files of the DOS kinds, or the
@@ -92,39 +88,6 @@ void tell_not_dos(const char *holds)
 }
 
 namespace host {
-void note_empty_source(const std::string &dos_dir, const std::string &why)
-{
-    // Only the install searches below the current directory; searches of
-    // drive C are the settings reader's, and an empty result is no news.
-    if (dos_dir.empty() || dos_dir[0] == '\\' || (dos_dir.size() > 1 && dos_dir[1] == ':'))
-        return;
-    if (!empty_source.empty())
-        return;
-    std::error_code ec;
-    empty_source = dos_dir;
-    empty_source_host = std::filesystem::current_path(ec).string();
-    empty_source_why = why;
-}
-
-const std::string &empty_source_reason()
-{
-    return empty_source_why;
-}
-
-void tell_empty_source()
-{
-    // A run without the screen reports the step itself.
-    if (empty_source.empty() || key_source == KeySource::script)
-        return;
-    if (empty_source_why == "there is none")
-        std::fprintf(stderr, "lomsap: there is no %s directory in %s, so the install copied none "
-                     "of the client's files into C:\\NET (start lomsap in the directory that holds %s)\n",
-                     empty_source.c_str(), empty_source_host.c_str(), empty_source.c_str());
-    else
-        std::fprintf(stderr, "lomsap: %s in %s: %s, so the install copied none of the client's "
-                     "files into C:\\NET\n", empty_source.c_str(), empty_source_host.c_str(),
-                     empty_source_why.c_str());
-}
 [[noreturn]] void input_ended()
 {
     disk_flush();

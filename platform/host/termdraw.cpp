@@ -21,8 +21,8 @@ bool term_too_small = false;
 
 namespace {
 
-unsigned short shadow[25][80]; // visible() of each cell the terminal shows
-unsigned short last_cells[25][80]; // the cells as the shadow was last made from
+// The shadow: the cells as last drawn; the terminal shows visible() of each.
+unsigned short last_cells[25][80];
 bool shadow_valid = false;    // false: the terminal shows something else
 int shown_cursor = -1;        // cursor visibility as last set (-1 unknown)
 int shown_col = -1, shown_row = -1;
@@ -150,10 +150,8 @@ void term_refresh()
     if (!shadow_valid || std::memcmp(last_cells, cells, sizeof last_cells) != 0) {
         for (int r = 0; r < 25; r++)
             for (int c = 0; c < 80; c++) {
-                unsigned short v = visible(cells[r][c]);
-                if (shadow_valid && shadow[r][c] == v)
+                if (shadow_valid && visible(last_cells[r][c]) == visible(cells[r][c]))
                     continue;
-                shadow[r][c] = v;
                 // A blank goes out in its own text colour all the same: in a
                 // run of text that is the colour around it.
                 draw_cell(r, c, cells[r][c]);

@@ -1,5 +1,5 @@
 // The host's text video memory: a plain cell store. The terminal renderer
-// (term.cpp) and the screen dump read it.
+// (termdraw.cpp) and the screen dump read it.
 #include "screen.h"
 #include "../backend.h"
 #include "../dump.h"

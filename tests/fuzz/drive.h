@@ -6,7 +6,7 @@
 #define LOMSAP_FUZZ_DRIVE_H
 
 #include "../files.h"
-#include "platform/host/headless.h"
+#include "../support/headless.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,7 +111,8 @@ inline std::set<std::string> names(const std::string &rel = "")
 }
 
 // One fault, chosen from the input's bytes: which operation fails (open,
-// create, read, write, close, remove, rename, command) and at which call.
+// create, read, write, close, remove, rename, command, flush, copy) and at
+// which call.
 struct Fault {
     host::Fault op;
     int nth;
@@ -127,7 +128,9 @@ inline Fault fault_for(const std::string &input)
 
 inline const char *fault_name(host::Fault op)
 {
-    static const char *const n[] = {"open", "create", "read", "write", "close", "remove", "rename", "command"};
+    static const char *const n[] = {"open", "create", "read", "write", "close",
+                                    "remove", "rename", "command", "flush", "copy"};
+    static_assert(sizeof n / sizeof *n == host::FAULT_COUNT, "a name for each fault");
     return op < host::FAULT_COUNT ? n[op] : "?";
 }
 

@@ -10,7 +10,7 @@
 #include "drive.h"
 #include "model.h"
 
-#include "app/durum.h"
+#include "state/durum.h"
 #include "app/lomsap.h"
 
 #include <cstddef>

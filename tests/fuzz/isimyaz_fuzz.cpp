@@ -6,7 +6,7 @@
 #include "drive.h"
 #include "model.h"
 
-#include "app/durum.h"
+#include "state/durum.h"
 #include "app/lomsap.h"
 #include "install/install.h"
 #include "platform/str.h"

@@ -375,9 +375,13 @@ TEST_F(Settings, PatchEdgeCases)
         // Lines that are not patched keep every byte, NUL included.
         {lines({{3, std::string("a\0b", 3)}, {5, std::string("istasyon_ad\0=x", 14)}}),
          lines({{3, std::string("a\0b", 3)}, {5, std::string("istasyon_ad\0=AB", 15)}}), "\n"},
+        // Longer than the last patched line, its last line without a line
+        // end: that line is copied and gets one.
+        {lines({{5, "istasyon_adi=x"}, {19, "son"}}), lines({{5, "istasyon_adi=AB"}, {19, "son"}}), ""},
     };
     for (const Case &k : cases) {
-        std::string in = join(k.in, "\n");
+        std::vector<std::string> most(k.in.begin(), k.in.end() - 1);
+        std::string in = join(most, "\n") + k.in.back() + k.last;
         EXPECT_EQ(show(join(k.out, "\r\n")), show(patch(in))) << "input: " << show(in);
     }
     // A file shorter than the layout: only the lines there are change, and

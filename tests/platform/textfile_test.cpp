@@ -1,7 +1,7 @@
 // DOS text streams on the host's files: CR and Ctrl-Z on reading, CR LF on
 // writing, DOS error codes, failures told apart from the end of the file.
 #include "fixture.h"
-#include "platform/host/faults.h"
+#include "support/faults.h"
 
 #include <vector>
 

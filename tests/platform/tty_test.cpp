@@ -1,6 +1,6 @@
 // The teletype rules of console output over the cell store.
 #include "platform/platform.h"
-#include "platform/host/headless.h"
+#include "support/headless.h"
 
 #include <gtest/gtest.h>
 

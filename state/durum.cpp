@@ -1,19 +1,43 @@
 // The setup state with its built-in defaults, in declaration order, and the
-// table of the settings the user sets.
+// table of the settings the user sets. Each default is said once, here: the
+// variables start with it, and durum_sifirla puts it back.
 #include "durum.h"
 #include "../platform/platform.h"
+#include "../platform/str.h"
+
+#define ILK_COMPUTERNAME "ORMI"
+#define ILK_GRUPNAME "WORKGROUP"
+#define ILK_LOMSAPYOLU "D:\\LOMSAP"
+#define ILK_PATH "\\\\bilgadi\\klasoradi"
 
 char ethernetname[30] = "";
 short TAB = 0;
 short cikis = 0;
 char names[ISIM_SATIRLARI][50] = {"", "", ""};
 char netvar = 0;
-char computername[16] = "ORMI";
-char grupname[16] = "WORKGROUP";
-char lomsapyolu[80] = "D:\\LOMSAP";
-char path[80] = "\\\\bilgadi\\klasoradi";
+char computername[ISIM_UZUNLUK + 1] = ILK_COMPUTERNAME;
+char grupname[ISIM_UZUNLUK + 1] = ILK_GRUPNAME;
+char lomsapyolu[YOL_UZUNLUK + 1] = ILK_LOMSAPYOLU;
+char path[YOL_UZUNLUK + 1] = ILK_PATH;
 const char *const menu1[MENU1_ITEMS] = {
     "                          KUR                              "};
+
+void durum_sifirla()
+{
+    mem_fill(ethernetname, 0, (int)sizeof ethernetname);
+    TAB = 0;
+    cikis = 0;
+    mem_fill(names, 0, (int)sizeof names);
+    netvar = 0;
+    mem_fill(computername, 0, (int)sizeof computername);
+    str_copy(computername, ILK_COMPUTERNAME);
+    mem_fill(grupname, 0, (int)sizeof grupname);
+    str_copy(grupname, ILK_GRUPNAME);
+    mem_fill(lomsapyolu, 0, (int)sizeof lomsapyolu);
+    str_copy(lomsapyolu, ILK_LOMSAPYOLU);
+    mem_fill(path, 0, (int)sizeof path);
+    str_copy(path, ILK_PATH);
+}
 
 namespace {
 
@@ -23,7 +47,6 @@ namespace {
 #define YOL_EKI ":\\"
 const char yol_kumesi[] = YOL_EKI ISIM_KARAKTERLERI;
 const char *const isim_kumesi = yol_kumesi + sizeof YOL_EKI - 1;
-enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
 
 const char yasak_satiri[] = "!   #   $   %   &   (   )   ^   _   '   {   }   ~  ";
 

@@ -1,6 +1,7 @@
 // The setup state: the program-wide settings and flags that every part of
 // lomsap reads and writes directly, with the colours every screen uses. It
-// is the ground of the core: it includes nothing and calls nothing. Each
+// is the ground of the core (state/, below app/, console/ and install/,
+// which include it): it includes nothing. Each
 // variable lives from start to exit; what reaches the disk is written by
 // the install and the names' patch, and the settings file is read back
 // into the names and the card every time the main screen is drawn.
@@ -30,24 +31,31 @@ extern char names[ISIM_SATIRLARI][50];
 // made by the install. Never set back. While it is 0 nothing reads or
 // patches the settings file, and the install makes the directory first.
 extern char netvar;
-// The computer name and the workgroup (at most 15 characters each): set by
-// their dialogs and by the command line, and read back from the installed
-// client's settings file at every draw of the main screen; the names'
-// patch (isimyaz) writes them into it.
-extern char computername[16];
-extern char grupname[16];
-// The directory of the setup files (at most 79 characters), set by its
-// dialog (F8). Kept only: the install copies from net\ in the current
-// directory.
-extern char lomsapyolu[80];
-// The network folder (at most 79 characters) that TCP.BAT connects as G:,
-// in the form \\COMPUTER\FOLDER; set by its dialog and by the command
-// line, written by the install.
-extern char path[80];
+// The most characters of a name (the computer's, the workgroup's) and of a
+// path.
+enum { ISIM_UZUNLUK = 15, YOL_UZUNLUK = 79 };
+// The computer name and the workgroup (at most ISIM_UZUNLUK characters
+// each): set by their dialogs and by the command line, and read back from
+// the installed client's settings file at every draw of the main screen;
+// the names' patch (isimyaz) writes them into it.
+extern char computername[ISIM_UZUNLUK + 1];
+extern char grupname[ISIM_UZUNLUK + 1];
+// The directory of the setup files (at most YOL_UZUNLUK characters), set
+// by its dialog (F8). Kept only: the install copies from net\ in the
+// current directory.
+extern char lomsapyolu[YOL_UZUNLUK + 1];
+// The network folder (at most YOL_UZUNLUK characters) that TCP.BAT
+// connects as G:, in the form \\COMPUTER\FOLDER; set by its dialog and by
+// the command line, written by the install.
+extern char path[YOL_UZUNLUK + 1];
 // The install pane's items from row 8 down: one, the install item "KUR"
 // centred in a bar that fills the inside of the pane's frame.
 enum { MENU1_ITEMS = 1 };
 extern const char *const menu1[MENU1_ITEMS];
+
+// Puts every variable above back to its built-in default (the tests' fresh
+// start; the program itself starts with them).
+void durum_sifirla();
 
 // Colours used on every screen.
 enum { SIYAH = 0, MAVI = 1, ACIKGRI = 7, BEYAZ = 15 };

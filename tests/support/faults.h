@@ -1,15 +1,12 @@
-// Fault injection for the tests (faults.cpp): any single file operation or
-// command of the backend can be made to fail.
-#ifndef LOMSAP_HOST_FAULTS_H
-#define LOMSAP_HOST_FAULTS_H
+// Fault injection for the tests (faults.cpp), through the host backend's
+// seam (platform/host/seam.h): any single file operation or command of the
+// backend can be made to fail. Linked into the tests only.
+#ifndef LOMSAP_TEST_FAULTS_H
+#define LOMSAP_TEST_FAULTS_H
+
+#include "platform/host/seam.h"
 
 namespace host {
-
-// FAULT_FLUSH: a flush that the file system answers with a failed write
-// (a new file's data at its close, a commit's flushes, disk_flush).
-// FAULT_COPY: the data of a copy made by the built-in COPY.
-enum Fault { FAULT_OPEN, FAULT_CREATE, FAULT_READ, FAULT_WRITE, FAULT_CLOSE,
-             FAULT_REMOVE, FAULT_RENAME, FAULT_COMMAND, FAULT_FLUSH, FAULT_COPY, FAULT_COUNT };
 // Makes the nth call (from 1) of op from now on fail; 0 clears it.
 void fault_fail(Fault op, int nth);
 // The errno that a failing op gives where it tells one (EIO unless set;
@@ -29,8 +26,6 @@ void fault_command_starts();
 // Calls of op since the last fault_reset.
 int fault_calls(Fault op);
 void fault_reset();
-// Counts one call of op and tells whether it is to fail.
-bool fault_hit(Fault op);
 
 } // namespace host
 

@@ -1,5 +1,6 @@
 // Fault injection for the tests: the nth call of an operation from now on
 // fails, as a failing disk or a refusing file system would make it fail.
+// The backend asks through its seam, which this file sets.
 #include "faults.h"
 
 #include <cerrno>
@@ -65,10 +66,19 @@ int fault_error(Fault op)
     return error[op] ? error[op] : EIO;
 }
 
-bool fault_hit(Fault op)
+static bool hit(Fault op)
 {
     calls[op]++;
     return fail_at[op] != 0 && calls[op] == fail_at[op];
 }
+
+static void command_starts()
+{
+    fault_command_starts();
+}
+
+static const Seam test_seam = {hit, fault_error, fault_results_hidden, command_starts};
+// Set when the tests' binary starts, before any test runs.
+[[maybe_unused]] static const bool installed = (seam = &test_seam, true);
 
 } // namespace host

@@ -1,13 +1,13 @@
 // The headless backend for tests: the same cell store and drive mapping as
 // the program, keys from a script, and any single file operation or command
 // made to fail on purpose.
-#ifndef LOMSAP_HEADLESS_H
-#define LOMSAP_HEADLESS_H
+#ifndef LOMSAP_TEST_HEADLESS_H
+#define LOMSAP_TEST_HEADLESS_H
 
-#include "drive.h"
 #include "faults.h"
-#include "keys.h"
-#include "screen.h"
+#include "platform/host/drive.h"
+#include "platform/host/keys.h"
+#include "platform/host/screen.h"
 
 #include <functional>
 #include <string>
