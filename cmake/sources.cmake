@@ -29,7 +29,7 @@ set(LOMSAP_SHARED_PLATFORM_SOURCES
 set(LOMSAP_HOST_SOURCES
   platform/host/command.cpp platform/host/confine.cpp platform/host/cp437.cpp
   platform/host/drive.cpp platform/host/dryrun.cpp platform/host/files.cpp
-  platform/host/find.cpp platform/host/fold.cpp platform/host/keys.cpp
+  platform/host/find.cpp platform/host/fold.cpp platform/host/image.cpp platform/host/keys.cpp
   platform/host/keytable.cpp platform/host/mem.cpp platform/host/options.cpp
   platform/host/same.cpp platform/host/start.cpp platform/host/term.cpp
   platform/host/termdraw.cpp platform/host/termkeys.cpp platform/host/unattended.cpp

@@ -255,7 +255,7 @@ int copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bo
     // A test that hides the commands' results has the core judge a copy
     // by the entry it left, as under a DOS interpreter, whose COPY writes
     // in place: there the copy takes the name at once.
-    if (replace && !fault_results_hidden()) {
+    if (replace && !(seam && seam->results_hidden())) {
         // The old file keeps its name until the copy's data is on the
         // disk: the rename waits for the flush of the copies.
         if (!copy_pending(d, tmp, name)) {
