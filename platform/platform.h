@@ -7,9 +7,10 @@
 //
 // The build's file lists choose the backend, so each group of calls below
 // says where it is carried out: "host:" in platform/host/, "DOS:" in
-// platform/dos/, "both:" in platform/ for the two builds. On DOS a dry run
-// (/DENE) puts the wrappers of deneme.cpp between the core and the file,
-// command and search calls (the linker's --wrap, dos.cmake).
+// platform/dos/, "both:" in platform/ for the two builds. The file,
+// command and search calls pass through calls.cpp (both), which hands
+// them to the backend's disk_ calls (backend.h), or in a dry run (--dry-run,
+// /DENE) to its picture of drive C (deneme.cpp).
 #ifndef LOMSAP_PLATFORM_H
 #define LOMSAP_PLATFORM_H
 
