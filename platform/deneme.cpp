@@ -45,13 +45,13 @@ unsigned long bos, blok;         // drive C's free space at the start, its block
 long alinan;                     // the space the run's changes would take
 char sikisik;
 
-[[noreturn]] void yetmez()
+[[noreturn]] DENEME_KODU void yetmez()
 {
     deneme_yetmez();
 }
 
 // Where the last component of a path begins.
-int dizin_sonu(const char *path)
+DENEME_KODU int dizin_sonu(const char *path)
 {
     int d = str_len(path);
     while (d > 0 && path[d - 1] != '\\' && path[d - 1] != ':')
@@ -60,7 +60,7 @@ int dizin_sonu(const char *path)
 }
 
 // The entry of the first n characters of path, or 0.
-Kayit *bul(const char *path, int n)
+DENEME_KODU Kayit *bul(const char *path, int n)
 {
     for (Kayit *k = kayit; k < kayit + sayi; k++) {
         int i = 0;
@@ -72,20 +72,20 @@ Kayit *bul(const char *path, int n)
     return 0;
 }
 
-Kayit *bul(const char *path)
+DENEME_KODU Kayit *bul(const char *path)
 {
     return bul(path, str_len(path));
 }
 
 // The path lies in a directory the run made.
-int yeni_dizinde(const char *path)
+DENEME_KODU int yeni_dizinde(const char *path)
 {
     Kayit *d = bul(path, dizin_sonu(path) - 1);
     return d && d->tur == DIZIN;
 }
 
 // The entry of path, made when there is none, now of the kind tur.
-Kayit *yeni(const char *path, int tur)
+DENEME_KODU Kayit *yeni(const char *path, int tur)
 {
     Kayit *k = bul(path);
     if (!k) {
@@ -102,7 +102,7 @@ Kayit *yeni(const char *path, int tur)
 
 // What stands under path as the run sees it, in disk_durum's terms. The
 // directory's protection is the disk's, but for a directory the run made.
-int gorunum(const char *path)
+DENEME_KODU int gorunum(const char *path)
 {
     Kayit *k = bul(path);
     int d = yeni_dizinde(path) ? DISK_YOK : disk_durum(path);
@@ -121,14 +121,14 @@ int gorunum(const char *path)
 
 // Whether what gorunum told (g) can be removed: a file that is not
 // read-only, or a link to anything but a directory, as a name.
-int silinir(int g)
+DENEME_KODU int silinir(int g)
 {
     int t = g & DISK_TUR;
     return !(g & DISK_KORUNUR) &&
            (t == DISK_DOSYA ? !(g & DISK_SALT) : (g & DISK_BAG) && t != DISK_DIZIN);
 }
 
-unsigned long bloklar(unsigned long n)
+DENEME_KODU unsigned long bloklar(unsigned long n)
 {
     return blok ? (n + blok - 1) / blok * blok : n;
 }
@@ -137,7 +137,7 @@ unsigned long bloklar(unsigned long n)
 // the disk would not have it. Where the free space cannot be told (blok 0)
 // nothing fails for want of room, and every step that takes some depends
 // on room the run cannot know.
-int al(unsigned long eski, unsigned long yeni_)
+DENEME_KODU int al(unsigned long eski, unsigned long yeni_)
 {
     long ek = (long)(bloklar(yeni_) - bloklar(eski));
     if (blok && alinan + ek > (long)bos)
@@ -149,14 +149,14 @@ int al(unsigned long eski, unsigned long yeni_)
 }
 
 // The size of the disk's file path (0 when it has none).
-unsigned long disk_boyu(const char *path)
+DENEME_KODU unsigned long disk_boyu(const char *path)
 {
     dos_find f;
     return disk_entry(path, &f) == 0 ? f.size : 0;
 }
 
 // Whatever file stands under path gives its space back.
-void ver(const char *path)
+DENEME_KODU void ver(const char *path)
 {
     Kayit *k = bul(path);
     unsigned long n = !k ? disk_boyu(path) : k->tur == DIZIN ? 0 : k->uzun;
@@ -166,7 +166,7 @@ void ver(const char *path)
 // A rename in the picture: the entry of the new name takes what stood
 // under the old one (a file of the disk is read under its old path), and
 // the old name is free.
-void tasi(const char *from, const char *to)
+DENEME_KODU void tasi(const char *from, const char *to)
 {
     Kayit *a = bul(from), *b = yeni(to, TASINDI);
     if (a) {
@@ -197,7 +197,7 @@ char *sonraki(char *p)
 // a file of the disk into the directory under its name, over an ordinary
 // file only, where the disk has room for it. Returns what the command
 // would do, as dos_command_result tells it.
-int komut(const char *line)
+DENEME_KODU int komut(const char *line)
 {
     char s[80], hedef[YOL];
     str_ncopy(s, line, sizeof s - 1);
@@ -234,7 +234,7 @@ int komut(const char *line)
 
 char deneme_acik;
 
-void deneme_ac()
+DENEME_GIRIS void deneme_ac()
 {
     kayit = (Kayit *)deneme_bellek(&bellek);
     bos = disk_bos("C:\\", &blok);
@@ -248,7 +248,7 @@ int deneme_sikisik()
     return s;
 }
 
-int deneme_open(const char *path, int how)
+DENEME_GIRIS int deneme_open(const char *path, int how)
 {
     Kayit *k = bul(path);
     if (how == RAW_READ) {
@@ -278,7 +278,7 @@ int deneme_open(const char *path, int how)
     return TUTAMAK + (int)(k - kayit);
 }
 
-int deneme_read(int h, char *buf, int n)
+DENEME_GIRIS int deneme_read(int h, char *buf, int n)
 {
     Kayit *k = kayit + (h - TUTAMAK);
     unsigned long kalan = k->uzun - k->konum;
@@ -290,7 +290,7 @@ int deneme_read(int h, char *buf, int n)
     return n;
 }
 
-int deneme_write(int h, const char *buf, int n)
+DENEME_GIRIS int deneme_write(int h, const char *buf, int n)
 {
     Kayit *k = kayit + (h - TUTAMAK);
     // A file's bytes are kept in one piece: only the file made last can
@@ -306,13 +306,13 @@ int deneme_write(int h, const char *buf, int n)
     return n;
 }
 
-int deneme_close(int h)
+DENEME_GIRIS int deneme_close(int h)
 {
     kayit[h - TUTAMAK].acik = 0;
     return 0;
 }
 
-int deneme_remove(const char *path)
+DENEME_GIRIS int deneme_remove(const char *path)
 {
     if (!silinir(gorunum(path)))
         return -1;
@@ -322,7 +322,7 @@ int deneme_remove(const char *path)
 }
 
 // Onto a free name only, as DOS renames.
-int deneme_rename(const char *from, const char *to)
+DENEME_GIRIS int deneme_rename(const char *from, const char *to)
 {
     int a = gorunum(from), b = gorunum(to);
     if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & DISK_KORUNUR))
@@ -333,7 +333,7 @@ int deneme_rename(const char *from, const char *to)
 
 // The new file takes the old one's place where the old one could be
 // removed; otherwise the old one stays and the new one goes.
-int deneme_commit(const char *yeni_, const char *dosya, const char *)
+DENEME_GIRIS int deneme_commit(const char *yeni_, const char *dosya, const char *)
 {
     int a = gorunum(yeni_), b = gorunum(dosya);
     if ((a & DISK_TUR) == DISK_DOSYA && !(a & DISK_KORUNUR) && (b == DISK_YOK || silinir(b))) {
@@ -345,18 +345,18 @@ int deneme_commit(const char *yeni_, const char *dosya, const char *)
     return -1;
 }
 
-int deneme_exists(const char *path)
+DENEME_GIRIS int deneme_exists(const char *path)
 {
     return (gorunum(path) & DISK_TUR) == DISK_DOSYA;
 }
 
 // A path the run changed is a file of its own.
-int deneme_same(const char *a, const char *b)
+DENEME_GIRIS int deneme_same(const char *a, const char *b)
 {
     return bul(a) || bul(b) ? 0 : disk_same(a, b);
 }
 
-int deneme_command(const char *line)
+DENEME_GIRIS int deneme_command(const char *line)
 {
     return komut(line);
 }
@@ -365,7 +365,7 @@ int deneme_command(const char *line)
 // now: the directory it made, the file it wrote (its size), a copy or a
 // file renamed (its source's entry under the new name), or nothing. Such
 // a search finds one entry; the last byte of the record marks it.
-int deneme_findfirst(const char *pattern, int attr, dos_find *f)
+DENEME_GIRIS int deneme_findfirst(const char *pattern, int attr, dos_find *f)
 {
     Kayit *k = bul(pattern);
     f->priv[sizeof f->priv - 1] = k != 0;
@@ -385,7 +385,7 @@ int deneme_findfirst(const char *pattern, int attr, dos_find *f)
     return 0;
 }
 
-int deneme_findnext(dos_find *f)
+DENEME_GIRIS int deneme_findnext(dos_find *f)
 {
     return f->priv[sizeof f->priv - 1] ? DOSERR_NO_MORE_FILES : disk_findnext(f);
 }

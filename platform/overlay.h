@@ -6,6 +6,19 @@
 
 #include "platform.h"
 
+// The code that only a dry run runs. The DOS build links it past what the
+// program keeps while a command runs (lomsap.ld: above the stack; the
+// entry code moves it there): a dry run runs no command. Such code is
+// never inlined into code that is kept: the calls that kept code makes
+// are DENEME_GIRIS.
+#if defined(LOMSAP_DOS)
+#define DENEME_KODU __attribute__((section(".deneme.text")))
+#define DENEME_GIRIS __attribute__((section(".deneme.text"), noinline))
+#else
+#define DENEME_KODU
+#define DENEME_GIRIS
+#endif
+
 // Set by deneme_ac (deneme.h): every call below goes to the picture.
 extern char deneme_acik;
 // A handle of a file in the picture is DENEME_TUTAMAK and its entry's

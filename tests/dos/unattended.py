@@ -22,8 +22,10 @@ On the demo drive (tools/make-demo.sh), in this order:
      by a run cut short, and .BAK files of the user's with CONFIG.SYS
      missing: the dry run and the real run as in 2, the errorlevel, the
      step lines and drive C against the host's with the same options.
-  6. What the dry run cannot hold in memory (a large AUTOEXEC.BAT, a net\\
-     of many files): errorlevel 1 with a message, nothing changed.
+  6. An AUTOEXEC.BAT of 40 KB, which the dry run holds (its store is the
+     memory DOS has beyond the program's segment): as in 2. What it cannot
+     hold (an AUTOEXEC.BAT larger than DOS's free memory, a net\\ of many
+     files): errorlevel 1 with a message, nothing changed.
 
 Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
@@ -116,6 +118,8 @@ REFUSED = [
 
 
 ROOM = " (diskte yer kalirsa)"
+# The first line of a dry run's report.
+DRY_HEAD = "Deneme: hicbir sey degistirilmez. Kurulum sunlari yapardi:"
 
 
 def dry_then_real(args, work, c, start, switches):
@@ -137,6 +141,8 @@ def dry_then_real(args, work, c, start, switches):
     if dry_steps != real_steps:
         problems.append("%s /DENE's report is not the real run's:\n%s\n---\n%s" %
                         (what, "\n".join(dry_steps), "\n".join(real_steps)))
+    if dry_out.split("\n")[0] != DRY_HEAD or DRY_HEAD in real_out:
+        problems.append("%s: only /DENE's report begins with %r:\n%s" % (what, DRY_HEAD, dry_out))
     return problems, real_rc, real_out
 
 
@@ -175,9 +181,11 @@ CONFIG_LINES = {"a cut run's CONFIG.$$Y left": ("C:\\CONFIG.SYS: degisti", "C:\\
                                                          "C:\\CONFIG.SYS: written (new)")}
 
 
-def big_autoexec(c, start):
-    with open(os.path.join(c, "AUTOEXEC.BAT"), "ab") as f:
-        f.write((b"REM " + b"x" * 60 + b"\r\n") * 700)
+def autoexec_of(kb):
+    def grow(c, start):
+        with open(os.path.join(c, "AUTOEXEC.BAT"), "ab") as f:
+            f.write((b"REM " + b"x" * 60 + b"\r\n") * (kb * 1024 // 66))
+    return grow
 
 
 def many_files(c, start):
@@ -325,8 +333,13 @@ def main():
             if got.get("config.sys") != b"\r\nDEVICE=C:\\NET\\IFSHLP.SYS":
                 problems.append("%s: CONFIG.SYS is %r" % (what, got.get("config.sys")))
 
-    # 6. More than the dry run's memory holds.
-    for what, change in [("a large AUTOEXEC.BAT", big_autoexec), ("many files in net\\", many_files)]:
+    # 6. A 40 KB AUTOEXEC.BAT, and more than the dry run's memory holds
+    # (DOSBox has 640 KB in all).
+    c, start = demo(work, "40k")
+    autoexec_of(40)(c, start)
+    problems += ["a 40 KB AUTOEXEC.BAT: " + p for p in dry_then_real(args, work, c, start, KUR)[0]]
+    for what, change in [("an AUTOEXEC.BAT of 700 KB", autoexec_of(700)),
+                         ("many files in net\\", many_files)]:
         c, start = demo(work, "full")
         change(c, start)
         before = dostest.tree(c)

@@ -412,8 +412,21 @@ def unattended(args, work):
         results[name] = kur_on_console(args, c_dir, start, os.path.join(work, name),
                                        name == "ctrl-c")
 
+    # The dry run of the demo with an AUTOEXEC.BAT of 40 KB, which its
+    # memory holds: errorlevel 0, the step lines of the real run, nothing
+    # changed.
+    big_c, big_start = dostest.prepare(case_dir("demo"), work, "fixture-40k")
+    with open(os.path.join(big_c, "AUTOEXEC.BAT"), "ab") as f:
+        f.write((b"REM " + b"x" * 60 + b"\r\n") * (40 * 1024 // 66))
+
+    def big():
+        results["40k"] = boot(args, os.path.join(work, "dos-40k"),
+                              Setup(big_c, big_start, command="LOMSAP %s /DENE >A:\\OUT.TXT" %
+                                    " ".join(dostest.KUR)))
+
     threads = [threading.Thread(target=one, args=(f,)) for f in (False, True)]
     threads += [threading.Thread(target=console, args=(s,)) for s in ("console", "ctrl-c")]
+    threads += [threading.Thread(target=big)]
     for t in threads:
         t.start()
     for t in threads:
@@ -426,9 +439,11 @@ def unattended(args, work):
         out_lines[fails] = out.replace("\r\n", "\n")
         if not fails:
             room = " (diskte yer kalirsa)"
-            steps = [l[:-len(room)] if l.endswith(room) else l
-                     for l in (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
-                     if l.startswith("C:\\")]
+            dry = (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
+            steps = [l[:-len(room)] if l.endswith(room) else l for l in dry if l.startswith("C:\\")]
+            if dry[0] != "Deneme: hicbir sey degistirilmez. Kurulum sunlari yapardi:":
+                problems.append("/DENE's report does not begin by saying it is a dry run:\n" +
+                                "\n".join(dry))
             if steps != [l for l in out_lines[fails].split("\n") if l.startswith("C:\\")]:
                 problems.append("/DENE's steps are not the real run's:\n%s\n---\n%s" % (
                     "\n".join(steps), out_lines[fails]))
@@ -451,6 +466,16 @@ def unattended(args, work):
             if step_names(out_lines[fails]) != step_names(host_out):
                 problems.append("the step lines differ:\nFreeDOS:\n%s\nhost:\n%s" % (
                     out_lines[fails], host_out))
+    res = results["40k"]
+    problems += ended("FreeDOS, /DENE with a 40 KB AUTOEXEC.BAT", res, rc_word="errorlevel")
+    big_steps = [l for l in (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").split("\r\n")
+                 if l.startswith("C:\\")]
+    if [l.replace(" (diskte yer kalirsa)", "") for l in big_steps] != [
+            l for l in out_lines[False].split("\n") if l.startswith("C:\\")]:
+        problems.append("/DENE with a 40 KB AUTOEXEC.BAT: not the real run's steps:\n" +
+                        "\n".join(big_steps))
+    problems += ["/DENE with a 40 KB AUTOEXEC.BAT: " + p
+                 for p in dostest.compare_trees(res["c_out"], big_c)]
     if not step_names(out_lines[True]):
         problems.append("no step lines with every write failing:\n" + out_lines[True])
     what = "FreeDOS, report on the console"
