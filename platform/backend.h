@@ -44,9 +44,9 @@ int raw_close(int h);
 // (calls.cpp) implements the platform's names on top of them.
 int disk_open(const char *path, int how);
 int disk_read(int h, char *buf, int n);
-// For the dry run's diff, which only the host build prints: moves the read
-// position of a read handle to byte at of its file (0, or below 0 on an
-// error), and the size of the file of a read handle.
+// For the dry run's diff: moves the read position of a read handle to byte
+// at of its file (0, or below 0 on an error), and the size of the file of
+// a read handle (which may move its position).
 int disk_seek(int h, unsigned long at);
 unsigned long disk_boy(int h);
 int disk_write(int h, const char *buf, int n);
@@ -83,10 +83,10 @@ int disk_durum(const char *path);
 // The free bytes of the disk that holds path, and the block in which files
 // take its space; 0 when it cannot be told.
 unsigned long disk_bos(const char *path, unsigned long *blok);
-// For the dry run's diff (host only): the path of a file of drive C as
-// the drive names it, from its root with '/' between the names
-// ("NET/SYSTEM.INI"), into out (n bytes), or 0 when there is none yet
-// (the dry run then makes it of the DOS path).
+// For the dry run's diff: the path of a file of drive C as the drive names
+// it, from its root with '/' between the names ("NET/SYSTEM.INI"), into out
+// (n bytes), or 0 when there is none yet (the dry run then makes it of the
+// DOS path; DOS, which names its files so, always).
 int disk_adi(const char *path, char *out, int n);
 
 // ---- The dry run's storage ---------------------------------------------------

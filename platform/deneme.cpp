@@ -37,12 +37,12 @@ struct Kayit {
     unsigned long konum;         // where its handle reads
 };
 
-Kayit *kayit;                    // the entries, from the backend's memory
-int sayi;
-unsigned long bellek;            // bytes of that memory
-unsigned long dolu;              // bytes in the store
-unsigned long bos, blok;         // drive C's free space at the start, its block
-long alinan;                     // the space the run's changes would take
+DENEME_VERI Kayit *kayit;                    // the entries, from the backend's memory
+DENEME_VERI int sayi;
+DENEME_VERI unsigned long bellek;            // bytes of that memory
+DENEME_VERI unsigned long dolu;              // bytes in the store
+DENEME_VERI unsigned long bos, blok;         // drive C's free space at the start, its block
+DENEME_VERI long alinan;                     // the space the run's changes would take
 char sikisik;
 
 [[noreturn]] DENEME_KODU void yetmez()
@@ -390,17 +390,28 @@ DENEME_GIRIS int deneme_findnext(dos_find *f)
     return f->priv[sizeof f->priv - 1] ? DOSERR_NO_MORE_FILES : disk_findnext(f);
 }
 
-#if !defined(LOMSAP_DOS)
+namespace {
+
+// The output's buffer: large on the host, where each write's fixed cost
+// would count, a block on DOS.
+#if defined(LOMSAP_DOS)
+enum { CIKTI = TF_BLOCK };
+#else
+enum { CIKTI = 1 << 16 };
+#endif
+
 // Each file the run changed (but the copies, which their step lines tell),
-// against what the disk holds now.
-void deneme_goster()
+// against what the disk holds now. Its blocks, the output's buffer and the
+// diff's work take the memory after the entries.
+DENEME_GIRIS void farklar()
 {
-    if (!deneme_acik)
-        return;
     char *is = (char *)(kayit + sayi);
     unsigned long isboy = bellek - (unsigned long)sayi * sizeof(Kayit);
-    if (isboy < 2 * FARK_PARCA)
+    if (isboy < 2 * FARK_PARCA + CIKTI)
         yetmez();
+    fark_cikti(is + 2 * FARK_PARCA, CIKTI);
+    char *fis = is + 2 * FARK_PARCA + CIKTI;
+    unsigned long fisboy = isboy - 2 * FARK_PARCA - CIKTI;
     for (Kayit *k = kayit; k < kayit + sayi; k++) {
         if (k->tur == DIZIN || k->tur == KOPYA)
             continue;
@@ -422,7 +433,7 @@ void deneme_goster()
                     if (*p == '\\')
                         *p = '/';
             }
-            fark(&x, &y, ad, x.h >= 0, yeni_var, is + 2 * FARK_PARCA, isboy - 2 * FARK_PARCA);
+            fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
         }
         if (x.h >= 0)
             disk_close(x.h);
@@ -431,8 +442,11 @@ void deneme_goster()
     }
     fark_bitir();
 }
-#else
+
+} // namespace
+
 void deneme_goster()
 {
+    if (deneme_acik)
+        farklar();
 }
-#endif

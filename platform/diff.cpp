@@ -7,23 +7,22 @@
 // pair of equal lines within the next lines of either (a window of them)
 // takes up the walk again, or, when there is none, the window's lines
 // count as changed. Either way the diff is one that patch applies, found
-// in time linear in the files' size and in bounded memory.
-//
-// The DOS build has no room for it in its image (about 2 KiB): there the
-// step lines alone tell what the dry run found.
+// in time linear in the files' size and in bounded memory. Both builds
+// print the same diff where the part between fits their memory for the
+// subsequence: on DOS, what is left of the program's segment (a few KiB of
+// changed lines); a larger change is walked there, in hunks of its own.
 #include "diff.h"
 #include "backend.h"
+#include "overlay.h"
 #include "platform.h"
 #include "str.h"
 
-#if !defined(LOMSAP_DOS)
-
 namespace {
 
-enum { PARCA = FARK_PARCA, CIKTI = 1 << 16, PENCERE = 64, BAGLAM = 3 };
+enum { PARCA = FARK_PARCA, PENCERE = 64, BAGLAM = 3 };
 
 // n bytes at offset at of c into buf.
-void oku(const Icerik *c, unsigned long at, char *buf, int n)
+DENEME_KODU void oku(const Icerik *c, unsigned long at, char *buf, int n)
 {
     if (c->h < 0) {
         if (deneme_getir(c->bas + at, buf, n) != n)
@@ -42,7 +41,7 @@ void oku(const Icerik *c, unsigned long at, char *buf, int n)
 }
 
 // The block of c that begins at at, in c->t.
-void yukle(Icerik *c, unsigned long at)
+DENEME_KODU void yukle(Icerik *c, unsigned long at)
 {
     c->at = at;
     c->n = c->boy - at > PARCA ? PARCA : (int)(c->boy - at);
@@ -50,36 +49,49 @@ void yukle(Icerik *c, unsigned long at)
 }
 
 // Byte i of c, read with the block from it on.
-int bayt(Icerik *c, unsigned long i)
+DENEME_KODU int bayt(Icerik *c, unsigned long i)
 {
     if (i - c->at >= (unsigned long)c->n)
         yukle(c, i);
     return (unsigned char)c->t[i - c->at];
 }
 
-char cikti[CIKTI];
-int cikan;
+DENEME_VERI char *cikti;     // the output's buffer, of cikti_boy bytes
+DENEME_VERI int cikti_boy;
+DENEME_VERI int cikan;
 
-void bosalt()
+// The texts of the diff, with the code that writes them.
+DENEME_SABIT const char SONU_YOK[] = "\n\\ No newline at end of file\n";
+DENEME_SABIT const char ESKI[] = "--- a/";
+DENEME_SABIT const char ESKI_YOK[] = "--- /dev/null";
+DENEME_SABIT const char YENI[] = "\n+++ b/";
+DENEME_SABIT const char YENI_YOK[] = "\n+++ /dev/null";
+DENEME_SABIT const char SATIR_SONU[] = "\n";
+DENEME_SABIT const char PARCA_BASI[] = "@@ -";
+DENEME_SABIT const char VIRGUL[] = ",";
+DENEME_SABIT const char ARTI[] = " +";
+DENEME_SABIT const char PARCA_SONU[] = " @@\n";
+
+DENEME_KODU void bosalt()
 {
     rapor_yaz(cikti, cikan);
     cikan = 0;
 }
 
-void cik(int b)
+DENEME_KODU void cik(int b)
 {
-    if (cikan == CIKTI)
+    if (cikan == cikti_boy)
         bosalt();
     cikti[cikan++] = (char)b;
 }
 
-void yaz(const char *s)
+DENEME_KODU void yaz(const char *s)
 {
     while (*s)
         cik(*s++);
 }
 
-void sayi_yaz(unsigned long n)
+DENEME_KODU void sayi_yaz(unsigned long n)
 {
     char s[24], *p = s + sizeof s - 1;
     *p = 0;
@@ -91,7 +103,7 @@ void sayi_yaz(unsigned long n)
 
 // The lines of c in [i, son), each after the mark; a last line without its
 // line feed gets one and patch's note.
-void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
+DENEME_KODU void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
 {
     int b = '\n';
     for (; i < son; i++) {
@@ -100,11 +112,11 @@ void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
         cik(b = bayt(c, i));
     }
     if (b != '\n')
-        yaz("\n\\ No newline at end of file\n");
+        yaz(SONU_YOK);
 }
 
 // Where the line that begins at i ends (after its line feed), at most son.
-unsigned long satir_sonu(Icerik *c, unsigned long i, unsigned long son)
+DENEME_KODU unsigned long satir_sonu(Icerik *c, unsigned long i, unsigned long son)
 {
     while (i < son) {
         bayt(c, i);
@@ -126,7 +138,7 @@ struct Halka {
     unsigned long satir;           // the line now reached
 };
 
-void ilerle(Halka *h, unsigned long bas)
+DENEME_KODU void ilerle(Halka *h, unsigned long bas)
 {
     h->bas[++h->satir % (BAGLAM + 1)] = bas;
 }
@@ -144,7 +156,7 @@ struct Bolgeler {
 };
 
 // A change begins at line x0 (byte xb0) of the old and y0 (yb0) of the new.
-void ac(Bolgeler *r, const Halka *h, unsigned long yb0, unsigned long y0)
+DENEME_KODU void ac(Bolgeler *r, const Halka *h, unsigned long yb0, unsigned long y0)
 {
     Bolge &g = r->acik;
     unsigned long once = r->n ? r->b[r->n - 1].x1 : 0;
@@ -158,7 +170,7 @@ void ac(Bolgeler *r, const Halka *h, unsigned long yb0, unsigned long y0)
 
 // Ends the change being found at line x1 (xb1) and y1 (yb1); 0 when there is
 // no room for another.
-int kapa(Bolgeler *r, unsigned long x1, unsigned long xb1, unsigned long y1, unsigned long yb1)
+DENEME_KODU int kapa(Bolgeler *r, unsigned long x1, unsigned long xb1, unsigned long y1, unsigned long yb1)
 {
     Bolge &g = r->acik;
     g.x1 = x1;
@@ -174,7 +186,7 @@ int kapa(Bolgeler *r, unsigned long x1, unsigned long xb1, unsigned long y1, uns
 // Advances *i and *j over the whole lines that x and y have in common from
 // there on, within xe and ye; the lines of x go into h, *lj counts y's.
 // Returns where the bytes of x that are the same ran to.
-unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, unsigned long *j, unsigned long xe,
+DENEME_KODU unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, unsigned long *j, unsigned long xe,
                 unsigned long ye, Halka *h, unsigned long *lj)
 {
     unsigned long a = *i, b = *j;
@@ -209,7 +221,7 @@ unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, unsigned long *
 
 // The next lines of c from i (at most PENCERE, within son): where each
 // begins (and the last ends) and a sum of its bytes; how many.
-int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, unsigned *toplam)
+DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, unsigned *toplam)
 {
     int n = 0;
     s[0] = i;
@@ -224,7 +236,7 @@ int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, uns
     return n;
 }
 
-int esit(Icerik *x, unsigned long a, unsigned long ae, Icerik *y, unsigned long b, unsigned long be)
+DENEME_KODU int esit(Icerik *x, unsigned long a, unsigned long ae, Icerik *y, unsigned long b, unsigned long be)
 {
     if (ae - a != be - b)
         return 0;
@@ -236,7 +248,7 @@ int esit(Icerik *x, unsigned long a, unsigned long ae, Icerik *y, unsigned long 
 
 // The middle parts x[bas, xe) and y[bas, ye) walked as told above; their
 // changes into r.
-void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, unsigned long ye, Halka *h,
+DENEME_KODU void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, unsigned long ye, Halka *h,
           Bolgeler *r)
 {
     unsigned long j = i, lj = h->satir;
@@ -283,7 +295,7 @@ void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, unsigned long
 }
 
 // Where the lines of a middle part begin (and the end after the last).
-void satir_baslari(const char *p, unsigned long n, unsigned *s)
+DENEME_KODU void satir_baslari(const char *p, unsigned long n, unsigned *s)
 {
     unsigned k = 0;
     for (unsigned long i = 0; i < n; k++) {
@@ -294,13 +306,13 @@ void satir_baslari(const char *p, unsigned long n, unsigned *s)
     s[k] = (unsigned)n;
 }
 
-int ayni_satir(const char *x, const unsigned *xs, unsigned i, const char *y, const unsigned *ys, unsigned j)
+DENEME_KODU int ayni_satir(const char *x, const unsigned *xs, unsigned i, const char *y, const unsigned *ys, unsigned j)
 {
     unsigned n = xs[i + 1] - xs[i];
     return n == ys[j + 1] - ys[j] && __builtin_memcmp(x + xs[i], y + ys[j], n) == 0;
 }
 
-unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en)
+DENEME_KODU unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en)
 {
     unsigned long n = 0;
     for (; i < son && n < en; n++)
@@ -311,7 +323,7 @@ unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned 
 // The middle parts x[bas, xe) and y[bas, ye) matched by their longest
 // common subsequence, when it and its table fit in the memory is (isboy
 // bytes); their changes into r. 0 when they do not fit.
-int ortak(Icerik *x, Icerik *y, unsigned long bas, unsigned long xe, unsigned long ye, Halka *h,
+DENEME_KODU int ortak(Icerik *x, Icerik *y, unsigned long bas, unsigned long xe, unsigned long ye, Halka *h,
           Bolgeler *r, char *is, unsigned long isboy)
 {
     unsigned long ma = xe - bas, mb = ye - bas;
@@ -363,7 +375,7 @@ int ortak(Icerik *x, Icerik *y, unsigned long bas, unsigned long xe, unsigned lo
 
 // The diff of old file x against new file y, headed by their names (eski,
 // yeni: a/NAME and b/NAME, else /dev/null), when they differ.
-void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, unsigned long isboy)
+DENEME_KODU void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, unsigned long isboy)
 {
     unsigned long A = x->boy, B = y->boy, m = A < B ? A : B, bas = 0, T = 0, lj = 0;
     Halka h = {{0, 0, 0, 0}, 0};
@@ -389,11 +401,11 @@ void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, u
         if (k > 0)
             break;
     }
-    yaz(eski ? "--- a/" : "--- /dev/null");
-    yaz(eski ? ad : "");
-    yaz(yeni_ ? "\n+++ b/" : "\n+++ /dev/null");
-    yaz(yeni_ ? ad : "");
-    yaz("\n");
+    yaz(eski ? ESKI : ESKI_YOK);
+    yaz(eski ? ad : SATIR_SONU + 1);
+    yaz(yeni_ ? YENI : YENI_YOK);
+    yaz(yeni_ ? ad : SATIR_SONU + 1);
+    yaz(SATIR_SONU);
     unsigned long xe = A - T, ye = B - T;
     // The changes, in the memory after the two blocks.
     Bolgeler r;
@@ -413,15 +425,15 @@ void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, u
         for (; sonra < BAGLAM && son < A; sonra++)
             son = satir_sonu(x, son, A);
         unsigned long n1 = f.c + l.x1 - f.x0 + sonra, n2 = f.c + l.y1 - f.y0 + sonra;
-        yaz("@@ -");
+        yaz(PARCA_BASI);
         sayi_yaz(f.x0 - f.c + (n1 != 0));
-        yaz(",");
+        yaz(VIRGUL);
         sayi_yaz(n1);
-        yaz(" +");
+        yaz(ARTI);
         sayi_yaz(f.y0 - f.c + (n2 != 0));
-        yaz(",");
+        yaz(VIRGUL);
         sayi_yaz(n2);
-        yaz(" @@\n");
+        yaz(PARCA_SONU);
         satirlar(' ', x, f.xc, f.xb0);
         for (unsigned long q = k; q <= e; q++) {
             satirlar('-', x, r.b[q].xb0, r.b[q].xb1);
@@ -432,9 +444,13 @@ void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_, char *is, u
     }
 }
 
-void fark_bitir()
+DENEME_KODU void fark_cikti(char *buf, int n)
+{
+    cikti = buf;
+    cikti_boy = n;
+}
+
+DENEME_KODU void fark_bitir()
 {
     bosalt();
 }
-
-#endif

@@ -22,6 +22,8 @@ struct Icerik {
 // headed by their name ad (eski, yeni: a/NAME and b/NAME, else /dev/null),
 // when they differ. is holds isboy bytes for the work.
 void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni, char *is, unsigned long isboy);
+// The output's buffer: n bytes at buf, taken before the first diff.
+void fark_cikti(char *buf, int n);
 // Writes out what the diffs left in the output buffer.
 void fark_bitir();
 

@@ -11,12 +11,17 @@
 // entry code moves it there): a dry run runs no command. Such code is
 // never inlined into code that is kept: the calls that kept code makes
 // are DENEME_GIRIS.
+// Its variables and constants go with it (DENEME_VERI, DENEME_SABIT).
 #if defined(LOMSAP_DOS)
 #define DENEME_KODU __attribute__((section(".deneme.text")))
 #define DENEME_GIRIS __attribute__((section(".deneme.text"), noinline))
+#define DENEME_VERI __attribute__((section(".deneme.data")))
+#define DENEME_SABIT __attribute__((section(".deneme.rodata")))
 #else
 #define DENEME_KODU
 #define DENEME_GIRIS
+#define DENEME_VERI
+#define DENEME_SABIT
 #endif
 
 // Set by deneme_ac (deneme.h): every call below goes to the picture.

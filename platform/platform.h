@@ -285,8 +285,7 @@ enum { DEGER_UZUN, DEGER_KARAKTER };
 void rapor(int adim, int sonuc, const char *yol);
 
 // At the end of a dry run: prints each file that would change on drive C
-// as a unified diff against the drive (the host build; the DOS build's
-// image has no room for it, and its step lines tell).
+// as a unified diff against the drive (both: deneme.cpp, diff.cpp).
 void deneme_goster();
 
 #endif

@@ -15,8 +15,8 @@
 extern "C" char __deneme_end[];
 
 namespace {
-u16 depo;                // the store's segment
-unsigned long depo_boy;  // its bytes (0: DOS had none)
+DENEME_VERI u16 depo;                // the store's segment
+DENEME_VERI unsigned long depo_boy;  // its bytes (0: DOS had none)
 }
 
 DENEME_KODU char *deneme_bellek(unsigned long *n)
@@ -50,7 +50,7 @@ DENEME_KODU int deneme_getir(unsigned long at, char *buf, int n)
 
 DENEME_KODU void deneme_yetmez()
 {
-    static const char metin[] = "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor\r\n";
+    DENEME_SABIT static const char metin[] = "LOMSAP: /DENE bu kurulumu bellekte deneyemiyor\r\n";
     rapor_yaz(metin, sizeof metin - 1);
     dos_exit(1);
 }

@@ -1,5 +1,6 @@
 // Entry code of LOMSAP.COM (and of the bench's stand-in interpreter). DOS
-// loads a .COM image at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
+// loads a .COM image (LOMSAP.COM's unpacked by its stub, unpack.S, where
+// DOS would have loaded it) at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
 // and the whole largest free memory block given to it. The entry code
 // checks for a 386 and that the block is large enough, moves the dry run's
 // code from the end of the image to above the stack (lomsap.ld), moves the

@@ -205,6 +205,17 @@ static inline int file_close(int h)
     return cf ? -(a & 0xFFFF) : 0;
 }
 
+// int 21h AH=42h: move the position of handle BX to CX:DX bytes from the
+// start (AL 0) or the end (AL 2); DX:AX = the new position, or minus the
+// DOS error code.
+static inline long file_seek(int h, unsigned long at, int from)
+{
+    int a = 0x4200 | from, d = (int)(at & 0xFFFF);
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "+d"(d), "=@ccc"(cf) : "b"(h), "c"(at >> 16) : "memory");
+    return cf ? -(long)(a & 0xFFFF) : (long)((unsigned long)(d & 0xFFFF) << 16 | (a & 0xFFFF));
+}
+
 // int 21h AX=4400h: device information of handle BX in DX (bit 7: a device).
 static inline int device_info(int h)
 {

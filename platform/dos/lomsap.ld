@@ -2,7 +2,8 @@
    256-byte PSP, so everything is linked at offset 0x100 of one segment
    (CS = DS = ES = SS). The entry code comes first, the BSS and the stack
    follow the image and are not part of the file. The code that only a
-   dry run runs (.deneme.text, ../overlay.h) comes last in the file, where
+   dry run runs (.deneme.*: its code, constants and variables, ../overlay.h)
+   comes last in the file, where
    the BSS begins; the entry code moves it to above the stack before it
    clears the BSS, so that it lies past what the program keeps while a
    command runs. The link gives an ELF
@@ -45,7 +46,7 @@ SECTIONS
     /* The dry run's code runs at __stack_top and is loaded after .data; the
        program keeps the paragraphs up to its end until it runs a command
        (exec.cpp), and the dry run's memory begins after it. */
-    .deneme __stack_top : AT(__kept_image_end) { *(.deneme.text) }
+    .deneme __stack_top : AT(__kept_image_end) { *(.deneme.text) *(.deneme.rodata) *(.deneme.data) }
     __deneme_size = SIZEOF(.deneme);
     __deneme_load_last = LOADADDR(.deneme) + __deneme_size - 1;
     __deneme_last = ADDR(.deneme) + __deneme_size - 1;
