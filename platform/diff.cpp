@@ -256,8 +256,9 @@ DENEME_KODU void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, u
         ortak_yuru(x, y, &i, &j, xe, ye, h, &lj);
         if (i == xe && j == ye)
             return;
-        unsigned long xs[PENCERE + 1], ys[PENCERE + 1];
-        unsigned xt[PENCERE], yt[PENCERE];
+        // Not on the stack: the DOS program's is small.
+        DENEME_VERI static unsigned long xs[PENCERE + 1], ys[PENCERE + 1];
+        DENEME_VERI static unsigned xt[PENCERE], yt[PENCERE];
         int nx = pencere(x, i, xe, xs, xt), ny = pencere(y, j, ye, ys, yt), ri = nx, si = ny;
         for (int d = 0, bulundu = 0; d < nx + ny && !bulundu; d++)
             for (int q = d > ny ? d - ny : 0; q <= d && q < nx && !bulundu; q++) {
