@@ -402,6 +402,7 @@ DENEME_KODU void fark(Icerik *x, Icerik *y, const char *ad, int eski, int yeni_,
         if (k > 0)
             break;
     }
+    // SATIR_SONU + 1: an empty text.
     yaz(eski ? ESKI : ESKI_YOK);
     yaz(eski ? ad : SATIR_SONU + 1);
     yaz(yeni_ ? YENI : YENI_YOK);
