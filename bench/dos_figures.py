@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Figures of the DOS program (printed; goals in brackets):
 
-  size      bytes of LOMSAP.COM                       (<= 16 KiB; the build fails past 20.5 KiB)
+  size      bytes of LOMSAP.COM, packed               (<= 16 KiB; the build fails past 22 KiB)
   memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
             after int 21h 4Ah, from the link map, and as DOS's memory control
             blocks show it in DOSBox while a stand-in command interpreter runs
@@ -90,11 +90,11 @@ def main():
         sys.exit("no %s: build first" % com)
 
     size = os.path.getsize(com)
-    print("size     LOMSAP.COM %d bytes (%.1f KiB; goal <= 16 KiB, the build fails past 20.5 KiB)"
+    print("size     LOMSAP.COM %d bytes (%.1f KiB; goal <= 16 KiB, the build fails past 22 KiB)"
           % (size, size / 1024))
     paras = map_symbol(com + ".map", "__keep_paras")
     if paras is not None:
-        print("memory   block after int 21h 4Ah: %d bytes (%.1f KiB) with the PSP, from the link map"
+        print("memory   block while a command runs (int 21h 4Ah before it): %d bytes (%.1f KiB) with the PSP, from the link map"
               % (paras * 16, paras * 16 / 1024))
 
     work = tempfile.mkdtemp(prefix="lomsap-bench-")

@@ -178,7 +178,7 @@ def rows(out):
                 "%s x (%s ms)" % (f[1], f[0]), "", "", "dos_figures.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
-        add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 20.5 KiB)",
+        add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 22 KiB)",
             met(s[1], 16), "dos_figures.py")
     m = find(dos, r"measured in DOSBox: (\d+) bytes \(" + NUM + " KiB")
     if m:

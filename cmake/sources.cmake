@@ -24,8 +24,9 @@ set(LOMSAP_CORE_SOURCES
   install/ortak.cpp install/tcpbat.cpp)
 set(LOMSAP_MAIN_SOURCE app/lomsap.cpp)
 set(LOMSAP_SHARED_PLATFORM_SOURCES
-  platform/cp437.cpp platform/deneme.cpp platform/dump.cpp platform/equal.cpp
-  platform/str.cpp platform/textfile.cpp platform/tty.cpp)
+  platform/calls.cpp platform/cp437.cpp platform/deneme.cpp platform/diff.cpp
+  platform/dump.cpp platform/equal.cpp platform/str.cpp platform/textfile.cpp
+  platform/tty.cpp)
 set(LOMSAP_HOST_SOURCES
   platform/host/command.cpp platform/host/confine.cpp platform/host/cp437.cpp
   platform/host/drive.cpp platform/host/dryrun.cpp platform/host/files.cpp

@@ -20,8 +20,8 @@ void vid_text(int col, int row, const char *text, int n, unsigned short attr);
 void vid_cursor_pos(int col, int row);
 void vid_cursor_shape(int shown);
 
-// Raw files (deneme.cpp: in a dry run on its picture of the drive, else
-// on the backend's disk_open to disk_close). raw_open gives a handle of
+// Raw files (calls.cpp: in a dry run on its picture of the drive,
+// deneme.cpp, else on the backend's disk_open to disk_close). raw_open gives a handle of
 // 0 or more, or minus the DOS error code (2 not found, 3 path not found, 5
 // access denied, 80 file exists).
 // RAW_READ opens a file for reading; RAW_CREATE_NEW creates one for
@@ -41,9 +41,14 @@ int raw_close(int h);
 // ---- The real drive: what each backend does on the disk ---------------------
 // The raw file calls above and platform.h's file, command and search calls
 // as the backend carries them out on the disk itself; the shared layer
-// (deneme.cpp) implements the platform's names on top of them.
+// (calls.cpp) implements the platform's names on top of them.
 int disk_open(const char *path, int how);
 int disk_read(int h, char *buf, int n);
+// For the dry run's diff: moves the read position of a read handle to byte
+// at of its file (0, or below 0 on an error), and the size of the file of
+// a read handle (which may move its position).
+int disk_seek(int h, unsigned long at);
+unsigned long disk_boy(int h);
 int disk_write(int h, const char *buf, int n);
 int disk_close(int h);
 int disk_remove(const char *path);
@@ -78,13 +83,10 @@ int disk_durum(const char *path);
 // The free bytes of the disk that holds path, and the block in which files
 // take its space; 0 when it cannot be told.
 unsigned long disk_bos(const char *path, unsigned long *blok);
-// For the dry run's diff, which only the host build prints: a read handle
-// to byte at of its file (0, or below 0 on an error); the size of the file
-// of a read handle; and the path of a file of drive C as the drive names
+// For the dry run's diff: the path of a file of drive C as the drive names
 // it, from its root with '/' between the names ("NET/SYSTEM.INI"), into out
-// (n bytes), or 0 when there is none yet (the shared layer then makes it).
-int disk_seek(int h, unsigned long at);
-unsigned long disk_boy(int h);
+// (n bytes), or 0 when there is none yet (the dry run then makes it of the
+// DOS path; DOS, which names its files so, always).
 int disk_adi(const char *path, char *out, int n);
 
 // ---- The dry run's storage ---------------------------------------------------

@@ -7,9 +7,10 @@
 //
 // The build's file lists choose the backend, so each group of calls below
 // says where it is carried out: "host:" in platform/host/, "DOS:" in
-// platform/dos/, "both:" in platform/ for the two builds. On DOS a dry run
-// (/DENE) puts the wrappers of deneme.cpp between the core and the file,
-// command and search calls (the linker's --wrap, dos.cmake).
+// platform/dos/, "both:" in platform/ for the two builds. The file,
+// command and search calls pass through calls.cpp (both), which hands
+// them to the backend's disk_ calls (backend.h), or in a dry run (--dry-run,
+// /DENE) to its picture of drive C (deneme.cpp).
 #ifndef LOMSAP_PLATFORM_H
 #define LOMSAP_PLATFORM_H
 
@@ -286,8 +287,7 @@ enum { DEGER_UZUN, DEGER_KARAKTER };
 void rapor(int adim, int sonuc, const char *yol);
 
 // At the end of a dry run: prints each file that would change on drive C
-// as a unified diff against the drive (the host build; the DOS build's
-// image has no room for it, and its step lines tell).
+// as a unified diff against the drive (both: deneme.cpp, diff.cpp).
 void deneme_goster();
 
 #endif

@@ -163,6 +163,13 @@ void rapor(int adim, int sonuc, const char *yol)
         "yeni hali yazilamadi", "yerine yazilamadi (salt okunur?)", "dosya yok", "disk dolu"};
     char ad[80];
     const char *metin;
+    // A dry run's report says first what it is, so that it does not read
+    // as a past install's where it is kept in a file.
+    static char baslik;
+    if (istenen.deneme && !baslik && adim != ADIM_DEGER) {
+        baslik = 1;
+        yaz("Deneme: hicbir sey degistirilmez. Kurulum sunlari yapardi:\r\n");
+    }
     if (adim == ADIM_DEGER) {
         yaz("LOMSAP: /");
         yaz(ayarlar[sonuc >> 2].komut);

@@ -1,10 +1,13 @@
 // Entry code of LOMSAP.COM (and of the bench's stand-in interpreter). DOS
-// loads a .COM image at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
+// loads a .COM image (LOMSAP.COM's unpacked by its stub, unpack.S, where
+// DOS would have loaded it) at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
 // and the whole largest free memory block given to it. The entry code
-// checks for a 386 and that the block is large enough, moves the stack to just above the
-// BSS, clears the BSS, gives every paragraph past the stack back to DOS
-// (int 21h 4Ah) so that the command interpreter has room to run, runs the
-// static constructors and then main, and ends with int 21h 4Ch.
+// checks for a 386 and that the block is large enough, moves the dry run's
+// code from the end of the image to above the stack (lomsap.ld), moves the
+// stack to just above the BSS, clears the BSS, gives every paragraph past
+// the dry run's code back to DOS (int 21h 4Ah; the first command gives
+// back the dry run's code too, exec.cpp), runs the static constructors and
+// then main, and ends with int 21h 4Ch.
 //
 // g++ -m16 writes 32-bit code that addresses the stack through ESP, so the
 // upper half of ESP must be zero: hence movzwl %sp, %esp.
@@ -47,7 +50,7 @@ _start:
     movw 2, %ax
     movw %cs, %bx
     subw %bx, %ax
-    cmpw $__keep_paras, %ax
+    cmpw $__load_paras, %ax
     jae 1f
     movw $lomsap_nomem, %dx
 6:
@@ -58,6 +61,14 @@ _start:
     movw $0x4C01, %ax
     int $0x21
 1:
+    # The dry run's code to its place, from its last byte down: the two
+    # places may overlap.
+    movw $__deneme_load_last, %si
+    movw $__deneme_last, %di
+    movw $__deneme_size, %cx
+    std
+    rep movsb
+    cld
     cli
     movw $__stack_top, %sp
     sti
@@ -68,7 +79,7 @@ _start:
     xorw %ax, %ax
     rep stosb
     # int 21h AH=4Ah: resize the block at ES (our PSP) to BX paragraphs.
-    movw $__keep_paras, %bx
+    movw $__load_paras, %bx
     movb $0x4A, %ah
     int $0x21
     movw $__init_array_start, %si

@@ -75,6 +75,29 @@ static inline void put_text(u16 seg, u16 off, const char *text, u16 n, u8 attr)
                  : "eax", "memory");
 }
 
+// n bytes at DS:src to seg:off (off + n at most 64 KiB), through ES,
+// which is put back.
+static inline void far_put(u16 seg, u16 off, const char *src, u16 n)
+{
+    asm volatile("pushw %%es\n\t"
+                 "movw %w3, %%es\n\t"
+                 "rep movsb\n\t"
+                 "popw %%es"
+                 : "+S"(src), "+D"(off), "+c"(n)
+                 : "r"(seg)
+                 : "memory");
+}
+
+// n bytes at seg:off (off + n at most 64 KiB) to DS:dst, read through FS.
+static inline void far_get(u16 seg, u16 off, char *dst, u16 n)
+{
+    asm volatile("movw %w3, %%fs\n\t"
+                 "rep movsb %%fs:(%%si), %%es:(%%di)"
+                 : "+S"(off), "+D"(dst), "+c"(n)
+                 : "r"(seg)
+                 : "memory");
+}
+
 // ---- Video BIOS (int 10h) ---------------------------------------------------
 
 // int 10h AH=00h: set video mode AL (3: 80 x 25 colour text), clearing the screen.
@@ -180,6 +203,17 @@ static inline int file_close(int h)
     bool cf;
     asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf) : "b"(h) : "memory");
     return cf ? -(a & 0xFFFF) : 0;
+}
+
+// int 21h AH=42h: move the position of handle BX to CX:DX bytes from the
+// start (AL 0) or the end (AL 2); DX:AX = the new position, or minus the
+// DOS error code.
+static inline long file_seek(int h, unsigned long at, int from)
+{
+    int a = 0x4200 | from, d = (int)(at & 0xFFFF);
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "+d"(d), "=@ccc"(cf) : "b"(h), "c"(at >> 16) : "memory");
+    return cf ? -(long)(a & 0xFFFF) : (long)((unsigned long)(d & 0xFFFF) << 16 | (a & 0xFFFF));
 }
 
 // int 21h AX=4400h: device information of handle BX in DX (bit 7: a device).
@@ -413,6 +447,17 @@ static inline int mem_resize(int paras)
     bool cf;
     asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf), "+b"(paras) : : "memory");
     return cf ? -1 : 0;
+}
+
+// int 21h AH=48h: a block of BX paragraphs; AX = its segment. Where DOS
+// has no block that large, the DOS error code (8: not enough memory) and
+// in *paras the largest block it has.
+static inline int mem_alloc(u16 *paras)
+{
+    int a = 0x4800;
+    bool cf;
+    asm volatile("int $0x21" : "+a"(a), "=@ccc"(cf), "+b"(*paras) : : "memory");
+    return cf ? -(a & 0xFFFF) : (a & 0xFFFF);
 }
 
 } // namespace dosint

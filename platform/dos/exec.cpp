@@ -17,6 +17,8 @@
 #include "video.h"
 
 extern "C" void lomsap_int21();
+// The paragraphs the program keeps while a command runs (lomsap.ld).
+extern "C" char __keep_paras[];
 extern "C" unsigned long lomsap_dos_vector;
 
 unsigned long lomsap_exec_esp;
@@ -134,6 +136,9 @@ int disk_command(const char *line)
         lomsap_dos_vector = dosint::get_vector(0x21);
     dosint::set_vector(0x21, lomsap_int21);
     handles_child_input(1);
+    // The command gets the memory past the stack: the dry run's code there
+    // is not run again (a dry run runs no command).
+    dosint::mem_resize((int)(unsigned long)__keep_paras);
     int rc = dosint::exec(program, &block);
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);

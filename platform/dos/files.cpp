@@ -1,6 +1,7 @@
 // Raw file I/O under the shared text streams, and removal and rename of a
 // file, on DOS handles.
 #include "../backend.h"
+#include "../overlay.h"
 #include "../platform.h"
 #include "dosint.h"
 #include "files.h"
@@ -89,3 +90,23 @@ int disk_same(const char *a, const char *b)
     return str_cmp(na, nb) == 0 && disk_exists(a);
 }
 
+
+// For the dry run's diff, which reads each file from the offset it asks.
+DENEME_KODU int disk_seek(int h, unsigned long at)
+{
+    return dosint::file_seek(h, at, 0) < 0 ? -1 : 0;
+}
+
+// The position moves to the end: the diff asks for each offset it reads.
+DENEME_KODU unsigned long disk_boy(int h)
+{
+    long n = dosint::file_seek(h, 0, 2);
+    return n < 0 ? 0 : (unsigned long)n;
+}
+
+// DOS names a file of drive C by its DOS path, of which the dry run makes
+// the diff's name itself.
+DENEME_KODU int disk_adi(const char *, char *, int)
+{
+    return 0;
+}

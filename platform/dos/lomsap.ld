@@ -1,7 +1,12 @@
 /* LOMSAP.COM: a flat tiny-model image. DOS loads a .COM right after the
    256-byte PSP, so everything is linked at offset 0x100 of one segment
    (CS = DS = ES = SS). The entry code comes first, the BSS and the stack
-   follow the image and are not part of the file. The link gives an ELF
+   follow the image and are not part of the file. The code that only a
+   dry run runs (.deneme.*: its code, constants and variables, ../overlay.h)
+   comes last in the file, where
+   the BSS begins; the entry code moves it to above the stack before it
+   clears the BSS, so that it lies past what the program keeps while a
+   command runs. The link gives an ELF
    file, so that --gc-sections can drop what nothing uses; objcopy -O binary
    then writes the loaded bytes from offset 0x100 on as the .COM image. */
 OUTPUT_FORMAT(elf32-i386)
@@ -27,17 +32,27 @@ SECTIONS
         __init_array_end = .;
     }
     .data : { *(.data .data.*) }
-    __image_end = .;
+    __kept_image_end = .;
     .bss (NOLOAD) : {
         __bss_start = .;
         *(.bss .bss.*)
         *(COMMON)
         __bss_end = .;
     }
-    /* The stack grows down from __stack_top; the program keeps the
-       paragraphs up to there and gives the rest back to DOS. */
+    /* The stack grows down from __stack_top; while a command runs the
+       program keeps the paragraphs up to there and no more. */
     __stack_top = ALIGN(__bss_end + STACK_SIZE, 16);
     __keep_paras = __stack_top / 16;
+    /* The dry run's code runs at __stack_top and is loaded after .data; the
+       program keeps the paragraphs up to its end until it runs a command
+       (exec.cpp), and the dry run's memory begins after it. */
+    .deneme __stack_top : AT(__kept_image_end) { *(.deneme.text) *(.deneme.rodata) *(.deneme.data) }
+    __deneme_size = SIZEOF(.deneme);
+    __deneme_load_last = LOADADDR(.deneme) + __deneme_size - 1;
+    __deneme_last = ADDR(.deneme) + __deneme_size - 1;
+    __deneme_end = ALIGN(ADDR(.deneme) + __deneme_size, 16);
+    __load_paras = __deneme_end / 16;
+    __image_end = LOADADDR(.deneme) + __deneme_size;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.* .dtors .ctors) }
 }
 
@@ -47,4 +62,4 @@ SECTIONS
    without one (a benchmark's probe) only has to fit the segment. */
 PROVIDE(__image_limit = 0xF000);
 ASSERT(__image_end - 0x100 <= __image_limit, "LOMSAP.COM: the image has grown past its limit (__image_limit)")
-ASSERT(__stack_top <= 0xFFF0, "LOMSAP.COM: image, data and stack do not fit one 64 KiB segment")
+ASSERT(__deneme_end <= 0xFFF0, "LOMSAP.COM: image, data, stack and the dry run's code do not fit one 64 KiB segment")

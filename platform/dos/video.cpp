@@ -126,13 +126,16 @@ lomsap_video_report:
     cmpb $13, %al
     je 6f
     cmpb $10, %al
-    je 7f
+    je 13f
     stosb
     incw %di
     incb %dl
     cmpb report_cols, %dl
     jb 4b
-    xorb %dl, %dl                # a full row goes on as a line feed does
+13:
+    # A full row goes on in the next, and so does a line feed without its
+    # CR (the dry run's diff ends its own lines so, as Linux does).
+    xorb %dl, %dl
     jmp 7f
 6:
     xorb %dl, %dl

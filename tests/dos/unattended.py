@@ -10,7 +10,10 @@ On the demo drive (tools/make-demo.sh), in this order:
      later on the installed one, again and for the names alone): /DENE must
      leave drive C as it was, byte for byte, and its report and errorlevel
      must be the real run's (a step whose space was scarce may add that it
-     needs the room).
+     needs the room), after a first line that says it is a dry run. Its
+     diff must be the host's --dry-run's for the same drive, byte for
+     byte, and patch -p1 must turn a copy of drive C into what the real run
+     makes of it.
   3. Values the dialogs would not take and bad command lines: errorlevel 2
      and the rule, nothing changed; /? shows the usage. The names alone on
      an installed client, in small letters and in quotes
@@ -22,8 +25,10 @@ On the demo drive (tools/make-demo.sh), in this order:
      by a run cut short, and .BAK files of the user's with CONFIG.SYS
      missing: the dry run and the real run as in 2, the errorlevel, the
      step lines and drive C against the host's with the same options.
-  6. What the dry run cannot hold in memory (a large AUTOEXEC.BAT, a net\\
-     of many files): errorlevel 1 with a message, nothing changed.
+  6. An AUTOEXEC.BAT of 40 KB, which the dry run holds (its store is the
+     memory DOS has beyond the program's segment): as in 2. What it cannot
+     hold (an AUTOEXEC.BAT larger than DOS's free memory, a net\\ of many
+     files): errorlevel 1 with a message, nothing changed.
 
 Exit status: 0 pass, 1 fail (also where DOSBox is missing or cannot run).
 """
@@ -44,15 +49,16 @@ def demo(work, side):
     return dostest.prepare(os.path.join(dostest.HERE, "cases", "demo"), work, side)
 
 
-def dos(args, work, c, start, command):
-    """Runs command in DOSBox with its output in OUT.TXT; (errorlevel, output)."""
+def dos(args, work, c, start, command, raw=False):
+    """Runs command in DOSBox with its output in OUT.TXT; (errorlevel,
+    output: with LF for CR LF, or as bytes with raw)."""
     shutil.copy(args.com, os.path.join(start, "LOMSAP.COM"))
     # The errorlevels 0, 1 and 2, which the shared configuration folds.
     cmd = command + " > OUT.TXT\nif errorlevel 3 goto big\nif errorlevel 2 echo rc2>RC2.TXT\n:big"
     ok, rc = dostest.run_dosbox(work, c, start, cmd)
     if not ok:
         raise RuntimeError(rc)
-    out = open(os.path.join(start, "OUT.TXT"), "rb").read().decode("latin-1")
+    out = open(os.path.join(start, "OUT.TXT"), "rb").read()
     os.remove(os.path.join(start, "OUT.TXT"))
     # DOSBox makes the file of a redirection before it tests the condition.
     rc2 = os.path.join(start, "RC2.TXT")
@@ -60,7 +66,7 @@ def dos(args, work, c, start, command):
         if open(rc2).read().strip() == "rc2":
             rc = "2"
         os.remove(rc2)
-    return rc, out.replace("\r\n", "\n")
+    return rc, out if raw else out.decode("latin-1").replace("\r\n", "\n")
 
 
 def host(args, c, start, argv, keys=b""):
@@ -116,6 +122,8 @@ REFUSED = [
 
 
 ROOM = " (diskte yer kalirsa)"
+# The first line of a dry run's report.
+DRY_HEAD = "Deneme: hicbir sey degistirilmez. Kurulum sunlari yapardi:"
 
 
 def dry_then_real(args, work, c, start, switches):
@@ -137,7 +145,51 @@ def dry_then_real(args, work, c, start, switches):
     if dry_steps != real_steps:
         problems.append("%s /DENE's report is not the real run's:\n%s\n---\n%s" %
                         (what, "\n".join(dry_steps), "\n".join(real_steps)))
+    if dry_out.split("\n")[0] != DRY_HEAD or DRY_HEAD in real_out:
+        problems.append("%s: only /DENE's report begins with %r:\n%s" % (what, DRY_HEAD, dry_out))
     return problems, real_rc, real_out
+
+
+def diff_of(out):
+    """The diff at the end of a dry run's output (bytes), after its step lines."""
+    at = out.find(b"\n--- ")
+    return out[at + 1:] if at >= 0 else b""
+
+
+def diff_checks(args, work, what, c, start, switches, options, same=True):
+    """/DENE with the switches on drive c against --dry-run with the options
+    on a copy of it: the same diff, byte for byte (unless not same: a change
+    larger than the DOS program's memory for matching lines is told in
+    other hunks), and patch -p1 in a copy of drive C turns it into what the
+    real run then makes of it, but for the copies into C:\\NET, which the
+    step lines tell. The drive is left installed."""
+    problems = []
+    hc = os.path.join(work, "diff-host")
+    pc = os.path.join(work, "diff-patched")
+    for d in (hc, pc):
+        shutil.rmtree(d, ignore_errors=True)
+        shutil.copytree(c, d)
+    rc, out = dos(args, work, c, start, "LOMSAP " + " ".join(switches) + " /DENE", raw=True)
+    p = subprocess.run([args.host, "--drive-c", hc] + options + ["--dry-run"], cwd=start,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    got, want = diff_of(out), diff_of(p.stdout)
+    if rc != "0" or p.returncode != 0 or not want:
+        problems.append("%s: /DENE errorlevel %s, --dry-run status %d, a diff of %d bytes" %
+                        (what, rc, p.returncode, len(want)))
+    elif same and got != want:
+        problems.append("%s: /DENE's diff is not --dry-run's:\n%s\n---\n%s" %
+                        (what, got.decode("latin-1"), want.decode("latin-1")))
+    r = subprocess.run(["patch", "-p1", "-s", "--binary"], cwd=pc, input=got,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        problems.append("%s: patch -p1 failed on /DENE's diff: %s" % (what, r.stdout.decode("latin-1")))
+    rc, _ = dos(args, work, c, start, "LOMSAP " + " ".join(switches))
+    copied = {os.path.join("net", n.lower()) for n in os.listdir(os.path.join(start, "net"))}
+    real, patched = dostest.tree(c), dostest.tree(pc)
+    for name in sorted(set(real) | set(patched)):
+        if real.get(name) != patched.get(name) and not (name in copied and name not in patched):
+            problems.append("%s: %s after patch -p1 is not the real run's" % (what, name))
+    return problems
 
 
 def dir_at(*parts):
@@ -175,9 +227,11 @@ CONFIG_LINES = {"a cut run's CONFIG.$$Y left": ("C:\\CONFIG.SYS: degisti", "C:\\
                                                          "C:\\CONFIG.SYS: written (new)")}
 
 
-def big_autoexec(c, start):
-    with open(os.path.join(c, "AUTOEXEC.BAT"), "ab") as f:
-        f.write((b"REM " + b"x" * 60 + b"\r\n") * 700)
+def autoexec_of(kb):
+    def grow(c, start):
+        with open(os.path.join(c, "AUTOEXEC.BAT"), "ab") as f:
+            f.write((b"REM " + b"x" * 60 + b"\r\n") * (kb * 1024 // 66))
+    return grow
 
 
 def many_files(c, start):
@@ -246,6 +300,14 @@ def main():
     (rc, out), = dos_many(args, work, nc, ns, ["/KUR /AD:PC08 /DENE"], program="FILL")
     if rc != "0" or "C:\\NET\\SYSTEM.INI: degisti" not in out or dostest.tree(nc) != before:
         problems.append("/DENE in memory full of 0FFh: errorlevel %s, output %r" % (rc, out))
+
+    # The diff of /DENE against --dry-run's and patch -p1: on a fresh
+    # drive, on an installed one (the install again, the names alone).
+    fc, fs_ = demo(work, "diff")
+    problems += diff_checks(args, work, "fresh drive", fc, fs_, KUR, HOST_KUR)
+    problems += diff_checks(args, work, "installed", fc, fs_, ["/KUR", "/AD:PC08", "/KLASOR:C:\\YEREL"],
+                            ["--install", "--computer-name", "PC08", "--network-folder", "C:\\YEREL"])
+    problems += diff_checks(args, work, "names", fc, fs_, ["/GRUP:YENI"], ["--workgroup", "YENI"])
 
     # 3. Refused values and bad command lines, and the names alone.
     before = dostest.tree(dc)
@@ -325,8 +387,19 @@ def main():
             if got.get("config.sys") != b"\r\nDEVICE=C:\\NET\\IFSHLP.SYS":
                 problems.append("%s: CONFIG.SYS is %r" % (what, got.get("config.sys")))
 
-    # 6. More than the dry run's memory holds.
-    for what, change in [("a large AUTOEXEC.BAT", big_autoexec), ("many files in net\\", many_files)]:
+    # 6. A 40 KB AUTOEXEC.BAT, and more than the dry run's memory holds
+    # (DOSBox has 640 KB in all).
+    c, start = demo(work, "40k")
+    autoexec_of(40)(c, start)
+    problems += ["a 40 KB AUTOEXEC.BAT: " + p for p in dry_then_real(args, work, c, start, KUR)[0]]
+    # Every line of it changes (the install writes it in capitals): more
+    # than the DOS program matches line by line, so other hunks, but a diff
+    # that patch applies.
+    c, start = demo(work, "40k-diff")
+    autoexec_of(40)(c, start)
+    problems += diff_checks(args, work, "a 40 KB AUTOEXEC.BAT", c, start, KUR, HOST_KUR, same=False)
+    for what, change in [("an AUTOEXEC.BAT of 700 KB", autoexec_of(700)),
+                         ("many files in net\\", many_files)]:
         c, start = demo(work, "full")
         change(c, start)
         before = dostest.tree(c)

@@ -385,10 +385,40 @@ def console_problems(res, out, storm):
         "" if storm else ", then SONRA", "\n".join(rows))]
 
 
+def dry_diff(args, work, dry, real_c, c_dir, start):
+    """/DENE's output dry on the drive c_dir, against --dry-run's on a copy:
+    the same diff, byte for byte; and patch -p1 turns another copy into
+    real_c, the real run's drive, but for the copies into C:\\NET."""
+    problems = []
+    hc, pc = os.path.join(work, "dry-host"), os.path.join(work, "dry-patched")
+    for d in (hc, pc):
+        shutil.rmtree(d, ignore_errors=True)
+        shutil.copytree(c_dir, d)
+    p = subprocess.run([args.host, "--drive-c", hc] + dostest.HOST_KUR + ["--dry-run"], cwd=start,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    at, host_at = dry.find(b"\n--- "), p.stdout.find(b"\n--- ")
+    got = dry[at + 1:] if at >= 0 else b""
+    if host_at < 0 or got != p.stdout[host_at + 1:]:
+        problems.append("/DENE's diff is not --dry-run's:\n%s\n---\n%s" % (
+            got.decode("latin-1"), p.stdout.decode("latin-1")))
+    r = subprocess.run(["patch", "-p1", "-s", "--binary"], cwd=pc, input=got,
+                       stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    if r.returncode != 0:
+        problems.append("patch -p1 failed on /DENE's diff: " + r.stdout.decode("latin-1"))
+    copied = {os.path.join("net", n.lower()) for n in os.listdir(os.path.join(start, "net"))}
+    real, patched = dostest.tree(real_c), dostest.tree(pc)
+    for name in sorted(set(real) | set(patched)):
+        if real.get(name) != patched.get(name) and not (name in copied and name not in patched):
+            problems.append("%s after patch -p1 of /DENE's diff is not the real run's" % name)
+    return problems
+
+
 def unattended(args, work):
     """LOMSAP /KUR with the three values on the demo drive against the host's
     --install with the same values: drive C byte for byte, the same step
-    lines, errorlevel 0, and /DENE before it the same step lines. Then on a
+    lines, errorlevel 0, and /DENE before it the same step lines after a
+    line that says it is a dry run, and the diff of --dry-run, which patch
+    -p1 turns into the real run's drive C. Then on a
     disk whose every write fails: errorlevel 1, no question, no hang, drive
     C as it was. And the report on the console: the same lines, from where
     the cursor stood, scrolling as DOS output does, no "^C" for Ctrl-C typed
@@ -412,8 +442,21 @@ def unattended(args, work):
         results[name] = kur_on_console(args, c_dir, start, os.path.join(work, name),
                                        name == "ctrl-c")
 
+    # The dry run of the demo with an AUTOEXEC.BAT of 40 KB, which its
+    # memory holds: errorlevel 0, the step lines of the real run, nothing
+    # changed.
+    big_c, big_start = dostest.prepare(case_dir("demo"), work, "fixture-40k")
+    with open(os.path.join(big_c, "AUTOEXEC.BAT"), "ab") as f:
+        f.write((b"REM " + b"x" * 60 + b"\r\n") * (40 * 1024 // 66))
+
+    def big():
+        results["40k"] = boot(args, os.path.join(work, "dos-40k"),
+                              Setup(big_c, big_start, command="LOMSAP %s /DENE >A:\\OUT.TXT" %
+                                    " ".join(dostest.KUR)))
+
     threads = [threading.Thread(target=one, args=(f,)) for f in (False, True)]
     threads += [threading.Thread(target=console, args=(s,)) for s in ("console", "ctrl-c")]
+    threads += [threading.Thread(target=big)]
     for t in threads:
         t.start()
     for t in threads:
@@ -426,9 +469,13 @@ def unattended(args, work):
         out_lines[fails] = out.replace("\r\n", "\n")
         if not fails:
             room = " (diskte yer kalirsa)"
-            steps = [l[:-len(room)] if l.endswith(room) else l
-                     for l in (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
-                     if l.startswith("C:\\")]
+            dry_bytes = mtype(res["boot"], "::DRY.TXT") or b""
+            problems += dry_diff(args, work, dry_bytes, res["c_out"], c_dir, start)
+            dry = dry_bytes.decode("latin-1").split("\r\n")
+            steps = [l[:-len(room)] if l.endswith(room) else l for l in dry if l.startswith("C:\\")]
+            if dry[0] != "Deneme: hicbir sey degistirilmez. Kurulum sunlari yapardi:":
+                problems.append("/DENE's report does not begin by saying it is a dry run:\n" +
+                                "\n".join(dry))
             if steps != [l for l in out_lines[fails].split("\n") if l.startswith("C:\\")]:
                 problems.append("/DENE's steps are not the real run's:\n%s\n---\n%s" % (
                     "\n".join(steps), out_lines[fails]))
@@ -451,6 +498,16 @@ def unattended(args, work):
             if step_names(out_lines[fails]) != step_names(host_out):
                 problems.append("the step lines differ:\nFreeDOS:\n%s\nhost:\n%s" % (
                     out_lines[fails], host_out))
+    res = results["40k"]
+    problems += ended("FreeDOS, /DENE with a 40 KB AUTOEXEC.BAT", res, rc_word="errorlevel")
+    big_steps = [l for l in (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").split("\r\n")
+                 if l.startswith("C:\\")]
+    if [l.replace(" (diskte yer kalirsa)", "") for l in big_steps] != [
+            l for l in out_lines[False].split("\n") if l.startswith("C:\\")]:
+        problems.append("/DENE with a 40 KB AUTOEXEC.BAT: not the real run's steps:\n" +
+                        "\n".join(big_steps))
+    problems += ["/DENE with a 40 KB AUTOEXEC.BAT: " + p
+                 for p in dostest.compare_trees(res["c_out"], big_c)]
     if not step_names(out_lines[True]):
         problems.append("no step lines with every write failing:\n" + out_lines[True])
     what = "FreeDOS, report on the console"
