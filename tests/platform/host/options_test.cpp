@@ -78,7 +78,7 @@ TEST_F(Options, ActionsAndErrors)
         if (k.action == host::Options::fail)
             EXPECT_NE(std::string::npos, o.error.find(k.error)) << line << "-> " << o.error;
         if (k.action == host::Options::run)
-            EXPECT_EQ(k.args[1] == plain ? plain : "", o.image) << line;
+            EXPECT_EQ(k.args.size() > 1 && k.args[1] == plain ? plain : "", o.image) << line;
     }
 }
 
