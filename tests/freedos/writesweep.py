@@ -12,9 +12,9 @@ file system of the image.
 
 Two installs are swept: the first (the user's PC) and a second one on the
 installed PC, with the same client. A third, on a fresh drive (no
-C:\\NET yet), is cut after each of its first FRESH_CUTS writes, where DOS
-makes C:\\NET (its entry, its cluster, the FATs, then "." and ".."), and each
-cut disk gets a second install, booted from the floppy: one that ends with
+C:\\NET yet), is cut after each of its writes (the first ones make C:\\NET:
+its entry, its cluster, the FATs, then "." and ".."; then each new file is
+made), and each cut disk gets a second install, booted from the floppy: one that ends with
 errorlevel 0 must leave a drive that fsck.fat finds clean (but for lost
 clusters that the cut left); a C:\\NET left without "." and ".." must make
 it refuse (errorlevel 1) rather than copy into it. The test fails when a cut leaves
@@ -49,9 +49,6 @@ START_UP = ("CONFIG.SYS", "AUTOEXEC.BAT", "TCP.BAT", "NET/SYSTEM.INI")
 # renames of the commit.
 MAX_WITHOUT = 1
 VARIANT = ("kur", 2)
-# The writes of a fresh install cut one by one, each followed by a second
-# install: the making of C:\\NET and the first copies after it.
-FRESH_CUTS = 12
 
 
 class Fat16:
@@ -224,8 +221,8 @@ def second_install(work, d, setup, img):
 
 
 def fresh_sweep(work, d, setup, before, ws):
-    """The first FRESH_CUTS writes of a fresh install, each cut followed by
-    a second install, four at a time: [(k, errorlevel, fsck report)]."""
+    """Each write of a fresh install, each cut followed by a second install,
+    four at a time: [(k, errorlevel, fsck report)]."""
     def one(k):
         w = os.path.join(work, "fresh-%02d" % k)
         os.makedirs(w, exist_ok=True)
@@ -236,7 +233,7 @@ def fresh_sweep(work, d, setup, before, ws):
         with open(img, "wb") as f:
             f.write(disk)
         return (k,) + second_install(w, d, setup, img)
-    ks = range(1, min(FRESH_CUTS, len(ws)) + 1)
+    ks = range(1, len(ws) + 1)
     with concurrent.futures.ThreadPoolExecutor(4) as pool:
         return list(pool.map(one, ks))
 
@@ -301,8 +298,8 @@ def main():
         problems.append("fresh install: did not end well (%s, %s)" % (end, marks[-3:]))
     else:
         cuts = fresh_sweep(work, d, setup, before, ws)
-        print("fresh install: %d writes to drive C; the first %d cut, each followed by a "
-              "second install" % (len(ws), len(cuts)))
+        print("fresh install: %d writes to drive C, a cut after each, then a second "
+              "install" % len(ws))
         unclean = 0
         for k, rc, report in cuts:
             print("  cut after write %d: second install errorlevel %s, fsck.fat %s" % (
@@ -315,8 +312,9 @@ def main():
                 problems.append("fresh install cut after write %d: the second install ended "
                                 "with errorlevel 0 on a drive fsck.fat does not find clean"
                                 % k)
-        print("  second installs with errorlevel 0 on a drive fsck.fat does not find "
-              "clean: %d of %d" % (unclean, len(cuts)))
+        print("  second installs that refused (errorlevel 1): %d; with errorlevel 0 on a "
+              "drive fsck.fat does not find clean: %d of %d" % (
+                  sum(1 for c in cuts if c[1] == "1"), unclean, len(cuts)))
     if problems:
         print("FAILED:\n  " + "\n  ".join(problems))
         return 1
