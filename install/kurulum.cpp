@@ -53,7 +53,9 @@ unsigned short ilk_iki(const char *ad)
 // a copy as well: two files on one cluster), else DIZIN_SAGLAM. DOS's
 // search gives a directory's entries in their order on the disk; the
 // host's gives "." and ".." first for every directory but the root, as its
-// file system keeps no such entries that could be lost.
+// file system keeps no such entries that could be lost. A directory that
+// md has just made (yeni) is taken as whole: DOS wrote it a moment ago, and
+// a dry run's, made only in its record, lists no entries at all.
 int istemci_dizini(int yeni)
 {
     static dos_find f;
