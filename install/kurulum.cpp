@@ -67,7 +67,7 @@ int istemci_dizini(int yeni)
     // (rc not 0), its record gives no next entry either.
     return yeni || (ilk_iki(f.name) == '.' && dos_findnext(&f) == 0 &&
                     ilk_iki(f.name) == ('.' | '.' << 8))
-               ? DIZIN_SAGLAM : DIZIN_BOZUK;
+               ? (int)DIZIN_SAGLAM : (int)DIZIN_BOZUK;
 }
 
 // A file named with % cannot be copied by a command line: an interpreter
