@@ -9,6 +9,8 @@
 #include "../platform/str.h"
 
 enum { ILERLEME_SATIRI = 24 };
+// C:\NET a directory that can take the copies (after DIZIN_YOK, DIZIN_BOZUK).
+enum { DIZIN_SAGLAM = DIZIN_BOZUK + 1 };
 
 namespace {
 
@@ -35,12 +37,37 @@ int aygit_adi(const char *ad)
     return 0;
 }
 
-// Whether C:\NET is a directory. When md could not make it, a copy to
-// "c:\net" would make a file of that name instead, each copy over the last.
-int istemci_dizini()
+// The first two bytes of a name, as one word.
+unsigned short ilk_iki(const char *ad)
 {
-    dos_find f;
-    return dos_findfirst("c:\\net", DOS_ATTR_DIR, &f) == 0 && (f.attr & DOS_ATTR_DIR);
+    unsigned short w;
+    __builtin_memcpy(&w, ad, 2);
+    return w;
+}
+
+// Whether C:\NET can take the copies: DIZIN_YOK when it is no directory
+// (md could not make it, and a copy to "c:\net" would make a file of that
+// name instead, each copy over the last), DIZIN_BOZUK when its first two
+// entries are not "." and ".." (a power cut while DOS made it leaves its
+// cluster unwritten, or free in the FAT, and DOS would hand that cluster to
+// a copy as well: two files on one cluster), else DIZIN_SAGLAM. DOS's
+// search gives a directory's entries in their order on the disk; the
+// host's gives "." and ".." first for every directory but the root, as its
+// file system keeps no such entries that could be lost. A directory that
+// md has just made (yeni) is taken as whole: DOS wrote it a moment ago, and
+// a dry run's, made only in its record, lists no entries at all.
+int istemci_dizini(int yeni)
+{
+    static dos_find f;
+    int rc = dos_findfirst("c:\\net\\*.*", DOS_ATTR_DIR, &f);
+    if (rc == DOSERR_PATH_NOT_FOUND)
+        return DIZIN_YOK;
+    // "." first, then "..": their first two bytes, read as one word (no
+    // other name of DOS begins with a dot). Where the search found nothing
+    // (rc not 0), its record gives no next entry either.
+    return yeni || (ilk_iki(f.name) == '.' && dos_findnext(&f) == 0 &&
+                    ilk_iki(f.name) == ('.' | '.' << 8))
+               ? (int)DIZIN_SAGLAM : (int)DIZIN_BOZUK;
 }
 
 // A file named with % cannot be copied by a command line: an interpreter
@@ -162,10 +189,14 @@ __attribute__((noinline)) int dosya_kopyala(const Girdi *f, char *ayar)
 
 } // namespace
 
+const char *const dizin_metni[2] = {"C:\\NET: yapilamadi: hicbir dosya kopyalanmadi",
+                                    "C:\\NET: bozuk, kurulmadi: once CHKDSK onarmali"};
+
 void lomsap()
 {
     yarim_kalanlari_sil();
-    if (!netvar) {
+    int yeni = !netvar;
+    if (yeni) {
         dos_command("md c:\\net");
         netvar = 1;          // whether or not md could make it
     }
@@ -174,10 +205,19 @@ void lomsap()
     // the installed file keeps the user's names until the new one is whole.
     char ayar[80];
     ayar[0] = 0;
-    int dizin = istemci_dizini();
-    if (!dizin)
-        adim(ADIM_DIZIN, 0, "C:\\NET");
-    else {
+    // A C:\NET that cannot take the copies gets none. A damaged one leaves
+    // every start-up file as it is: the disk is its checker's first.
+    int dizin = istemci_dizini(yeni);
+    if (dizin != DIZIN_SAGLAM) {
+        adim(ADIM_DIZIN, dizin, "C:\\NET");
+        // Row 24 says it on the screen; a run without the screen draws
+        // nothing, and has its step line.
+        if (dizin) {
+            con_gotoxy(1, ILERLEME_SATIRI);
+            con_write(dizin_metni[DIZIN_BOZUK]);
+            return;
+        }
+    } else {
         // gecen: the entries of net\ that the rounds took; rc how the last
         // search ended: 0 when the table was full and more may follow.
         int gecen = 0, rc;

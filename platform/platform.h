@@ -252,10 +252,19 @@ enum {
     ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
     ADIM_KAYNAK,         // net\ (yol "net\"): sonuc 0 it holds no file to copy,
                          // KAYNAK_YARIM it could not be listed to its end
-    ADIM_DIZIN,          // C:\NET could not be made: nothing copied (yol "C:\NET")
+    ADIM_DIZIN,          // C:\NET cannot take the copies: nothing copied (yol
+                         // "C:\NET"); sonuc a DIZIN_ value; DIZIN_BOZUK: no start-up
+                         // file changed either
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
 enum { KAYNAK_YARIM = 1 };
+// C:\NET is no directory (it could not be made), or one whose first two
+// entries are not "." and "..": a disk that its checker must mend first.
+enum { DIZIN_YOK, DIZIN_BOZUK };
+// The DOS texts of the two, "C:\NET: " and what is wrong: row 24 gives the
+// second whole, the DOS step line each from its 9th character on (the
+// core's, so the DOS image holds them once).
+extern const char *const dizin_metni[2];
 // A copy: new in C:\NET, replacing another content, leaving it as it was
 // (its bytes were those of net\ already, or the source is the installed
 // file itself), failed, not tried (a name that no command line can carry),

@@ -185,7 +185,7 @@ void rapor(int adim, int sonuc, const char *yol)
     if (adim == ADIM_KAYNAK)
         metin = sonuc ? dosya[DOSYA_OKUNAMADI] : "kopyalanacak dosya yok";
     else if (adim == ADIM_DIZIN)
-        metin = "yapilamadi: hicbir dosya kopyalanmadi";
+        metin = dizin_metni[sonuc] + 8;
     else if (adim == ADIM_KOPYA)
         metin = kopya[sonuc];
     else {

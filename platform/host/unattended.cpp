@@ -113,7 +113,11 @@ void rapor(int adim, int sonuc, const char *yol)
             std::printf("%s: no file to copy (%s)\n", yol, host::empty_source_reason().c_str());
         break;
     case ADIM_DIZIN:
-        std::printf("%s: could not be made: no file copied into it\n", yol);
+        std::printf(sonuc == DIZIN_BOZUK
+                        ? "%s: damaged (its first entries are not . and ..): no file copied "
+                          "into it and no start-up file changed; mend the disk with fsck.fat "
+                          "(CHKDSK on DOS) first\n"
+                        : "%s: could not be made: no file copied into it\n", yol);
         break;
     case ADIM_KOPYA: {
         static const char *const what[] = {

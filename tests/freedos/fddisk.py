@@ -195,6 +195,29 @@ def free_clusters(hd, names):
         f.write(bytes(d))
 
 
+def hollow_dirs(hd, names):
+    """Zeroes the first cluster of the directories names (in the root of
+    drive C's FAT16 partition), their entries and allocation left as they
+    are: what a power cut leaves of a directory whose entry DOS had written
+    and its cluster, with "." and "..", not yet."""
+    if not names:
+        return
+    with open(hd, "r+b") as f:
+        d = bytearray(f.read())
+        u16 = lambda at: struct.unpack_from("<H", d, at)[0]  # noqa: E731
+        b = dostest.HD_OFFSET
+        bps, spc, nfat, spf = u16(b + 11), d[b + 13], d[b + 16], u16(b + 22)
+        root = b + u16(b + 14) * bps + nfat * spf * bps
+        data = root + u16(b + 17) * 32
+        for name in names:
+            entry = dir_entry_name(name)
+            at = next(at for at in range(root, data, 32) if d[at:at + 11] == entry)
+            start = data + (u16(at + 26) - 2) * spc * bps
+            d[start:start + spc * bps] = bytes(spc * bps)
+        f.seek(0)
+        f.write(bytes(d))
+
+
 def fsck_problems(hd, work, what):
     """fsck.fat -n on drive C's partition."""
     with open(hd, "rb") as f:

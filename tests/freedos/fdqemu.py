@@ -192,7 +192,7 @@ class Setup:
     def __init__(self, c_dir, start, keys=b"", command="LOMSAP < KEYS.IN", pre="", post="",
                  hd_kb=None, fill_free=None, readonly=(), setup_ro=False, hd_fails=False,
                  config=None, subdir=None, eat_kb=None, leave_kb=None, from_c=False,
-                 unallocated=(), attrib=()):
+                 unallocated=(), attrib=(), hollow=()):
         self.__dict__.update(locals())
         del self.__dict__["self"]
 
@@ -235,6 +235,7 @@ def boot(args, work, s, typist=None, timeout=120):
         dostest.mtools("mattrib", "+r", "-i", part, "::/" + name)
     dostest.set_attributes(part, s.attrib)
     free_clusters(hd, s.unallocated)
+    hollow_dirs(hd, s.hollow)
     if s.fill_free is not None:
         free = disk_free(part)
         if free > s.fill_free:

@@ -521,6 +521,31 @@ def unattended(args, work):
     return problems, None
 
 
+def hollow_net(args, work):
+    """C:\\NET's cluster as a power cut while DOS made it leaves it: zeros,
+    no "." and "..". LOMSAP /KUR copies nothing into it and changes no
+    start-up file, its step line says to mend the disk first, errorlevel 1.
+    (On the screen row 24 says it until the main screen is drawn again,
+    at once: no dump at the end of the keys can show it.)"""
+    c_dir, start = dostest.prepare(case_dir("damaged"), work, "fixture")
+    res = boot(args, os.path.join(work, "dos"),
+               Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
+                     hollow=["NET"]))
+    problems = ended("LOMSAP /KUR", res, "1", rc_word="errorlevel")
+    out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
+    want = "C:\\NET: bozuk, kurulmadi: once CHKDSK onarmali\n"
+    if out != want:
+        problems.append("the step lines are not %r:\n%s" % (want, out))
+    fixture, have = dostest.tree(c_dir), dostest.tree(res["c_out"])
+    problems += ["C:\\%s changed" % n.upper() for n in ("config.sys", "autoexec.bat", "tcp.bat")
+                 if have.get(n) != fixture.get(n)]
+    problems += ["C:\\%s: a file the install left" % n.upper() for n in set(have) - set(fixture)
+                 if not n.startswith("net/")]
+    problems += ["C:\\%s: copied into the damaged C:\\NET" % n.upper() for n in have
+                 if n.startswith("net/")]
+    return problems, res
+
+
 def case_dir(name):
     return os.path.join(ROOT, "tests", "dos", "cases", name)
 
@@ -627,11 +652,13 @@ def special(args, name, work):
                                    expect_screen=False,
                                    unallocated=["CONFIG.$$$", "AUTOEXEC.$$$", "TCP.$$$"])
         return problems + fsck_problems(res["part"].split("@@")[0], work, "after the install"), res
+    if name == "hollow-net":
+        return hollow_net(args, work)
     raise SystemExit("unknown FreeDOS case %s" % name)
 
 
 SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
-           "setup-ro", "few-files", "full-disk", "unattended", "half-made"]
+           "setup-ro", "few-files", "full-disk", "unattended", "half-made", "hollow-net"]
 
 
 def usable(args):

@@ -130,13 +130,16 @@ def build_tools(work):
     return tools
 
 
-def user_drive(work, image, tools, buffers):
+def user_drive(work, image, tools, buffers, fresh=False):
     """Drive C of the PC before the install: FreeDOS, the user's start-up
-    files, a previous install's TCP.BAT and SYSTEM.INI."""
-    c = os.path.join(work, "c-before-%d" % buffers)
+    files, a previous install's TCP.BAT and SYSTEM.INI (fresh: neither, and
+    no C:\\NET)."""
+    name = "c-%s-%d" % ("fresh" if fresh else "before", buffers)
+    c = os.path.join(work, name)
     shutil.rmtree(c, ignore_errors=True)
     os.makedirs(os.path.join(c, "DOS"))
-    os.makedirs(os.path.join(c, "NET"))
+    if not fresh:
+        os.makedirs(os.path.join(c, "NET"))
     for n in ("KERNEL.SYS", "COMMAND.COM"):
         dostest.mtools("mcopy", "-i", image, "::/" + n, os.path.join(c, n))
     for n in ("NULDRV.SYS", "MARK.COM", "QEXIT.COM"):
@@ -146,10 +149,12 @@ def user_drive(work, image, tools, buffers):
              "TCP.BAT": OLD_TCP,
              "NET/SYSTEM.INI": open(os.path.join(ROOT, "demo", "net", "SYSTEM.INI"))
              .read().replace("SABLONPC", "ESKIPC")}
+    if fresh:
+        del files["TCP.BAT"], files["NET/SYSTEM.INI"]
     for n, text in files.items():
         with open(os.path.join(c, n), "w", newline="") as f:
             f.write(text.replace("\r\n", "\n").replace("\n", "\r\n"))
-    img = os.path.join(work, "c-before-%d.img" % buffers)
+    img = os.path.join(work, name + ".img")
     dostest.make_hd(img, c)
     fddisk.make_bootable(img, tools)
     return img

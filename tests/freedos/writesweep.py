@@ -11,7 +11,13 @@ empty, partial) and of each client file of C:\\NET, read from the FAT16
 file system of the image.
 
 Two installs are swept: the first (the user's PC) and a second one on the
-installed PC, with the same client. The test fails when a cut leaves
+installed PC, with the same client. A third, on a fresh drive (no
+C:\\NET yet), is cut after each of its writes (the first ones make C:\\NET:
+its entry, its cluster, the FATs, then "." and ".."; then each new file is
+made), and each cut disk gets a second install, booted from the floppy: one that ends with
+errorlevel 0 must leave a drive that fsck.fat finds clean (but for lost
+clusters that the cut left); a C:\\NET left without "." and ".." must make
+it refuse (errorlevel 1) rather than copy into it. The test fails when a cut leaves
 CONFIG.SYS or AUTOEXEC.BAT empty or partial, when more than MAX_WITHOUT
 writes of an install leave either name missing (a fresh boot without it:
 the old file set aside and the new one not yet renamed is one directory
@@ -23,6 +29,7 @@ that is not the installed one (the same client is not copied again).
 Exit status: 0 pass, 1 fail.
 """
 import argparse
+import concurrent.futures
 import os
 import re
 import shutil
@@ -196,6 +203,41 @@ def ws_or_none(trace, img):
     return writes(trace, img)
 
 
+def second_install(work, d, setup, img):
+    """An install on the cut disk img, booted from the floppy: (its
+    errorlevel "0" or "1", or how it ended otherwise; fsck.fat's report
+    after it, None where clean or where it names only lost clusters that
+    the cut left)."""
+    cut_lost, _ = powercut.lost_clusters(powercut.fsck(img, work))
+    a, b = os.path.join(work, "a.img"), os.path.join(work, "b.img")
+    shutil.copy(d["boot-2"], a)
+    shutil.copy(setup, b)
+    end, marks, _ = powercut.qemu(work, "second", a, b, img, "a", 300)
+    rc = end if end != "exit" or "done" not in marks else \
+        "1" if "errorlevel 1 or more" in marks else "0"
+    report = powercut.fsck(img, work)
+    lost, only = powercut.lost_clusters(report)
+    return rc, None if report is None or (only and lost <= cut_lost) else report
+
+
+def fresh_sweep(work, d, setup, before, ws):
+    """Each write of a fresh install, each cut followed by a second install,
+    four at a time: [(k, errorlevel, fsck report)]."""
+    def one(k):
+        w = os.path.join(work, "fresh-%02d" % k)
+        os.makedirs(w, exist_ok=True)
+        disk = bytearray(before)
+        for off, data in ws[:k]:
+            disk[off:off + len(data)] = data
+        img = os.path.join(w, "c.img")
+        with open(img, "wb") as f:
+            f.write(disk)
+        return (k,) + second_install(w, d, setup, img)
+    ks = range(1, len(ws) + 1)
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        return list(pool.map(one, ks))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__,
                                  formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -247,6 +289,32 @@ def main():
             if without > MAX_WITHOUT:
                 problems.append("%s: %d cuts boot without C:\\%s (at most %d)"
                                 % (label, without, p, MAX_WITHOUT))
+    # A fresh drive: the making of C:\NET cut write by write.
+    fresh = os.path.join(work, "fresh.img")
+    shutil.copy(powercut.user_drive(work, args.image, tools, 2, fresh=True), fresh)
+    before = open(fresh, "rb").read()
+    ws, end, marks = run(work, d, setup, fresh, "c")
+    if ws is None:
+        problems.append("fresh install: did not end well (%s, %s)" % (end, marks[-3:]))
+    else:
+        cuts = fresh_sweep(work, d, setup, before, ws)
+        print("fresh install: %d writes to drive C, a cut after each, then a second "
+              "install" % len(ws))
+        unclean = 0
+        for k, rc, report in cuts:
+            print("  cut after write %d: second install errorlevel %s, fsck.fat %s" % (
+                k, rc, "clean" if report is None else report.replace("\n", "; ")))
+            if rc not in ("0", "1"):
+                problems.append("fresh install cut after write %d: the second install "
+                                "did not end (%s)" % (k, rc))
+            elif rc == "0" and report is not None:
+                unclean += 1
+                problems.append("fresh install cut after write %d: the second install ended "
+                                "with errorlevel 0 on a drive fsck.fat does not find clean"
+                                % k)
+        print("  second installs that refused (errorlevel 1): %d; with errorlevel 0 on a "
+              "drive fsck.fat does not find clean: %d of %d" % (
+                  sum(1 for c in cuts if c[1] == "1"), unclean, len(cuts)))
     if problems:
         print("FAILED:\n  " + "\n  ".join(problems))
         return 1
