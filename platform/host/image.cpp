@@ -255,13 +255,6 @@ Result finish(Job &j)
     return r;
 }
 
-Result run(const char *tool, const std::vector<std::string> &args, int fd)
-{
-    Job j;
-    start(j, tool, args, fd);
-    return finish(j);
-}
-
 // The mtools name of the volume on descriptor 3.
 std::string vol_arg()
 {
@@ -942,8 +935,14 @@ bool make_working_copy(int &wfd, std::string &why)
 }
 
 // fsck.fat -n on the volume of fd: the whole file, or the partition copied
-// out to a file of its own (fsck.fat takes no offset).
-bool check_volume(int fd, std::string &why)
+// out to a file of its own (fsck.fat takes no offset). It runs while the
+// caller goes on; check_finish waits for its verdict.
+struct Check {
+    Job job;
+    int vfd = -1;             // the partition's own file (-1: the check reads fd)
+};
+
+bool check_start(int fd, Check &check, std::string &why)
 {
     int vfd = fd;
     if (vol_off) {
@@ -1003,15 +1002,30 @@ bool check_volume(int fd, std::string &why)
             }
         }
     }
-    Result r = run("fsck.fat", {"-n", "/dev/fd/3"}, vfd);
-    if (vfd != fd)
-        close(vfd);
+    start(check.job, "fsck.fat", {"-n", "/dev/fd/3"}, vfd);
+    check.vfd = vfd != fd ? vfd : -1;
+    return true;
+}
+
+// Waits for the check begun by check_start: true when the volume is clean.
+bool check_finish(Check &check, std::string &why)
+{
+    Result r = finish(check.job);
+    if (check.vfd >= 0)
+        close(check.vfd);
+    check.vfd = -1;
     if (r.status == 0)
         return true;
     why = r.status < 0 && !r.err.empty() ? r.err : "fsck.fat -n found faults:\n" + r.out + r.err;
     while (!why.empty() && why.back() == '\n')
         why.pop_back();
     return false;
+}
+
+bool check_volume(int fd, std::string &why)
+{
+    Check check;
+    return check_start(fd, check, why) && check_finish(check, why);
 }
 
 // ---- Writing back ----
@@ -1254,6 +1268,21 @@ bool apply(int wfd, const Change &c, std::string &why)
     return true;
 }
 
+// The new image as the old one was (owner, group and mode), written out to
+// the disk; false with the reason.
+bool give_and_flush(int wfd, std::string &why)
+{
+    if (fchown(wfd, image_st.st_uid, image_st.st_gid) != 0 || fchmod(wfd, image_st.st_mode & 07777) != 0) {
+        why = "the new image cannot be given the old one's owner, group and mode: " + errtext(errno);
+        return false;
+    }
+    if (fsync(wfd) != 0) {
+        why = "the new image could not be written out to the disk: " + errtext(errno);
+        return false;
+    }
+    return true;
+}
+
 void cleanup()
 {
     if (!priv.empty()) {
@@ -1423,7 +1452,20 @@ int image_close(bool commit, const char *why_not)
                 ok = false;
             }
             ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);
-            if (ok && !check_volume(wfd, why)) {
+            // While fsck.fat reads a partition's own copy, the new image is
+            // given the old one's owner, group and mode, and written out to
+            // the disk; a check of the whole file comes first (a mode without
+            // read permission would keep fsck.fat out of it).
+            Check check;
+            bool checked = ok && check_start(wfd, check, why);
+            bool early = checked && check.vfd >= 0;
+            std::string flush_why;
+            bool flushed = early && give_and_flush(wfd, flush_why);
+            if (checked && !check_finish(check, why))
+                checked = false;
+            if (checked && !early)
+                flushed = give_and_flush(wfd, flush_why);
+            if (ok && !checked) {
                 // An image that was not clean before is not one this run made
                 // so: say which.
                 std::string before;
@@ -1434,14 +1476,8 @@ int image_close(bool commit, const char *why_not)
                     why = "the changed image did not pass fsck.fat -n: " + why;
                 ok = false;
             }
-            // The new image as the old one was: owner, group and mode.
-            if (ok && (fchown(wfd, image_st.st_uid, image_st.st_gid) != 0 ||
-                       fchmod(wfd, image_st.st_mode & 07777) != 0)) {
-                why = "the new image cannot be given the old one's owner, group and mode: " + errtext(errno);
-                ok = false;
-            }
-            if (ok && fsync(wfd) != 0) {
-                why = "the new image could not be written out to the disk: " + errtext(errno);
+            if (ok && !flushed) {
+                why = flush_why;
                 ok = false;
             }
             if (ok && rename(work_path.c_str(), image_path.c_str()) != 0) {
