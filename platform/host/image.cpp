@@ -858,12 +858,11 @@ bool copy_data(int wfd, std::string &why)
 void *copy_main(void *)
 {
     copy_ok = copy_data(work_fd, copy_why);
-    // The copy's blocks go out now, while the install runs; the flush at
-    // the end then waits only for what the changes wrote.
-    if (copy_ok && !stop_copy.load() && fdatasync(work_fd) != 0) {
-        copy_why = "the new image could not be written out to the disk: " + errtext(errno);
-        copy_ok = false;
-    }
+    // The copy's blocks start going out to the disk now, while the install
+    // runs, and nothing waits for them here; the flush at the end (fsync)
+    // waits for what is left of them and for what the changes wrote.
+    if (copy_ok && !stop_copy.load())
+        sync_file_range(work_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     return nullptr;
 }
 
