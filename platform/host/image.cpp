@@ -1460,6 +1460,11 @@ int image_close(bool commit, const char *why_not)
             bool early = checked && check.vfd >= 0;
             std::string flush_why;
             bool flushed = early && give_and_flush(wfd, flush_why);
+            // Drive C's private copy is spent: it goes while the check runs.
+            if (checked) {
+                std::error_code ec;
+                fs::remove_all(cdir, ec);
+            }
             if (checked && !check_finish(check, why))
                 checked = false;
             if (checked && !early)
