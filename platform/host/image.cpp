@@ -716,6 +716,11 @@ void copy_out(int fd)
             if (!e.dir && (a & 0x01))
                 chmod(host_of(d).c_str(), 0444);
             note(d, e.dir, a);
+            // mcopy ends with status 0 after a failed write of a file it
+            // copies out: a copy of another size than the listing's is one.
+            if (!e.dir && snap[d].size != e.size)
+                refuse(2, "its file " + d + " could not be copied out whole (" + std::to_string(snap[d].size) +
+                          " of " + std::to_string(e.size) + " bytes)");
         }
 }
 
