@@ -5,12 +5,14 @@
 #include "drive.h"
 #include "seam.h"
 #include "files.h"
+#include "image.h"
 #include "unattended.h"
 #include "../backend.h"
 #include "../platform.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -62,6 +64,24 @@ int flush_error()
     return last_flush_error;
 }
 
+// Drive C as a disk image is a private copy that is thrown away: the image
+// itself is flushed once, whole, when the changes are written into it, so
+// the files and directories of that copy need no flush of their own (those
+// of the start directory still have theirs).
+static int flush_fd(int fd, int (*sync)(int))
+{
+    if (image_mode() && !drive_c.empty()) {
+        char link[64], at[4096];
+        std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, at, sizeof at - 1);
+        const std::string &c = drive_c.native();
+        if (n > 0 && (size_t)n >= c.size() && !std::memcmp(at, c.data(), c.size()) &&
+            ((size_t)n == c.size() || at[c.size()] == '/'))
+            return 0;
+    }
+    return sync(fd);
+}
+
 // Flushes what each handle of v stands for with sync, and lets them go.
 // False when any of them failed: the file system could not write out all
 // it held (a handle that takes no flush, EINVAL, has nothing to write out).
@@ -69,7 +89,7 @@ static bool flush_handles(std::vector<int> &v, int (*sync)(int))
 {
     bool ok = true;
     for (int fd : v) {
-        if (sync(fd) != 0 && errno != EINVAL) {
+        if (flush_fd(fd, sync) != 0 && errno != EINVAL) {
             last_flush_error = errno;
             ok = false;
         }
@@ -354,7 +374,7 @@ int disk_close(int h)
         // A rewrite's new content is on the disk before it takes the old
         // file's place.
         if (!fail && it->second.sync && ((seam_fails(FAULT_FLUSH) && (errno = EIO, true))
-                                         || (fdatasync(h) != 0 && errno != EINVAL && errno != EROFS))) {
+                                         || (flush_fd(h, fdatasync) != 0 && errno != EINVAL && errno != EROFS))) {
             write_failed(it->second);
             fail = true;
         }
@@ -451,7 +471,7 @@ static bool take_on(const Where &a, const Where &b)
             ok = fchmod(fd, old.st_mode & 0777) == 0;
         }
     }
-    if (ok && changed && (seam_fails(FAULT_FLUSH) || (fsync(fd) != 0 && errno != EINVAL)))
+    if (ok && changed && (seam_fails(FAULT_FLUSH) || (flush_fd(fd, fsync) != 0 && errno != EINVAL)))
         ok = false;
     close(fd);
     return ok;

@@ -9,6 +9,7 @@
 #include "image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <linux/fs.h>
 #include <map>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -65,6 +67,8 @@ struct Entry {
 };
 std::map<std::string, Entry> snap;
 
+void join_copier(bool stop);
+
 [[noreturn]] void refuse(int status, const std::string &why)
 {
     std::fprintf(stderr, "lomsap: drive C image %s: %s\n", image_path.c_str(), why.c_str());
@@ -73,6 +77,7 @@ std::map<std::string, Entry> snap;
         std::error_code ec;
         fs::remove_all(priv, ec);
     }
+    join_copier(true);
     if (!work_path.empty())
         unlink(work_path.c_str());
     std::exit(status);
@@ -134,12 +139,22 @@ struct Result {
     std::string out, err;
 };
 
-// Runs the tool with the arguments, the file fd as its descriptor 3 (-1:
+// A tool started and not yet waited for. Tools that only read run side by
+// side: each opens the image afresh through /dev/fd/3, at its own offset.
+struct Job {
+    pid_t pid = -1;
+    int outf = -1, errf = -1;
+    const char *tool = "";
+    Result r;                 // its result when it did not start
+};
+
+// Starts the tool with the arguments, the file fd as its descriptor 3 (-1:
 // none), standard input from /dev/null, and standard output and error
 // kept.
-Result run(const char *tool, const std::vector<std::string> &args, int fd)
+void start(Job &j, const char *tool, const std::vector<std::string> &args, int fd)
 {
-    Result r;
+    Result &r = j.r;
+    j.tool = tool;
     static std::map<std::string, std::string> found;
     std::string &path = found[tool];
     if (path.empty())
@@ -147,7 +162,7 @@ Result run(const char *tool, const std::vector<std::string> &args, int fd)
     if (path.empty()) {
         r.err = std::string(tool) + " is not installed (it comes with " +
                 (std::strncmp(tool, "fsck", 4) ? "mtools" : "dosfstools") + ")";
-        return r;
+        return;
     }
     std::vector<std::string> env = tool_env();
     std::vector<char *> argv, envp;
@@ -169,7 +184,7 @@ Result run(const char *tool, const std::vector<std::string> &args, int fd)
             close(outf);
         if (errf >= 0)
             close(errf);
-        return r;
+        return;
     }
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -194,8 +209,23 @@ Result run(const char *tool, const std::vector<std::string> &args, int fd)
         close(outf);
         close(errf);
         r.err = "cannot start " + path + ": " + errtext(e);
-        return r;
+        return;
     }
+    j.pid = pid;
+    j.outf = outf;
+    j.errf = errf;
+}
+
+// Waits for the tool to end: its exit status and what it wrote.
+Result finish(Job &j)
+{
+    Result r = j.r;
+    if (j.pid < 0)
+        return r;
+    pid_t pid = j.pid;
+    int outf = j.outf, errf = j.errf;
+    j.pid = -1;
+    const char *tool = j.tool;
     int st = 0;
     pid_t w;
     while ((w = waitpid(pid, &st, 0)) < 0 && errno == EINTR) {
@@ -236,17 +266,29 @@ std::string vol_arg()
 
 // Runs an mtools command on the volume of fd; false (with the reason in
 // why) when it failed.
-bool mtool(const char *tool, std::vector<std::string> args, int fd, std::string *why, Result *res = nullptr)
+void mtool_start(Job &j, const char *tool, std::vector<std::string> args, int fd)
 {
     args.insert(args.begin(), {"-i", vol_arg()});
-    Result r = run(tool, args, fd);
+    start(j, tool, args, fd);
+}
+
+bool mtool_finish(Job &j, std::string *why, Result *res = nullptr)
+{
+    Result r = finish(j);
     if (res)
         *res = r;
     if (r.status == 0)
         return true;
     if (why)
-        *why = tool + std::string(": ") + (r.err.empty() ? "failed" : r.err);
+        *why = j.tool + std::string(": ") + (r.err.empty() ? "failed" : r.err);
     return false;
+}
+
+bool mtool(const char *tool, std::vector<std::string> args, int fd, std::string *why, Result *res = nullptr)
+{
+    Job j;
+    mtool_start(j, tool, args, fd);
+    return mtool_finish(j, why, res);
 }
 
 // ---- The volume ----
@@ -396,15 +438,8 @@ struct Listed {
 // as "mdir -a" lists them, by directory: each short name in its columns
 // (name, blank, extension), then the size or <DIR>. The free bytes, from
 // the listing's last line.
-bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
-               std::string &why)
+void parse_listing(const Result &r, std::map<std::string, std::vector<Listed>> &out)
 {
-    Result r;
-    std::vector<std::string> args = {"-a"};
-    for (const std::string &d : dirs)
-        args.push_back("::" + (d.empty() ? std::string("/") : d));
-    if (!mtool("mdir", args, fd, &why, &r))
-        return false;
     size_t at = 0;
     std::vector<Listed> *in = nullptr;
     while (at < r.out.size()) {
@@ -468,43 +503,54 @@ bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::strin
             in->push_back(e);
         }
     }
+}
+
+std::vector<std::string> listing_args(const std::vector<std::string> &dirs)
+{
+    std::vector<std::string> args = {"-a"};
+    for (const std::string &d : dirs)
+        args.push_back("::" + (d.empty() ? std::string("/") : d));
+    return args;
+}
+
+bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
+               std::string &why)
+{
+    Result r;
+    if (!mtool("mdir", listing_args(dirs), fd, &why, &r))
+        return false;
+    parse_listing(r, out);
     return true;
 }
 
-// The attributes of the named entries ("::/NET/A.EXE"), by name.
-bool attributes(int fd, const std::vector<std::string> &names, std::map<std::string, int> &attr, std::string &why)
+// The attributes of the named entries ("::/NET/A.EXE") from mattrib's
+// listing of them, by name.
+void parse_attributes(const Result &r, std::map<std::string, int> &attr)
 {
-    for (size_t i = 0; i < names.size(); i += 200) {
-        std::vector<std::string> args(names.begin() + (long)i, names.begin() + (long)std::min(names.size(), i + 200));
-        Result r;
-        if (!mtool("mattrib", args, fd, &why, &r))
-            return false;
-        size_t at = 0;
-        while (at < r.out.size()) {
-            size_t end = r.out.find('\n', at);
-            if (end == std::string::npos)
-                end = r.out.size();
-            std::string l = r.out.substr(at, end - at);
-            at = end + 1;
-            size_t p = l.find("::/");
-            if (p == std::string::npos)
-                continue;
-            int a = 0;
-            for (size_t k = 0; k < p; k++)
-                switch (l[k]) {
-                case 'R': a |= 0x01; break;
-                case 'H': a |= 0x02; break;
-                case 'S': a |= 0x04; break;
-                case 'A': a |= 0x20; break;
-                }
-            std::string n = l.substr(p);
-            for (char &c : n)
-                if (c >= 'a' && c <= 'z')
-                    c = (char)(c - 'a' + 'A');
-            attr[n] = a;
-        }
+    size_t at = 0;
+    while (at < r.out.size()) {
+        size_t end = r.out.find('\n', at);
+        if (end == std::string::npos)
+            end = r.out.size();
+        std::string l = r.out.substr(at, end - at);
+        at = end + 1;
+        size_t p = l.find("::/");
+        if (p == std::string::npos)
+            continue;
+        int a = 0;
+        for (size_t k = 0; k < p; k++)
+            switch (l[k]) {
+            case 'R': a |= 0x01; break;
+            case 'H': a |= 0x02; break;
+            case 'S': a |= 0x04; break;
+            case 'A': a |= 0x20; break;
+            }
+        std::string n = l.substr(p);
+        for (char &c : n)
+            if (c >= 'a' && c <= 'z')
+                c = (char)(c - 'a' + 'A');
+        attr[n] = a;
     }
-    return true;
 }
 
 // A DOS path ("/NET/A.EXE") as the host path in drive C.
@@ -536,9 +582,25 @@ void copy_out(int fd)
 {
     std::string why;
     std::map<std::string, std::vector<Listed>> ls;
-    // The root and NET at once (a drive without NET: the root alone; a
-    // listing that fails gives no free space either).
-    if (!list_dirs(fd, {"", "/NET"}, ls, why)) {
+    // The root and NET at once. On a drive without NET mdir still lists the
+    // root before it says so (but without the free space, asked for again
+    // below, beside the copy); any other failure: the root alone.
+    bool need_free = false;
+    Result r;
+    free_bytes = 0;
+    if (mtool("mdir", listing_args({"", "/NET"}), fd, &why, &r)) {
+        parse_listing(r, ls);
+    } else if (r.status == 1 && r.err == "mdir: File \"::/NET\" not found" &&
+               r.out.find("\nDirectory for ::/\n") != std::string::npos) {
+        parse_listing(r, ls);
+        ls.erase("/NET");
+        bool net = false;
+        for (const Listed &e : ls[""])
+            net |= e.name == "NET";
+        if (net)
+            refuse(2, "its directory \\NET cannot be read: " + why);
+        need_free = true;
+    } else {
         ls.clear();
         if (!list_dirs(fd, {""}, ls, why))
             refuse(2, "its root directory cannot be read: " + why);
@@ -564,16 +626,23 @@ void copy_out(int fd)
     for (const auto &kv : ls)
         for (const Listed &e : kv.second)
             all.push_back("::" + kv.first + "/" + e.name);
-    std::map<std::string, int> attr;
-    if (!all.empty() && !attributes(fd, all, attr, why))
-        refuse(2, "the attributes of its files cannot be read: " + why);
     // Directories first (a map keeps a parent before its children).
     for (const auto &kv : ls)
         for (const Listed &e : kv.second)
             if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
                 refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
-    // NET's files come out with the root's, in one start of mtools, and are
-    // moved into NET on this side, where no name of the root is one of them.
+    // The attributes, the files and (where the listing lacked it) the free
+    // space are asked for at once: the tools only read the image. NET's
+    // files come out with the root's, in one start of mtools, and are moved
+    // into NET on this side, where no name of the root is one of them.
+    std::vector<Job> attr_jobs, copy_jobs;
+    std::vector<std::string> copy_where;
+    attr_jobs.reserve(all.size() / 200 + 1);
+    for (size_t i = 0; i < all.size(); i += 200) {
+        attr_jobs.emplace_back();
+        mtool_start(attr_jobs.back(), "mattrib",
+                    std::vector<std::string>(all.begin() + (long)i, all.begin() + (long)std::min(all.size(), i + 200)), fd);
+    }
     std::map<std::string, bool> taken;
     for (const Listed &e : ls[""])
         taken[e.name] = true;
@@ -595,10 +664,47 @@ void copy_out(int fd)
             std::vector<std::string> args = {"-m", "-n"};
             args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
             args.push_back(host_of(kv.first) + "/");
-            if (!mtool("mcopy", args, fd, &why))
-                refuse(2, "its files in " + (kv.first.empty() ? std::string("\\") : kv.first) + " cannot be read: " + why);
+            copy_jobs.emplace_back();
+            copy_where.push_back(kv.first);
+            mtool_start(copy_jobs.back(), "mcopy", args, fd);
         }
     }
+    Job free_job;
+    if (need_free)
+        mtool_start(free_job, "mdir", listing_args({""}), fd);
+    // All of them ended before any is judged: none is left running.
+    std::map<std::string, int> attr;
+    std::string attr_why, copy_why, free_why;
+    bool attr_ok = true, copy_ok = true;
+    for (Job &j : attr_jobs) {
+        Result ar;
+        std::string w;
+        if (mtool_finish(j, &w, &ar))
+            parse_attributes(ar, attr);
+        else if (attr_ok)
+            attr_ok = false, attr_why = w;
+    }
+    for (size_t k = 0; k < copy_jobs.size(); k++) {
+        std::string w;
+        if (!mtool_finish(copy_jobs[k], &w) && copy_ok)
+            copy_ok = false,
+            copy_why = "its files in " + (copy_where[k].empty() ? std::string("\\") : copy_where[k]) +
+                       " cannot be read: " + w;
+    }
+    bool free_ok = true;
+    if (need_free) {
+        Result fr;
+        std::map<std::string, std::vector<Listed>> again;
+        free_ok = mtool_finish(free_job, &free_why, &fr);
+        if (free_ok)
+            parse_listing(fr, again);
+    }
+    if (!attr_ok)
+        refuse(2, "the attributes of its files cannot be read: " + attr_why);
+    if (!copy_ok)
+        refuse(2, copy_why);
+    if (!free_ok)
+        refuse(2, "its root directory cannot be read: " + free_why);
     if (together)
         for (const Listed &e : ls["/NET"])
             if (!e.dir && rename(host_of("/" + e.name).c_str(), host_of("/NET/" + e.name).c_str()) != 0)
@@ -610,6 +716,11 @@ void copy_out(int fd)
             if (!e.dir && (a & 0x01))
                 chmod(host_of(d).c_str(), 0444);
             note(d, e.dir, a);
+            // mcopy ends with status 0 after a failed write of a file it
+            // copies out: a copy of another size than the listing's is one.
+            if (!e.dir && snap[d].size != e.size)
+                refuse(2, "its file " + d + " could not be copied out whole (" + std::to_string(snap[d].size) +
+                          " of " + std::to_string(e.size) + " bytes)");
         }
 }
 
@@ -690,32 +801,21 @@ bool locked_by_other(pid_t *who)
 
 // ---- The working copy ----
 
-// A copy of the image beside it, sharing its blocks where the file system
-// can (a reflink), else a copy of its data that keeps its holes.
-bool make_working_copy(int &wfd, std::string &why)
+// The working copy is made while the install runs: a thread copies the
+// image into it (sharing its blocks where the file system can, a reflink,
+// else a copy of its data that keeps its holes) and writes the copy out to
+// the disk, so that at the end only what the changes wrote is left to
+// flush. The image is locked and read only for the run, so a copy made at
+// the start is the image as it is at the end.
+int work_fd = -1;
+pthread_t copier;
+bool copying;                 // the thread was started and not yet joined
+std::atomic<bool> stop_copy;  // the run ends without the copy
+bool copy_ok;
+std::string copy_why;
+
+bool copy_data(int wfd, std::string &why)
 {
-    static const char hex[] = "0123456789abcdef";
-    for (int tries = 0; tries < 100; tries++) {
-        unsigned long long r = ((unsigned long long)getpid() << 20) ^ (unsigned long long)random() ^
-                               ((unsigned long long)random() << 31);
-        std::string n = "." + image_base + ".lomsap-";
-        for (int i = 0; i < 12; i++, r >>= 4)
-            n += hex[r & 15];
-        std::string p = image_dir + "/" + n;
-        wfd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (wfd >= 0) {
-            work_path = p;
-            break;
-        }
-        if (errno != EEXIST) {
-            why = "cannot make its working copy in " + image_dir + ": " + errtext(errno);
-            return false;
-        }
-    }
-    if (wfd < 0) {
-        why = "cannot find a free name for its working copy in " + image_dir;
-        return false;
-    }
     if (ioctl(wfd, FICLONE, image_fd) == 0)
         return true;
     off_t size = image_st.st_size;
@@ -736,7 +836,11 @@ bool make_working_copy(int &wfd, std::string &why)
             hole = size;
         off_t in = data, out = data;
         while (in < hole) {
-            ssize_t n = copy_file_range(image_fd, &in, wfd, &out, (size_t)(hole - in), 0);
+            if (stop_copy.load()) {
+                why = "the run ended";
+                return false;
+            }
+            ssize_t n = copy_file_range(image_fd, &in, wfd, &out, (size_t)std::min<off_t>(hole - in, 16 << 20), 0);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0) {
@@ -756,9 +860,93 @@ bool make_working_copy(int &wfd, std::string &why)
     return true;
 }
 
+void *copy_main(void *)
+{
+    copy_ok = copy_data(work_fd, copy_why);
+    // The copy's blocks start going out to the disk now, while the install
+    // runs, and nothing waits for them here; the flush at the end (fsync)
+    // waits for what is left of them and for what the changes wrote.
+    if (copy_ok && !stop_copy.load())
+        sync_file_range(work_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    return nullptr;
+}
+
+// Makes the working copy's file beside the image and starts the thread
+// that fills it; a failure is kept for the end, where it stops the
+// write-back (a run that changes nothing needs no copy).
+void start_working_copy()
+{
+    static const char hex[] = "0123456789abcdef";
+    copy_ok = false;
+    for (int tries = 0; tries < 100; tries++) {
+        unsigned long long r = ((unsigned long long)getpid() << 20) ^ (unsigned long long)random() ^
+                               ((unsigned long long)random() << 31);
+        std::string n = "." + image_base + ".lomsap-";
+        for (int i = 0; i < 12; i++, r >>= 4)
+            n += hex[r & 15];
+        std::string p = image_dir + "/" + n;
+        work_fd = open(p.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (work_fd >= 0) {
+            work_path = p;
+            break;
+        }
+        if (errno != EEXIST) {
+            copy_why = "cannot make its working copy in " + image_dir + ": " + errtext(errno);
+            return;
+        }
+    }
+    if (work_fd < 0) {
+        copy_why = "cannot find a free name for its working copy in " + image_dir;
+        return;
+    }
+    // No signal reaches the thread: the program's handlers run in the main
+    // one.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int e = pthread_create(&copier, nullptr, copy_main, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (e != 0) {
+        // Without a thread, the copy is made now.
+        copy_main(nullptr);
+        return;
+    }
+    copying = true;
+}
+
+// Waits for the thread (stop: tells it to give up first).
+void join_copier(bool stop)
+{
+    if (!copying)
+        return;
+    if (stop)
+        stop_copy.store(true);
+    pthread_join(copier, nullptr);
+    copying = false;
+}
+
+// The working copy, made: its descriptor, or false with the reason.
+bool make_working_copy(int &wfd, std::string &why)
+{
+    join_copier(false);
+    if (!copy_ok) {
+        why = copy_why;
+        return false;
+    }
+    wfd = work_fd;
+    work_fd = -1;
+    return true;
+}
+
 // fsck.fat -n on the volume of fd: the whole file, or the partition copied
-// out to a file of its own (fsck.fat takes no offset).
-bool check_volume(int fd, std::string &why)
+// out to a file of its own (fsck.fat takes no offset). It runs while the
+// caller goes on; check_finish waits for its verdict.
+struct Check {
+    Job job;
+    int vfd = -1;             // the partition's own file (-1: the check reads fd)
+};
+
+bool check_start(int fd, Check &check, std::string &why)
 {
     int vfd = fd;
     if (vol_off) {
@@ -818,15 +1006,30 @@ bool check_volume(int fd, std::string &why)
             }
         }
     }
-    Result r = run("fsck.fat", {"-n", "/dev/fd/3"}, vfd);
-    if (vfd != fd)
-        close(vfd);
+    start(check.job, "fsck.fat", {"-n", "/dev/fd/3"}, vfd);
+    check.vfd = vfd != fd ? vfd : -1;
+    return true;
+}
+
+// Waits for the check begun by check_start: true when the volume is clean.
+bool check_finish(Check &check, std::string &why)
+{
+    Result r = finish(check.job);
+    if (check.vfd >= 0)
+        close(check.vfd);
+    check.vfd = -1;
     if (r.status == 0)
         return true;
     why = r.status < 0 && !r.err.empty() ? r.err : "fsck.fat -n found faults:\n" + r.out + r.err;
     while (!why.empty() && why.back() == '\n')
         why.pop_back();
     return false;
+}
+
+bool check_volume(int fd, std::string &why)
+{
+    Check check;
+    return check_start(fd, check, why) && check_finish(check, why);
 }
 
 // ---- Writing back ----
@@ -1069,12 +1272,32 @@ bool apply(int wfd, const Change &c, std::string &why)
     return true;
 }
 
+// The new image as the old one was (owner, group and mode), written out to
+// the disk; false with the reason.
+bool give_and_flush(int wfd, std::string &why)
+{
+    if (fchown(wfd, image_st.st_uid, image_st.st_gid) != 0 || fchmod(wfd, image_st.st_mode & 07777) != 0) {
+        why = "the new image cannot be given the old one's owner, group and mode: " + errtext(errno);
+        return false;
+    }
+    if (fsync(wfd) != 0) {
+        why = "the new image could not be written out to the disk: " + errtext(errno);
+        return false;
+    }
+    return true;
+}
+
 void cleanup()
 {
     if (!priv.empty()) {
         std::error_code ec;
         fs::remove_all(priv, ec);
         priv.clear();
+    }
+    join_copier(true);
+    if (work_fd >= 0) {
+        close(work_fd);
+        work_fd = -1;
     }
     if (!work_path.empty()) {
         unlink(work_path.c_str());
@@ -1170,6 +1393,8 @@ std::string image_open(const std::string &image, int partition, bool dry_run)
         remove_stale();
     make_private();
     active = true;
+    if (!dry)
+        start_working_copy();
     copy_out(image_fd);
     return cdir;
 }
@@ -1231,7 +1456,25 @@ int image_close(bool commit, const char *why_not)
                 ok = false;
             }
             ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);
-            if (ok && !check_volume(wfd, why)) {
+            // While fsck.fat reads a partition's own copy, the new image is
+            // given the old one's owner, group and mode, and written out to
+            // the disk; a check of the whole file comes first (a mode without
+            // read permission would keep fsck.fat out of it).
+            Check check;
+            bool checked = ok && check_start(wfd, check, why);
+            bool early = checked && check.vfd >= 0;
+            std::string flush_why;
+            bool flushed = early && give_and_flush(wfd, flush_why);
+            // Drive C's private copy is spent: it goes while the check runs.
+            if (checked) {
+                std::error_code ec;
+                fs::remove_all(cdir, ec);
+            }
+            if (checked && !check_finish(check, why))
+                checked = false;
+            if (checked && !early)
+                flushed = give_and_flush(wfd, flush_why);
+            if (ok && !checked) {
                 // An image that was not clean before is not one this run made
                 // so: say which.
                 std::string before;
@@ -1242,14 +1485,8 @@ int image_close(bool commit, const char *why_not)
                     why = "the changed image did not pass fsck.fat -n: " + why;
                 ok = false;
             }
-            // The new image as the old one was: owner, group and mode.
-            if (ok && (fchown(wfd, image_st.st_uid, image_st.st_gid) != 0 ||
-                       fchmod(wfd, image_st.st_mode & 07777) != 0)) {
-                why = "the new image cannot be given the old one's owner, group and mode: " + errtext(errno);
-                ok = false;
-            }
-            if (ok && fsync(wfd) != 0) {
-                why = "the new image could not be written out to the disk: " + errtext(errno);
+            if (ok && !flushed) {
+                why = flush_why;
                 ok = false;
             }
             if (ok && rename(work_path.c_str(), image_path.c_str()) != 0) {
