@@ -17,11 +17,11 @@
 # fetches them, and they go to cmake as variables of the same names.
 #
 #   ./test.sh [--without PART]...
-#     PART: a test label (unit, program, terminal, dos, trust, tools) or fuzz
+#     PART: a test label (unit, program, terminal, dos, trust, tools, image) or fuzz
 set -uo pipefail
 cd "$(dirname "$0")"
 
-parts="unit program terminal dos trust tools fuzz"
+parts="unit program terminal dos trust tools image fuzz"
 usage() { sed -n 's/^#   //p' "$0"; }
 without=()
 while [ $# -gt 0 ]; do
@@ -67,16 +67,16 @@ while read -r cmd pkg needed_by parts_of; do
     fi
   done
 done <<'EOF'
-python3 python3 - unit program terminal dos trust tools
+python3 python3 - unit program terminal dos trust tools image
 strace strace - unit program trust
 lintian lintian - tools
 file file - tools
 tmux tmux - terminal trust
 dosbox dosbox - dos
-mformat mtools - dos
+mformat mtools - dos trust image
 qemu-system-i386 qemu-system-x86 tests/freedos dos
 fsck.fat dosfstools tests/freedos dos
-mkfs.fat dosfstools - unit program
+mkfs.fat dosfstools - unit program trust image
 fusefat fusefat - program
 clang++ clang - fuzz
 EOF
