@@ -7,6 +7,7 @@
 // lies on it).
 #include "drive.h"
 #include "dryrun.h"
+#include "files.h"
 #include "image.h"
 #include "../backend.h"
 
@@ -29,19 +30,6 @@ std::string store_dir;
 // The store's bytes read last: the core reads in small pieces.
 char cache[1 << 16];
 unsigned long cache_at, cache_n;
-
-bool store_read(unsigned long at, char *buf, size_t n)
-{
-    for (size_t done = 0; done < n;) {
-        ssize_t got = pread(store, buf + done, n - done, (off_t)(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += (size_t)got;
-    }
-    return true;
-}
 
 }
 
@@ -87,7 +75,7 @@ int deneme_getir(unsigned long at, char *buf, int n)
 {
     if (at < cache_at || at + n > cache_at + cache_n) {
         if ((size_t)n > sizeof cache)
-            return store_read(at, buf, (size_t)n) ? n : -1;
+            return host::read_all(store, at, buf, (size_t)n) ? n : -1;
         cache_at = at;
         cache_n = 0;
         // As much as the store holds from there, up to the cache's size.

@@ -220,6 +220,19 @@ struct Buffered {
 
 static std::unordered_map<int, Buffered> buffers;
 
+bool host::read_all(int fd, unsigned long long at, void *p, size_t n)
+{
+    for (size_t done = 0; done < n;) {
+        ssize_t got = pread(fd, (char *)p + done, n - done, (off_t)(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += (size_t)got;
+    }
+    return true;
+}
+
 bool host::write_all(int fd, const char *p, size_t n)
 {
     while (n > 0) {

@@ -13,6 +13,9 @@ namespace host {
 
 // Writes all n bytes, again after an interruption; false on a failed write.
 bool write_all(int fd, const char *p, size_t n);
+// Reads n bytes at offset at (pread, EINTR retried); false on an error or
+// an end of file before them.
+bool read_all(int fd, unsigned long long at, void *p, size_t n);
 
 // What a power cut must not lose is flushed in passes: a directory that got
 // a new name is noted (name_changed) and flushed by flush_dirs; a copied

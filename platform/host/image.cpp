@@ -7,6 +7,7 @@
 // the image handed to it as an open file (/dev/fd/3) so that no path of
 // the user's reaches its command line.
 #include "image.h"
+#include "files.h"
 
 #include <algorithm>
 #include <atomic>
@@ -299,20 +300,6 @@ unsigned long le32(const unsigned char *p)
     return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 | (unsigned long)p[3] << 24;
 }
 
-bool read_at(int fd, unsigned long long at, unsigned char *buf, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = pread(fd, buf + done, n - done, (off_t)(at + done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += (size_t)got;
-    }
-    return true;
-}
-
 // A FAT boot sector's parameter block: true when it is one, with the
 // volume's length and cluster size.
 bool fat_bpb(const unsigned char *b, unsigned long long *len, unsigned long *cluster)
@@ -355,7 +342,7 @@ void find_volume(int partition)
 {
     unsigned long long size = (unsigned long long)image_st.st_size;
     unsigned char b[512];
-    if (size < 512 || !read_at(image_fd, 0, b, sizeof b))
+    if (size < 512 || !host::read_all(image_fd, 0, b, sizeof b))
         refuse(2, size < 512 ? "it is too small to be a disk image (" + std::to_string(size) + " bytes)"
                              : "it cannot be read: " + errtext(errno));
     unsigned long long len;
@@ -406,7 +393,7 @@ void find_volume(int partition)
         if (start + 512 > size)
             refuse(2, "it is truncated: " + which + " starts at byte " + std::to_string(start) +
                       ", the file is " + std::to_string(size) + " bytes long");
-        if (!read_at(image_fd, start, s, sizeof s))
+        if (!host::read_all(image_fd, start, s, sizeof s))
             refuse(2, which + " cannot be read: " + errtext(errno));
         if (!fat_bpb(s, &len, &cl)) {
             if (partition)
@@ -434,6 +421,20 @@ struct Listed {
     unsigned long long size;
 };
 
+// The next line of text from at on, without its line feed; false past the
+// end.
+bool next_line(const std::string &text, size_t &at, std::string &l)
+{
+    if (at >= text.size())
+        return false;
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos)
+        end = text.size();
+    l = text.substr(at, end - at);
+    at = end + 1;
+    return true;
+}
+
 // The entries of directories of the volume (DOS paths, "" for the root),
 // as "mdir -a" lists them, by directory: each short name in its columns
 // (name, blank, extension), then the size or <DIR>. The free bytes, from
@@ -442,12 +443,7 @@ void parse_listing(const Result &r, std::map<std::string, std::vector<Listed>> &
 {
     size_t at = 0;
     std::vector<Listed> *in = nullptr;
-    while (at < r.out.size()) {
-        size_t end = r.out.find('\n', at);
-        if (end == std::string::npos)
-            end = r.out.size();
-        std::string l = r.out.substr(at, end - at);
-        at = end + 1;
+    for (std::string l; next_line(r.out, at, l);) {
         if (!l.compare(0, 16, "Directory for ::")) {
             std::string d = l.substr(16);
             while (!d.empty() && d.back() == '/')
@@ -528,12 +524,7 @@ bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::strin
 void parse_attributes(const Result &r, std::map<std::string, int> &attr)
 {
     size_t at = 0;
-    while (at < r.out.size()) {
-        size_t end = r.out.find('\n', at);
-        if (end == std::string::npos)
-            end = r.out.size();
-        std::string l = r.out.substr(at, end - at);
-        at = end + 1;
+    for (std::string l; next_line(r.out, at, l);) {
         size_t p = l.find("::/");
         if (p == std::string::npos)
             continue;
