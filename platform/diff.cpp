@@ -78,6 +78,20 @@ DENEME_KODU void bosalt()
     cikan = 0;
 }
 
+// n bytes at p into the output, in pieces as large as its buffer takes.
+DENEME_KODU void koy(const char *p, int n)
+{
+    while (n > 0) {
+        if (cikan == cikti_boy)
+            bosalt();
+        int k = cikti_boy - cikan < n ? cikti_boy - cikan : n;
+        __builtin_memcpy(cikti + cikan, p, k);
+        cikan += k;
+        p += k;
+        n -= k;
+    }
+}
+
 DENEME_KODU void cik(int b)
 {
     if (cikan == cikti_boy)
@@ -87,8 +101,7 @@ DENEME_KODU void cik(int b)
 
 DENEME_KODU void yaz(const char *s)
 {
-    while (*s)
-        cik(*s++);
+    koy(s, str_len(s));
 }
 
 DENEME_KODU void sayi_yaz(unsigned long n)
@@ -101,15 +114,36 @@ DENEME_KODU void sayi_yaz(unsigned long n)
     yaz(p);
 }
 
+// The bytes of c from i on that its block holds, at most son - i of them:
+// how many, and where (*p).
+DENEME_KODU int parca(Icerik *c, unsigned long i, unsigned long son, const char **p)
+{
+    bayt(c, i);
+    unsigned long k = i - c->at, n = c->n - k;
+    *p = c->t + k;
+    return (int)(son - i < n ? son - i : n);
+}
+
 // The lines of c in [i, son), each after the mark; a last line without its
-// line feed gets one and patch's note.
+// line feed gets one and patch's note. A line goes out in one piece, or
+// in one for each block it spans.
 DENEME_KODU void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
 {
     int b = '\n';
-    for (; i < son; i++) {
-        if (b == '\n')
-            cik(isaret);
-        cik(b = bayt(c, i));
+    while (i < son) {
+        const char *p;
+        int n = parca(c, i, son, &p);
+        while (n > 0) {
+            if (b == '\n')
+                cik(isaret);
+            const char *lf = mem_chr(p, '\n', n);
+            int k = lf ? (int)(lf - p) + 1 : n;
+            koy(p, k);
+            b = p[k - 1];
+            p += k;
+            n -= k;
+            i += (unsigned long)k;
+        }
     }
     if (b != '\n')
         yaz(SONU_YOK);
@@ -220,16 +254,30 @@ DENEME_KODU unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, uns
 }
 
 // The next lines of c from i (at most PENCERE, within son): where each
-// begins (and the last ends) and a sum of its bytes; how many.
-DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, unsigned *toplam)
+// begins (and the last ends) and a sum of its bytes; how many. The n lines
+// of the window before (the same son) that lie from i on are kept, where
+// one of them begins at i.
+DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, unsigned *toplam, int n)
 {
-    int n = 0;
+    int q = 0;
+    while (q < n && s[q] < i)
+        q++;
+    if (s[q] != i)
+        q = n = 0;
+    n -= q;
+    mem_move(s, s + q, (n + 1) * (int)sizeof *s);
+    mem_move(toplam, toplam + q, n * (int)sizeof *toplam);
     s[0] = i;
     while (n < PENCERE && s[n] < son) {
         unsigned long e = satir_sonu(c, s[n], son);
         unsigned t = 0;
-        for (unsigned long q = s[n]; q < e; q++)
-            t = t * 31 + (unsigned)bayt(c, q);
+        for (unsigned long q = s[n]; q < e;) {
+            const char *p;
+            int k = parca(c, q, e, &p);
+            q += (unsigned long)k;
+            while (k-- > 0)
+                t = t * 31 + (unsigned char)*p++;
+        }
         toplam[n] = t;
         s[++n] = e;
     }
@@ -240,9 +288,16 @@ DENEME_KODU int esit(Icerik *x, unsigned long a, unsigned long ae, Icerik *y, un
 {
     if (ae - a != be - b)
         return 0;
-    for (; a < ae; a++, b++)
-        if (bayt(x, a) != bayt(y, b))
+    while (a < ae) {
+        const char *p, *q;
+        int n = parca(x, a, ae, &p), m = parca(y, b, be, &q);
+        if (m < n)
+            n = m;
+        if (__builtin_memcmp(p, q, n) != 0)
             return 0;
+        a += (unsigned long)n;
+        b += (unsigned long)n;
+    }
     return 1;
 }
 
@@ -252,14 +307,19 @@ DENEME_KODU void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, u
           Bolgeler *r)
 {
     unsigned long j = i, lj = h->satir;
+    // The windows, kept from step to step. Not on the stack: the DOS
+    // program's is small.
+    DENEME_VERI static unsigned long xs[PENCERE + 1], ys[PENCERE + 1];
+    DENEME_VERI static unsigned xt[PENCERE], yt[PENCERE];
+    DENEME_VERI static int nx, ny;
+    nx = ny = 0;
     for (;;) {
         ortak_yuru(x, y, &i, &j, xe, ye, h, &lj);
         if (i == xe && j == ye)
             return;
-        // Not on the stack: the DOS program's is small.
-        DENEME_VERI static unsigned long xs[PENCERE + 1], ys[PENCERE + 1];
-        DENEME_VERI static unsigned xt[PENCERE], yt[PENCERE];
-        int nx = pencere(x, i, xe, xs, xt), ny = pencere(y, j, ye, ys, yt), ri = nx, si = ny;
+        nx = pencere(x, i, xe, xs, xt, nx);
+        ny = pencere(y, j, ye, ys, yt, ny);
+        int ri = nx, si = ny;
         for (int d = 0, bulundu = 0; d < nx + ny && !bulundu; d++)
             for (int q = d > ny ? d - ny : 0; q <= d && q < nx && !bulundu; q++) {
                 int w = d - q;
