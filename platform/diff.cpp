@@ -165,6 +165,39 @@ DENEME_KODU unsigned long satir_sonu(Icerik *c, unsigned long i, unsigned long s
     return son;
 }
 
+// The line feeds in p[0, n), counted in pieces of a fixed count, which the
+// compiler vectorises.
+DENEME_KODU unsigned long lf_say(const char *p, int n)
+{
+    unsigned long t = 0;
+    for (; n >= 64; n -= 64, p += 64) {
+        unsigned char m = 0;
+        for (int k = 0; k < 64; k++)
+            m += p[k] == '\n';
+        t += m;
+    }
+    for (; n > 0; n--)
+        t += *p++ == '\n';
+    return t;
+}
+
+// The lines of c in [i, son), at most en: its line feeds, and a last line
+// without one, a block at a time.
+DENEME_KODU unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en)
+{
+    unsigned long n = 0;
+    int b = '\n';
+    while (i < son && n < en) {
+        const char *p;
+        int k = parca(c, i, son, &p);
+        n += lf_say(p, k);
+        b = p[k - 1];
+        i += (unsigned long)k;
+    }
+    n += b != '\n';
+    return n < en ? n : en;
+}
+
 // Where the lines of c from i on begin: line number -> start, for the last
 // BAGLAM + 1 of them (the context before a change).
 struct Halka {
@@ -219,27 +252,24 @@ DENEME_KODU int kapa(Bolgeler *r, unsigned long x1, unsigned long xb1, unsigned 
 
 // Advances *i and *j over the whole lines that x and y have in common from
 // there on, within xe and ye; the lines of x go into h, *lj counts y's.
-// Returns where the bytes of x that are the same ran to.
+// Returns where the bytes of x that are the same ran to. The blocks each
+// holds are compared where they are, and loaded afresh only past their end.
 DENEME_KODU unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, unsigned long *j, unsigned long xe,
                 unsigned long ye, Halka *h, unsigned long *lj)
 {
     unsigned long a = *i, b = *j;
-    for (;;) {
-        unsigned long n = xe - a < ye - b ? xe - a : ye - b;
-        if (n > PARCA)
-            n = PARCA;
-        if (!n)
-            break;
-        yukle(x, a);
-        yukle(y, b);
-        int k = 0;
-        if (__builtin_memcmp(x->t, y->t, n) != 0)
-            while (x->t[k] == y->t[k])
+    while (a < xe && b < ye) {
+        const char *p, *q;
+        int n = parca(x, a, xe, &p), m = parca(y, b, ye, &q), k = 0;
+        if (m < n)
+            n = m;
+        if (__builtin_memcmp(p, q, n) != 0)
+            while (p[k] == q[k])
                 k++;
         else
-            k = (int)n;
-        for (const char *p = x->t, *lf; (lf = mem_chr(p, '\n', (int)(x->t + k - p))) != 0; p = lf + 1) {
-            unsigned long d = (unsigned long)(lf - x->t) + 1;
+            k = n;
+        for (const char *s = p, *lf; (lf = mem_chr(s, '\n', (int)(p + k - s))) != 0; s = lf + 1) {
+            unsigned long d = (unsigned long)(lf - p) + 1;
             ilerle(h, a + d);
             (*lj)++;
             *i = a + d;
@@ -247,7 +277,7 @@ DENEME_KODU unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, uns
         }
         a += k;
         b += k;
-        if (k < (int)n)
+        if (k < n)
             break;
     }
     return a;
@@ -346,10 +376,10 @@ DENEME_KODU void yuru(Icerik *x, Icerik *y, unsigned long i, unsigned long xe, u
         if (!kapa(r, h->satir, i, lj, j)) {
             // No room for more: the rest counts as changed.
             Bolge &g = r->b[r->n - 1];
-            for (; g.xb1 < xe; g.x1++)
-                g.xb1 = satir_sonu(x, g.xb1, xe);
-            for (; g.yb1 < ye; g.y1++)
-                g.yb1 = satir_sonu(y, g.yb1, ye);
+            g.x1 += satir_say(x, g.xb1, xe, ~0UL);
+            g.y1 += satir_say(y, g.yb1, ye, ~0UL);
+            g.xb1 = xe;
+            g.yb1 = ye;
             return;
         }
     }
@@ -371,14 +401,6 @@ DENEME_KODU int ayni_satir(const char *x, const unsigned *xs, unsigned i, const 
 {
     unsigned n = xs[i + 1] - xs[i];
     return n == ys[j + 1] - ys[j] && __builtin_memcmp(x + xs[i], y + ys[j], n) == 0;
-}
-
-DENEME_KODU unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en)
-{
-    unsigned long n = 0;
-    for (; i < son && n < en; n++)
-        i = satir_sonu(c, i, son);
-    return n;
 }
 
 // The middle parts x[bas, xe) and y[bas, ye) matched by their longest

@@ -74,7 +74,8 @@ int deneme_sakla(unsigned long at, const char *buf, int n)
 int deneme_getir(unsigned long at, char *buf, int n)
 {
     if (at < cache_at || at + n > cache_at + cache_n) {
-        if ((size_t)n > sizeof cache)
+        // A block of the diff is read straight into its place.
+        if ((size_t)n >= sizeof cache / 4)
             return host::read_all(store, at, buf, (size_t)n) ? n : -1;
         cache_at = at;
         cache_n = 0;

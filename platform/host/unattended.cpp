@@ -14,6 +14,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 using host::upper;
 
@@ -90,9 +91,12 @@ const Istek *istek()
     return requested ? &request : nullptr;
 }
 
+// The diff comes in large pieces: each goes out in one write, after what
+// stdio holds of the step lines.
 void rapor_yaz(const char *text, int n)
 {
-    std::fwrite(text, 1, (size_t)n, stdout);
+    std::fflush(stdout);
+    host::write_all(STDOUT_FILENO, text, (size_t)n);
 }
 
 void rapor(int adim, int sonuc, const char *yol)
