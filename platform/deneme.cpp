@@ -59,13 +59,13 @@ DENEME_KODU int dizin_sonu(const char *path)
     return d;
 }
 
-// The index of the entries: yuva slots (a power of two) at the top of the
-// memory, each an entry's number + 1 (0: free), placed by a sum of its
-// path's characters and then the next free slot. It doubles when half
-// full, down towards the entries, where the memory also holds the entries
-// up to its next doubling; else it goes (yuva 0) and the entries are
-// searched one by one, as they are before the first (yuva 1). The diff
-// takes its memory at the end (farklar), when no entry is sought any more.
+// The index of the entries: yuva slots (a power of two, one for every 16
+// to 32 bytes of the memory) at the top of the memory, each an entry's
+// number + 1 (0: free), placed by a sum of its path's characters and then
+// the next free slot; at most half of them are taken before the entries
+// reach it. Where they do, it goes (yuva 0) and the entries are searched
+// one by one. The diff takes its memory at the end (farklar), when no
+// entry is sought any more.
 DENEME_VERI unsigned *dizin, *bosta;         // bosta: where bul found none
 DENEME_VERI unsigned yuva;
 
@@ -81,10 +81,10 @@ DENEME_KODU Kayit *bul(const char *path, int n)
     unsigned i = 0, e;
     for (const char *p = u; *p; p++)
         i = i * 31 + (unsigned char)*p;
-    if (yuva < 2)
+    if (!yuva)
         i = 0;
     for (;;) {
-        if (yuva > 1) {
+        if (yuva) {
             bosta = dizin + (i++ & (yuva - 1));
             if (!(e = *bosta))
                 return 0;
@@ -93,30 +93,6 @@ DENEME_KODU Kayit *bul(const char *path, int n)
         Kayit *k = kayit + e - 1;
         if (!str_cmp(k->yol, u))
             return k;
-    }
-}
-
-// The entry made last into the index, which doubles first where it is
-// half full.
-DENEME_KODU void dizine()
-{
-    unsigned m = sayi;
-    if (!yuva)
-        return;
-    if ((unsigned)sayi * 2 > yuva) {
-        yuva *= 2;
-        dizin = (unsigned *)((char *)kayit + bellek) - yuva;
-        if (yuva / 2 * sizeof(Kayit) + yuva * sizeof *dizin > bellek) {
-            yuva = 0;
-            return;
-        }
-        mem_fill(dizin, 0, (int)(yuva * sizeof *dizin));
-        m = 1;
-    }
-    for (; m <= (unsigned)sayi; m++) {
-        const char *y = kayit[m - 1].yol;
-        bul(y, str_len(y));
-        *bosta = m;
     }
 }
 
@@ -143,8 +119,11 @@ DENEME_KODU Kayit *yeni(const char *path, int tur)
         mem_fill(k, 0, sizeof *k);
         str_copy(k->yol, path);
         str_upper(k->yol);
+        // bul left bosta at the slot of path.
+        if ((char *)(k + 1) > (char *)dizin)
+            yuva = 0;
         if (yuva)
-            dizine();
+            *bosta = (unsigned)sayi;
     }
     k->tur = (char)tur;
     return k;
@@ -288,7 +267,9 @@ DENEME_GIRIS void deneme_ac()
 {
     kayit = (Kayit *)deneme_bellek(&bellek);
     bos = disk_bos("C:\\", &blok);
-    yuva = 1;
+    yuva = 1u << (31 - __builtin_clz((unsigned)(bellek >> 4)));
+    dizin = (unsigned *)((char *)kayit + bellek) - yuva;
+    mem_fill(dizin, 0, (int)(yuva * sizeof *dizin));
     deneme_acik = 1;
 }
 

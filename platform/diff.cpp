@@ -40,20 +40,19 @@ DENEME_KODU void oku(const Icerik *c, unsigned long at, char *buf, int n)
     }
 }
 
-// The block of c that begins at at, in c->t.
-DENEME_KODU void yukle(Icerik *c, unsigned long at)
+// The bytes of c from i on that its block holds, at most son - i of them:
+// how many, and where (*p). A block that does not hold i is loaded from
+// there on.
+DENEME_KODU int parca(Icerik *c, unsigned long i, unsigned long son, const char **p)
 {
-    c->at = at;
-    c->n = c->boy - at > PARCA ? PARCA : (int)(c->boy - at);
-    oku(c, at, c->t, c->n);
-}
-
-// Byte i of c, read with the block from it on.
-DENEME_KODU int bayt(Icerik *c, unsigned long i)
-{
-    if (i - c->at >= (unsigned long)c->n)
-        yukle(c, i);
-    return (unsigned char)c->t[i - c->at];
+    if (i - c->at >= (unsigned long)c->n) {
+        c->at = i;
+        c->n = c->boy - i > PARCA ? PARCA : (int)(c->boy - i);
+        oku(c, i, c->t, c->n);
+    }
+    unsigned long k = i - c->at, n = c->n - k;
+    *p = c->t + k;
+    return (int)(son - i < n ? son - i : n);
 }
 
 DENEME_VERI char *cikti;     // the output's buffer, of cikti_boy bytes
@@ -78,6 +77,20 @@ DENEME_KODU void bosalt()
     cikan = 0;
 }
 
+DENEME_KODU void cik(int b)
+{
+    if (cikan == cikti_boy)
+        bosalt();
+    cikti[cikan++] = (char)b;
+}
+
+#if defined(LOMSAP_DOS)
+DENEME_KODU void yaz(const char *s)
+{
+    while (*s)
+        cik(*s++);
+}
+#else
 // n bytes at p into the output, in pieces as large as its buffer takes.
 DENEME_KODU void koy(const char *p, int n)
 {
@@ -92,17 +105,11 @@ DENEME_KODU void koy(const char *p, int n)
     }
 }
 
-DENEME_KODU void cik(int b)
-{
-    if (cikan == cikti_boy)
-        bosalt();
-    cikti[cikan++] = (char)b;
-}
-
 DENEME_KODU void yaz(const char *s)
 {
     koy(s, str_len(s));
 }
+#endif
 
 DENEME_KODU void sayi_yaz(unsigned long n)
 {
@@ -114,58 +121,52 @@ DENEME_KODU void sayi_yaz(unsigned long n)
     yaz(p);
 }
 
-// The bytes of c from i on that its block holds, at most son - i of them:
-// how many, and where (*p).
-DENEME_KODU int parca(Icerik *c, unsigned long i, unsigned long son, const char **p)
-{
-    bayt(c, i);
-    unsigned long k = i - c->at, n = c->n - k;
-    *p = c->t + k;
-    return (int)(son - i < n ? son - i : n);
-}
-
-// The lines of c in [i, son), each after the mark; a last line without its
-// line feed gets one and patch's note. A line goes out in one piece, or
-// in one for each block it spans.
-DENEME_KODU void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
-{
-    int b = '\n';
-    while (i < son) {
-        const char *p;
-        int n = parca(c, i, son, &p);
-        while (n > 0) {
-            if (b == '\n')
-                cik(isaret);
-            const char *lf = mem_chr(p, '\n', n);
-            int k = lf ? (int)(lf - p) + 1 : n;
-            koy(p, k);
-            b = p[k - 1];
-            p += k;
-            n -= k;
-            i += (unsigned long)k;
-        }
-    }
-    if (b != '\n')
-        yaz(SONU_YOK);
-}
-
 // Where the line that begins at i ends (after its line feed), at most son.
 DENEME_KODU unsigned long satir_sonu(Icerik *c, unsigned long i, unsigned long son)
 {
     while (i < son) {
-        bayt(c, i);
-        unsigned long k = i - c->at;
-        const char *lf = mem_chr(c->t + k, '\n', (int)(c->n - k));
-        if (lf) {
-            unsigned long e = c->at + (unsigned long)(lf - c->t) + 1;
-            return e < son ? e : son;
-        }
-        i = c->at + c->n;
+        const char *p;
+        int n = parca(c, i, son, &p);
+        const char *lf = mem_chr(p, '\n', n);
+        if (lf)
+            return i + (unsigned long)(lf - p) + 1;
+        i += (unsigned long)n;
     }
     return son;
 }
 
-// The line feeds in p[0, n), counted in pieces of a fixed count, which the
+// The lines of c in [i, son), each after the mark; a last line without its
+// line feed gets one and patch's note. On the host a line goes out in one
+// piece, or in one for each block it spans; on DOS, whose blocks are
+// small, a byte at a time, which takes the least code.
+DENEME_KODU void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long son)
+{
+    int b = '\n';
+#if defined(LOMSAP_DOS)
+    for (const char *p; i < son; i++) {
+        parca(c, i, son, &p);
+        if (b == '\n')
+            cik(isaret);
+        cik(b = (unsigned char)*p);
+    }
+#else
+    while (i < son) {
+        unsigned long e = satir_sonu(c, i, son);
+        cik(isaret);
+        for (int n; i < e; i += (unsigned long)n) {
+            const char *p;
+            n = parca(c, i, e, &p);
+            koy(p, n);
+            b = p[n - 1];
+        }
+    }
+#endif
+    if (b != '\n')
+        yaz(SONU_YOK);
+}
+
+#if !defined(LOMSAP_DOS)
+// The line feeds in p[0, n), in pieces of a fixed count, which the
 // compiler vectorises.
 DENEME_KODU unsigned long lf_say(const char *p, int n)
 {
@@ -180,12 +181,17 @@ DENEME_KODU unsigned long lf_say(const char *p, int n)
         t += *p++ == '\n';
     return t;
 }
+#endif
 
 // The lines of c in [i, son), at most en: its line feeds, and a last line
 // without one, a block at a time.
 DENEME_KODU unsigned long satir_say(Icerik *c, unsigned long i, unsigned long son, unsigned long en)
 {
     unsigned long n = 0;
+#if defined(LOMSAP_DOS)
+    for (; i < son && n < en; n++)
+        i = satir_sonu(c, i, son);
+#else
     int b = '\n';
     while (i < son && n < en) {
         const char *p;
@@ -195,6 +201,7 @@ DENEME_KODU unsigned long satir_say(Icerik *c, unsigned long i, unsigned long so
         i += (unsigned long)k;
     }
     n += b != '\n';
+#endif
     return n < en ? n : en;
 }
 
@@ -289,6 +296,9 @@ DENEME_KODU unsigned long ortak_yuru(Icerik *x, Icerik *y, unsigned long *i, uns
 // one of them begins at i.
 DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned long *s, unsigned *toplam, int n)
 {
+#if defined(LOMSAP_DOS)
+    n = 0;
+#else
     int q = 0;
     while (q < n && s[q] < i)
         q++;
@@ -297,6 +307,7 @@ DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned 
     n -= q;
     mem_move(s, s + q, (n + 1) * (int)sizeof *s);
     mem_move(toplam, toplam + q, n * (int)sizeof *toplam);
+#endif
     s[0] = i;
     while (n < PENCERE && s[n] < son) {
         unsigned long e = satir_sonu(c, s[n], son);
@@ -304,6 +315,9 @@ DENEME_KODU int pencere(Icerik *c, unsigned long i, unsigned long son, unsigned 
         for (unsigned long q = s[n]; q < e;) {
             const char *p;
             int k = parca(c, q, e, &p);
+#if defined(LOMSAP_DOS)
+            k = 1;       // a byte at a time: the least code
+#endif
             q += (unsigned long)k;
             while (k-- > 0)
                 t = t * 31 + (unsigned char)*p++;
