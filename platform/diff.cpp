@@ -77,6 +77,7 @@ DENEME_KODU void bosalt()
     cikan = 0;
 }
 
+#if defined(LOMSAP_DOS)
 DENEME_KODU void cik(int b)
 {
     if (cikan == cikti_boy)
@@ -84,7 +85,6 @@ DENEME_KODU void cik(int b)
     cikti[cikan++] = (char)b;
 }
 
-#if defined(LOMSAP_DOS)
 DENEME_KODU void yaz(const char *s)
 {
     while (*s)
@@ -150,14 +150,47 @@ DENEME_KODU void satirlar(int isaret, Icerik *c, unsigned long i, unsigned long 
         cik(b = (unsigned char)*p);
     }
 #else
+    // A block's bytes go into the output a word at a time, a word that
+    // holds a line feed up to it; a piece of the block at a time that the
+    // output has room for with a mark before each line (twice its bytes)
+    // and the word written past its end.
     while (i < son) {
-        unsigned long e = satir_sonu(c, i, son);
-        cik(isaret);
-        for (int n; i < e; i += (unsigned long)n) {
-            const char *p;
-            n = parca(c, i, e, &p);
-            koy(p, n);
-            b = p[n - 1];
+        const char *p;
+        int n = parca(c, i, son, &p);
+        i += (unsigned long)n;
+        while (n > 0) {
+            if (cikti_boy - cikan < 16)
+                bosalt();
+            int m = (cikti_boy - cikan - 8) / 2;
+            if (m > n)
+                m = n;
+            n -= m;
+            char *o = cikti + cikan;
+            const char *e = p + m;
+            while (p < e) {
+                if (b == '\n')
+                    *o++ = (char)isaret;
+                b = 0;
+                while (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && e - p >= 8) {
+                    unsigned long long w, z, lf;
+                    __builtin_memcpy(&w, p, 8);
+                    __builtin_memcpy(o, &w, 8);
+                    z = w ^ 0x0a0a0a0a0a0a0a0aULL;
+                    lf = (z - 0x0101010101010101ULL) & ~z & 0x8080808080808080ULL;
+                    if (lf) {
+                        int k = __builtin_ctzll(lf) / 8 + 1;
+                        p += k;
+                        o += k;
+                        b = '\n';
+                        break;
+                    }
+                    p += 8;
+                    o += 8;
+                }
+                while (b != '\n' && p < e)
+                    b = *o++ = *p++;
+            }
+            cikan = (int)(o - cikti);
         }
     }
 #endif
