@@ -323,6 +323,30 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              spit(p / "c" / "AUTOEXEC.BAT", text + "REM THE END");
              return true;
          }, {"--install"}},
+        {"an AUTOEXEC.BAT of more changes than the diff keeps apart, lines longer than its blocks, the last "
+         "line without its line feed",
+         [](DryRun &, const fs::path &p) {
+             std::string text = "@ECHO OFF\r\n";
+             for (int i = 0; i < 400000; i++)
+                 text += i % 2 ? "SET A=" + std::to_string(i % 13) + "\r\n" : "rem x" + std::to_string(i % 7) + "\r\n";
+             for (int i = 0; i < 4; i++)
+                 text += "rem " + std::string(70000 + 9 * i, i % 2 ? 'y' : 'Y') + "\r\n";
+             spit(p / "c" / "AUTOEXEC.BAT", text + "rem the end");
+             return true;
+         }, {"--install"}},
+        {"3000 files in net\\, a third of them installed before with other bytes",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             for (int i = 0; i < 3000; i++) {
+                 char name[16];
+                 std::snprintf(name, sizeof name, "F%04d.DAT", i);
+                 spit(p / "start" / "net" / name, std::to_string(i));
+                 if (i % 3 == 0)
+                     spit(p / "c" / "NET" / name, "old");
+             }
+             return true;
+         }, {"--install", "--computer-name", "PC08"}},
         {"C:\\NET 3000 directories deep",
          [](DryRun &t, const fs::path &p) {
              if (!install(t, p))
