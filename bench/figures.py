@@ -29,6 +29,7 @@ BENCHMARKS = [
     ("config.sh", ["bash", "bench/config.sh", BUILD]),
     ("editor_scaling.sh", ["bash", "bench/editor_scaling.sh", BUILD]),
     ("dry_run.sh", ["bash", "bench/dry_run.sh", BUILD]),
+    ("dry_files.sh", ["bash", "bench/dry_files.sh", BUILD]),
     ("tab_scaling.py", ["python3", "bench/tab_scaling.py", PROGRAM]),
     ("idle_cpu.py", ["python3", "bench/idle_cpu.py", PROGRAM]),
     ("term_bytes.py", ["python3", "bench/term_bytes.py", PROGRAM]),
@@ -115,6 +116,23 @@ def rows(out):
         add("the same: the dry run's output (step lines and diff)", "%s MB" % dry[2], "", "", "dry_run.sh")
     else:
         missing("`--install --dry-run` against `--install`, 1 GB AUTOEXEC.BAT", "<= 2 x, <= 64 MB", "dry_run.sh")
+    gnu = find(d, r"^diff -u\s+" + NUM + " s")
+    against = find(d, r"^dry run against diff -u: " + NUM + " x")
+    if gnu and against and dry:
+        add("the same against GNU `diff -u` of the same two files: time",
+            "%s x (%s s, diff -u %s s)" % (against[0], dry[0], gnu[0]), "<= 1.2 x", met(against[0], 1.2),
+            "dry_run.sh")
+    else:
+        missing("the same against GNU `diff -u` of the same two files", "<= 1.2 x", "dry_run.sh")
+    files = re.findall(r"^\s*(\d+) files of 1 KiB\s+real run\s+" + NUM + r" ms\s+dry run\s+" + NUM +
+                       r" ms\s+" + NUM + r" us a file: " + NUM + " x", out["dry_files.sh"], re.M)
+    for n, real_ms, dry_ms, _, ratio in files:
+        add("`--install --dry-run` against `--install`, %s files of 1 KiB in net\\" % n,
+            "%s x (%s ms, real run %s ms)" % (ratio, dry_ms, real_ms), "<= 1.2 x", met(ratio, 1.2),
+            "dry_files.sh")
+    if not files:
+        missing("`--install --dry-run` against `--install`, 10 to 20000 files of 1 KiB", "<= 1.2 x",
+                "dry_files.sh")
 
     t = out["tab_scaling.py"]
     sizes = re.findall(r"SYSTEM.INI\s+(\d+) bytes, C:\\ 1 entry:\s+" + NUM + " ms", t)
