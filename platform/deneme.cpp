@@ -267,7 +267,8 @@ DENEME_GIRIS void deneme_ac()
 {
     kayit = (Kayit *)deneme_bellek(&bellek);
     bos = disk_bos("C:\\", &blok);
-    yuva = 1u << (31 - __builtin_clz((unsigned)(bellek >> 4)));
+    unsigned n = (unsigned)(bellek >> 4);
+    yuva = n ? 1u << (31 - __builtin_clz(n)) : 0;
     dizin = (unsigned *)((char *)kayit + bellek) - yuva;
     mem_fill(dizin, 0, (int)(yuva * sizeof *dizin));
     deneme_acik = 1;
