@@ -41,9 +41,23 @@ DENEME_VERI Kayit *kayit;                    // the entries, from the backend's 
 DENEME_VERI int sayi;
 DENEME_VERI unsigned long bellek;            // bytes of that memory
 DENEME_VERI unsigned long dolu;              // bytes in the store
-DENEME_VERI unsigned long bos, blok;         // drive C's free space at the start, its block
-DENEME_VERI long alinan;                     // the space the run's changes would take
-char sikisik;
+DENEME_VERI unsigned long blok;               // drive C's block (0: its free space is not known)
+DENEME_VERI unsigned long dizin_blogu;       // the space a new directory takes
+// The room left after the steps reported so far, at the most and at the
+// least of their outcomes: a step whose line is hedged may or may not be
+// done, and every later step is judged against both. The least starts
+// below the most by the part of the free space that the drive does not
+// promise. Where the free space is not known, the most is more than any
+// install takes and the least less than nothing.
+DENEME_VERI long cok, az;
+DENEME_VERI long adim_ek;                    // the space the step in hand took so far
+DENEME_VERI char sikisik;
+#if !defined(LOMSAP_DOS)
+// The host's copies over an installed file keep the old one until the
+// copies are flushed: the space it gives back then, from the copies that
+// are certain and from those that are hedged.
+long geri_kesin, geri_belki;
+#endif
 
 [[noreturn]] DENEME_KODU void yetmez()
 {
@@ -120,11 +134,12 @@ DENEME_KODU int gorunum(const char *path)
 }
 
 // Whether what gorunum told (g) can be removed: a file that is not
-// read-only, or a link to anything but a directory, as a name.
+// read-only, or a link to anything but a directory, as a name, where the
+// name may go.
 DENEME_KODU int silinir(int g)
 {
     int t = g & DISK_TUR;
-    return !(g & DISK_KORUNUR) &&
+    return !(g & (DISK_KORUNUR | DISK_SABIT)) &&
            (t == DISK_DOSYA ? !(g & DISK_SALT) : (g & DISK_BAG) && t != DISK_DIZIN);
 }
 
@@ -134,19 +149,40 @@ DENEME_KODU unsigned long bloklar(unsigned long n)
 }
 
 // The space that a file growing from eski to yeni bytes takes more; 0 when
-// the disk would not have it. Where the free space cannot be told (blok 0)
-// nothing fails for want of room, and every step that takes some depends
-// on room the run cannot know.
+// the disk would not have it whatever the steps before did. The step is
+// hedged where it needs more than half the room it surely has (another
+// program may take some meanwhile), or room that only some outcomes of the
+// steps before leave; and where the free space is not known, every step
+// that takes some.
 DENEME_KODU int al(unsigned long eski, unsigned long yeni_)
 {
-    long ek = (long)(bloklar(yeni_) - bloklar(eski));
-    if (blok && alinan + ek > (long)bos)
-        return 0;
-    alinan += ek;
-    if (ek > 0 && (!blok || (unsigned long)alinan * 2 > bos))
-        sikisik = 1;
+    long ek = (long)(bloklar(yeni_) - bloklar(eski)), t = adim_ek + ek;
+    if (ek > 0) {
+        if (t > cok)
+            return 0;
+        if (!sikisik && 2 * t > az) {
+            // What the step did before this is certain.
+            t -= ek;
+            cok -= t;
+            az -= t;
+            t = ek;
+            sikisik = 1;
+        }
+    }
+    adim_ek = t;
     return 1;
 }
+
+#if !defined(LOMSAP_DOS)
+// The copies' old files go once the copies are flushed, before the first
+// file is written.
+void geri_ver()
+{
+    cok += geri_kesin + geri_belki;
+    az += geri_kesin;
+    geri_kesin = geri_belki = 0;
+}
+#endif
 
 // The size of the disk's file path (0 when it has none).
 DENEME_KODU unsigned long disk_boyu(const char *path)
@@ -160,7 +196,7 @@ DENEME_KODU void ver(const char *path)
 {
     Kayit *k = bul(path);
     unsigned long n = !k ? disk_boyu(path) : k->tur == DIZIN ? 0 : k->uzun;
-    alinan -= (long)bloklar(n);
+    adim_ek -= (long)bloklar(n);
 }
 
 // A rename in the picture: the entry of the new name takes what stood
@@ -203,8 +239,11 @@ DENEME_KODU int komut(const char *line)
     str_ncopy(s, line, sizeof s - 1);
     char *a = sonraki(s), *b = sonraki(a);
     if ((s[0] | 0x20) == 'm') {
-        if (gorunum(a) != DISK_YOK)
+        // Its block is asked of the disk exactly: no step line of its own
+        // could carry a hedge.
+        if (gorunum(a) != DISK_YOK || adim_ek + (long)dizin_blogu > cok)
             return DOSERR_ACCESS;
+        adim_ek += dizin_blogu;
         yeni(a, DIZIN);
         return 0;
     }
@@ -215,15 +254,28 @@ DENEME_KODU int komut(const char *line)
     hedef[n] = '\\';
     str_copy(hedef + n + 1, a + d);
     int g = gorunum(hedef), t = g & DISK_TUR;
-    if ((disk_durum(a) & DISK_TUR) != DISK_DOSYA)
+    // A file this process may not read it cannot copy either.
+    if ((disk_durum(a) & (DISK_TUR | DISK_OKUNMAZ)) != DISK_DOSYA)
         return DOSERR_NOT_FOUND;
-    if ((gorunum(b) & DISK_TUR) != DISK_DIZIN || (g & (DISK_SALT | DISK_KORUNUR)) ||
+    if ((gorunum(b) & DISK_TUR) != DISK_DIZIN || (g & (DISK_SALT | DISK_KORUNUR | DISK_SABIT)) ||
         (t != DISK_YOK && t != DISK_DOSYA))
         return DOSERR_ACCESS;
     unsigned long boy = disk_boyu(a);
+#if defined(LOMSAP_DOS)
+    // COPY makes the target anew: its old clusters are free before it
+    // writes.
+    ver(hedef);
     if (!al(0, boy))
         return DOSERR_DISK_FULL;
-    ver(hedef);
+#else
+    // The old file keeps its name, and its space, until the copies are
+    // flushed.
+    Kayit *o = bul(hedef);
+    long eski = (long)bloklar(!o ? disk_boyu(hedef) : o->tur == DIZIN ? 0 : o->uzun);
+    if (!al(0, boy))
+        return DOSERR_DISK_FULL;
+    (sikisik ? geri_belki : geri_kesin) += eski;
+#endif
     Kayit *k = yeni(hedef, KOPYA);
     str_copy(k->kaynak, a);
     k->uzun = boy;
@@ -237,15 +289,43 @@ char deneme_acik;
 DENEME_GIRIS void deneme_ac()
 {
     kayit = (Kayit *)deneme_bellek(&bellek);
-    bos = disk_bos("C:\\", &blok);
+    cok = az = (long)disk_bos("C:\\", &blok);
+    if (!blok) {
+        cok = 0x3FFFFFFFL;
+        az = -cok;
+    }
+#if defined(LOMSAP_DOS)
+    dizin_blogu = blok;
+#else
+    unsigned long belki;
+    dizin_blogu = disk_yer_ek(blok, &belki);
+    az -= (long)belki;
+#endif
     deneme_acik = 1;
 }
 
-int deneme_sikisik()
+namespace {
+
+// The step just reported ends: what it took is certain, or, hedged, taken
+// or not.
+DENEME_GIRIS int adim_sonu()
 {
     int s = sikisik;
+    if (!s || adim_ek < 0)
+        cok -= adim_ek;
+    if (!s || adim_ek > 0)
+        az -= adim_ek;
+    adim_ek = 0;
     sikisik = 0;
     return s;
+}
+
+} // namespace
+
+// Kept while a command runs, as its callers: the dry run's data is not.
+int deneme_sikisik()
+{
+    return deneme_acik ? adim_sonu() : 0;
 }
 
 DENEME_GIRIS int deneme_open(const char *path, int how)
@@ -266,6 +346,9 @@ DENEME_GIRIS int deneme_open(const char *path, int how)
             return -DOSERR_EXISTS;
         if (g & DISK_KORUNUR)
             return -DOSERR_ACCESS;
+#if !defined(LOMSAP_DOS)
+        geri_ver();
+#endif
         k = yeni(path, YAZILDI);
         k->bas = dolu;
         k->uzun = 0;
@@ -325,7 +408,7 @@ DENEME_GIRIS int deneme_remove(const char *path)
 DENEME_GIRIS int deneme_rename(const char *from, const char *to)
 {
     int a = gorunum(from), b = gorunum(to);
-    if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & DISK_KORUNUR))
+    if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & (DISK_KORUNUR | DISK_SABIT)))
         return -1;
     tasi(from, to);
     return 0;

@@ -20,6 +20,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -572,6 +573,50 @@ unsigned long disk_boy(int h)
     return fstat(h, &st) == 0 ? (unsigned long)st.st_size : 0;
 }
 
+namespace {
+
+// What the kernel asks before a name goes or is replaced, beyond the
+// write bits: a directory that is immutable takes no change, one that is
+// append-only lets no name go, and in a sticky one only its owner, the
+// file's owner or root removes a name; a file that is immutable or
+// append-only, or a mount point, keeps its name. Asked with statx, which
+// changes nothing.
+enum { D_IMMUTABLE = 1, D_APPEND = 2, D_STICKY = 4, D_KNOWN = 8 };
+
+int dir_guard(const Dir *d)
+{
+    if (d->guard & D_KNOWN)
+        return d->guard;
+    struct statx sx;
+    int g = D_KNOWN;
+    if (statx(d->fd, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &sx) == 0) {
+        g |= sx.stx_attributes & STATX_ATTR_IMMUTABLE ? D_IMMUTABLE : 0;
+        g |= sx.stx_attributes & STATX_ATTR_APPEND ? D_APPEND : 0;
+        if ((sx.stx_mode & S_ISVTX) && geteuid() != 0 && sx.stx_uid != geteuid())
+            g |= D_STICKY;
+    }
+    return d->guard = g;
+}
+
+bool name_fixed(const Dir *d, int guard, const std::string &name)
+{
+    if (guard & D_APPEND)
+        return true;
+    struct statx sx;
+    if (statx(d->fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID | STATX_INO, &sx) != 0)
+        return false;
+    if (sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_MOUNT_ROOT))
+        return true;
+    // A mount of a file system on a kernel that does not tell the
+    // attribute: another device than its directory's.
+    if (!(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        makedev(sx.stx_dev_major, sx.stx_dev_minor) != d->dev)
+        return true;
+    return (guard & D_STICKY) && sx.stx_uid != geteuid();
+}
+
+} // namespace
+
 int disk_durum(const char *dos_path)
 {
     Where w = locate(dos_path);
@@ -579,14 +624,18 @@ int disk_durum(const char *dos_path)
         return DISK_DIZIN;
     if (!w.dir)
         return DISK_YOLSUZ;
-    int d = w.dir->read_only ? DISK_KORUNUR : 0;
+    int guard = dir_guard(w.dir);
+    int d = w.dir->read_only || (guard & D_IMMUTABLE) ? DISK_KORUNUR : 0;
     if (!w.node)
         return d | DISK_YOK;
     Kind k = kind_of(w.dir, *w.node);
     if (w.node->dtype == DT_LNK)
         d |= DISK_BAG;
+    if (name_fixed(w.dir, guard, w.name))
+        d |= DISK_SABIT;
     if (k == K_FILE)
-        return d | DISK_DOSYA | (node_read_only(w.dir, *w.node) ? DISK_SALT : 0);
+        return d | DISK_DOSYA | (node_read_only(w.dir, *w.node) ? DISK_SALT : 0) |
+               (faccessat(w.dir->fd, w.name.c_str(), R_OK, AT_EACCESS) != 0 ? DISK_OKUNMAZ : 0);
     return d | (k == K_DIR ? DISK_DIZIN : DISK_DIGER);
 }
 

@@ -171,30 +171,42 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     copy_drive(c, patched);
 
     program::Outcome real = t.run(p, args, prefix);
-    EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
     std::vector<std::string> dl = lines_of(dry.out);
     ASSERT_GE(dl.size(), 2u) << what << ": " << dry.err;
     // Both name drive C first.
     EXPECT_EQ("drive C: " + fs::canonical(c).string(), dl[0]) << what;
     EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[1]) << what;
-    std::string steps = dl[0] + "\n", diff;
+    // Each step line is the real run's; a hedged one may be the same
+    // step's failure instead.
+    std::vector<std::string> rl = lines_of(real.out);
+    std::string wrong = rl.empty() || rl[0] != dl[0] ? "real: " + (rl.empty() ? "" : rl[0]) + "\n" : "";
     size_t i = 2;
-    for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0; i++) {
+    bool hedge_failed = false;
+    for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0 && dl[i].rfind("diff --git ", 0) != 0; i++) {
         std::string l = dl[i];
         size_t r = l.find(ROOM);
-        if (r != std::string::npos && r + sizeof ROOM - 1 == l.size()) {
+        bool hedged = r != std::string::npos && r + sizeof ROOM - 1 == l.size();
+        if (hedged) {
             l.erase(r);
             // Only a step that is done can depend on room.
             for (const char *failed : {": kept as it was", ": not written", "could not", ": not copied"})
                 EXPECT_EQ(std::string::npos, l.find(failed)) << what << ": hedged: " << dl[i];
         }
-        steps += l + "\n";
+        size_t k = i - 1;
+        std::string got = k < rl.size() ? rl[k] : "";
+        if (hedged && got != l && got.substr(0, got.find(": ")) == l.substr(0, l.find(": ")))
+            hedge_failed = true;
+        else if (got != l)
+            wrong += "dry:  " + dl[i] + "\nreal: " + got + "\n";
     }
-    EXPECT_EQ(real.out, steps) << what;
+    EXPECT_EQ(rl.size(), i - 1) << what << "\n" << dry.out << "\n---\n" << real.out;
+    EXPECT_EQ("", wrong) << what << "\n" << dry.out << "\n---\n" << real.out;
+    if (!hedge_failed)
+        EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
     size_t at = 0;
     for (size_t k = 0; k < i; k++)
         at = dry.out.find('\n', at) + 1;
-    diff = dry.out.substr(at);
+    std::string diff = dry.out.substr(at);
 
     // patch works on files: a link that a diff changes stands as what it
     // leads to, and a file that a diff makes anew replaces whatever is
@@ -223,7 +235,7 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     // What the real run left against the patched copy: every file the same
     // but the copies from net\, which their step lines tell.
     Snapshot after = snapshot(c), predicted = snapshot(patched);
-    for (auto &l : dl) {
+    for (auto &l : rl) {
         size_t k = l.find(": copied from net\\");
         if (l.rfind("C:\\NET\\", 0) != 0 || k == std::string::npos)
             continue;
@@ -238,7 +250,9 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     for (Snapshot *s : {&after, &predicted})
         for (auto it = s->begin(); it != s->end();)
             it = it->second == "<dir>" ? s->erase(it) : std::next(it);
-    EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
+    // A hedged step that failed leaves what the diff cannot tell.
+    if (!hedge_failed)
+        EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
 }
 
 struct Fixture {
