@@ -255,6 +255,31 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
         EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
 }
 
+// Drive C of the PC p moved onto a file system of its own, mounted there by
+// the shell command mount (with IMG and C for the image and the mount
+// point): ext4 for the flags that chattr sets. False where it cannot be.
+bool own_fs(DryRun &t, const fs::path &p, const std::string &how)
+{
+    if (!root())
+        return false;
+    fs::path keep = t.dir / "c-files", img = t.dir / "c.img";
+    fs::rename(p / "c", keep);
+    fs::create_directory(p / "c");
+    std::string cmd = "IMG='" + img.string() + "' C='" + (p / "c").string() + "'; " + how + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    t.mounted.push_back((p / "c").string());
+    copy_drive(keep, p / "c");
+    return true;
+}
+
+const char EXT4[] = "truncate -s 8M \"$IMG\" && mkfs.ext4 -q -F \"$IMG\" && mount -o loop \"$IMG\" \"$C\"";
+
+bool chattr(const fs::path &f, const char *flags)
+{
+    return std::system(("chattr " + std::string(flags) + " '" + f.string() + "' 2>/dev/null").c_str()) == 0;
+}
+
 struct Fixture {
     const char *what;
     std::function<bool(DryRun &, const fs::path &)> setup;   // false: cannot be made here
@@ -393,6 +418,48 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
                  spit(p / "c" / e.path().filename(), slurp(e.path()));
              return true;
          }, {"--install", "--computer-name", "PC07"}},
+        {"a sticky drive C whose AUTOEXEC.BAT another user owns and anyone may write",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c" / "AUTOEXEC.BAT", fs::perms::all & ~fs::perms::owner_exec &
+                                                       ~fs::perms::group_exec & ~fs::perms::others_exec);
+             return chown((p / "c" / "CONFIG.SYS").c_str(), 65534, 65534) == 0;
+         }, {"--install", "--computer-name", "PC07"}, true},
+        {"CONFIG.SYS immutable, AUTOEXEC.BAT append-only",
+         [](DryRun &t, const fs::path &p) {
+             return own_fs(t, p, EXT4) && chattr(p / "c" / "CONFIG.SYS", "+i") &&
+                    chattr(p / "c" / "AUTOEXEC.BAT", "+a");
+         }, {"--install"}},
+        {"C:\\NET immutable",
+         [](DryRun &t, const fs::path &p) {
+             return own_fs(t, p, EXT4) && install(t, p) && chattr(p / "c" / "NET", "+i");
+         }, {"--install", "--computer-name", "PC08"}},
+        {"CONFIG.SYS a mount point",
+         [](DryRun &t, const fs::path &p) {
+             spit(t.dir / "mounted.sys", "DEVICE=MOUNTED.SYS\r\n");
+             std::string c = (p / "c" / "CONFIG.SYS").string();
+             if (!root() || mount((t.dir / "mounted.sys").c_str(), c.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                 return false;
+             t.mounted.push_back(c);
+             return true;
+         }, {"--install"}},
+        {"a file of net\\ that the user may not read",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all);
+             for (auto &e : fs::directory_iterator(p / "c"))
+                 fs::permissions(e.path(), fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                           ~fs::perms::others_exec);
+             fs::permissions(p / "start" / "net" / "NET.EXE", fs::perms::owner_read);
+             return true;
+         }, {"--install", "--computer-name", "PC07"}, true},
         {"an unprivileged user and root's files",
          [](DryRun &t, const fs::path &p) {
              if (!root())
