@@ -85,6 +85,9 @@ int disk_durum(const char *path);
 // The free bytes of the disk that holds path, and the block in which files
 // take its space; 0 when it cannot be told.
 unsigned long disk_bos(const char *path, unsigned long *blok);
+// host: the text of the link path into out (n bytes), its length; 0 when
+// path is no link.
+int disk_bag(const char *path, char *out, int n);
 // host: the space a new directory of drive C takes (blok its block), and
 // in *belki the part of disk_bos's bytes that the drive may not give.
 unsigned long disk_yer_ek(unsigned long blok, unsigned long *belki);

@@ -483,6 +483,49 @@ enum { CIKTI = TF_BLOCK };
 enum { CIKTI = 1 << 16 };
 #endif
 
+#if !defined(LOMSAP_DOS)
+void yazi(const char *s)
+{
+    fark_bitir();
+    rapor_yaz(s, str_len(s));
+}
+
+// git's head of a file's diff, and the line of its mode.
+void baslik(const char *ad, const char *kip)
+{
+    yazi("diff --git a/");
+    yazi(ad);
+    yazi(" b/");
+    yazi(ad);
+    yazi("\n");
+    yazi(kip);
+}
+
+// A link that the run replaces with a file, or removes: patch and git apply
+// take it as git writes it, the link deleted (its text the old content),
+// then the new file made. The link's text waits in the store past the
+// run's bytes.
+int bag_farki(Kayit *k, Icerik *x, Icerik *y, const char *ad, int yeni_var, char *fis, unsigned long fisboy)
+{
+    char metin[4096];
+    int n = disk_bag(k->yol, metin, sizeof metin);
+    if (n <= 0)
+        return 0;
+    if (deneme_sakla(dolu, metin, n) != n)
+        yetmez();
+    Icerik bag = {-1, dolu, (unsigned long)n, 0, 0, x->t};
+    Icerik bos = {-1, 0, 0, 0, 0, y->t};
+    baslik(ad, "deleted file mode 120000\n");
+    fark(&bag, &bos, ad, 1, 0, fis, fisboy);
+    if (yeni_var) {
+        baslik(ad, "new file mode 100644\n");
+        Icerik eski = {-1, 0, 0, 0, 0, x->t};
+        fark(&eski, y, ad, 0, 1, fis, fisboy);
+    }
+    return 1;
+}
+#endif
+
 // Each file the run changed (but the copies, which their step lines tell),
 // against what the disk holds now. Its blocks, the output's buffer and the
 // diff's work take the memory after the entries.
@@ -508,16 +551,19 @@ DENEME_GIRIS void farklar()
         int yeni_var = k->tur == YAZILDI || y.h >= 0;
         if (!yeni_var)
             y.boy = 0;
-        if (x.h >= 0 || yeni_var) {
-            char ad[80];
-            if (!disk_adi(k->yol, ad, sizeof ad)) {
-                str_copy(ad, k->yol + 3);
-                for (char *p = ad; *p; p++)
-                    if (*p == '\\')
-                        *p = '/';
-            }
-            fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
+        char ad[80];
+        if (!disk_adi(k->yol, ad, sizeof ad)) {
+            str_copy(ad, k->yol + 3);
+            for (char *p = ad; *p; p++)
+                if (*p == '\\')
+                    *p = '/';
         }
+#if !defined(LOMSAP_DOS)
+        if (bag_farki(k, &x, &y, ad, yeni_var, fis, fisboy)) {
+        } else
+#endif
+        if (x.h >= 0 || yeni_var)
+            fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
         if (x.h >= 0)
             disk_close(x.h);
         if (y.h >= 0)

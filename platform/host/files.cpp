@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 #include <fcntl.h>
@@ -639,6 +641,15 @@ int disk_durum(const char *dos_path)
     return d | (k == K_DIR ? DISK_DIZIN : DISK_DIGER);
 }
 
+int disk_bag(const char *dos_path, char *out, int n)
+{
+    Where w = locate(dos_path);
+    if (!w.dir || !w.node || w.node->dtype != DT_LNK)
+        return 0;
+    ssize_t got = readlinkat(w.dir->fd, w.name.c_str(), out, (size_t)n);
+    return got > 0 && got < n ? (int)got : 0;
+}
+
 // The entry's host names from the root of drive C; a name that is not
 // there yet is the one a real run would give it.
 int disk_adi(const char *dos_path, char *out, int n)
@@ -646,7 +657,21 @@ int disk_adi(const char *dos_path, char *out, int n)
     Where w = locate(dos_path);
     if (!w.dir || w.dir->root != ROOT_C)
         return 0;
-    std::string p = w.dir->rel.empty() ? w.name : w.dir->rel + "/" + w.name;
+    // A directory reached through a link is named where it lies: git
+    // apply takes no path beyond a link.
+    std::string rel = w.dir->rel;
+    char real[4096], *c = realpath(drive_c.c_str(), nullptr);
+    ssize_t got = readlink(("/proc/self/fd/" + std::to_string(w.dir->fd)).c_str(), real, sizeof real - 1);
+    std::string top = c ? c : "";
+    std::free(c);
+    if (got > 0 && !top.empty()) {
+        std::string r(real, (size_t)got);
+        if (r == top)
+            rel.clear();
+        else if (r.size() > top.size() && r.compare(0, top.size(), top) == 0 && r[top.size()] == '/')
+            rel = r.substr(top.size() + 1);
+    }
+    std::string p = rel.empty() ? w.name : rel + "/" + w.name;
     if ((int)p.size() >= n)
         return 0;
     std::memcpy(out, p.c_str(), p.size() + 1);

@@ -208,51 +208,55 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
         at = dry.out.find('\n', at) + 1;
     std::string diff = dry.out.substr(at);
 
-    // patch works on files: a link that a diff changes stands as what it
-    // leads to, and a file that a diff makes anew replaces whatever is
-    // there.
+    // A diff that makes a file anew over something that is not a regular
+    // file (a FIFO) says nothing of it: patch would write into the FIFO.
+    // A link is no such thing: the diff deletes it, as git writes that.
     std::vector<std::string> dd = lines_of(diff);
     for (size_t k = 0; k + 1 < dd.size(); k++) {
         std::error_code ec;
-        if (dd[k].rfind("--- a/", 0) == 0) {
-            fs::path f = patched / dd[k].substr(6);
-            if (fs::is_symlink(fs::symlink_status(f, ec))) {
-                std::string bytes = slurp(f);
-                fs::remove(f);
-                spit(f, bytes);
-            }
-        } else if (dd[k] == "--- /dev/null" && dd[k + 1].rfind("+++ b/", 0) == 0) {
+        if (dd[k] == "--- /dev/null" && dd[k + 1].rfind("+++ b/", 0) == 0) {
             fs::path f = patched / dd[k + 1].substr(6);
             fs::file_status st = fs::symlink_status(f, ec);
-            if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st))
+            if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st) && !fs::is_symlink(st))
                 fs::remove(f);
         }
     }
     spit(t.dir / "dry.diff", diff);
+    // git apply takes the same diff, in a copy of its own.
+    fs::path applied = t.dir / "applied";
+    fs::remove_all(applied);
+    copy_drive(patched, applied);
     std::string cmd = "patch -p1 -s --batch --no-backup-if-mismatch -d '" + patched.string() + "' -i '" +
                       (t.dir / "dry.diff").string() + "' 2>&1";
     EXPECT_EQ(0, std::system(cmd.c_str())) << what << ": patch refused the diff:\n" << diff;
+    if (!diff.empty()) {
+        cmd = "cd '" + applied.string() + "' && git apply --whitespace=nowarn -p1 '" +
+              (t.dir / "dry.diff").string() + "' 2>&1";
+        EXPECT_EQ(0, std::system(cmd.c_str())) << what << ": git apply refused the diff:\n" << diff;
+    }
     // What the real run left against the patched copy: every file the same
     // but the copies from net\, which their step lines tell.
-    Snapshot after = snapshot(c), predicted = snapshot(patched);
+    Snapshot after = snapshot(c), predicted = snapshot(patched), by_git = snapshot(applied);
     for (auto &l : rl) {
         size_t k = l.find(": copied from net\\");
         if (l.rfind("C:\\NET\\", 0) != 0 || k == std::string::npos)
             continue;
         std::string name = l.substr(7, k - 7);
-        for (Snapshot *s : {&after, &predicted})
+        for (Snapshot *s : {&after, &predicted, &by_git})
             for (auto it = s->begin(); it != s->end();)
                 it = fs::path(it->first).parent_path() != "" &&
                              fs::path(it->first).filename().string() == name
                          ? s->erase(it) : std::next(it);
         EXPECT_EQ(slurp(p / "start" / "net" / name), slurp(c / "NET" / name)) << what << ": " << name;
     }
-    for (Snapshot *s : {&after, &predicted})
+    for (Snapshot *s : {&after, &predicted, &by_git})
         for (auto it = s->begin(); it != s->end();)
             it = it->second == "<dir>" ? s->erase(it) : std::next(it);
     // A hedged step that failed leaves what the diff cannot tell.
-    if (!hedge_failed)
-        EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
+    if (!hedge_failed) {
+        EXPECT_EQ("", tree_diff(after, predicted)) << what << ": patch: the diff is not the real run's\n" << diff;
+        EXPECT_EQ("", tree_diff(after, by_git)) << what << ": git apply: the diff is not the real run's\n" << diff;
+    }
 }
 
 // Drive C of the PC p moved onto a file system of its own, mounted there by
