@@ -505,10 +505,11 @@ void baslik(const char *ad, const char *kip)
 // take it as git writes it, the link deleted (its text the old content),
 // then the new file made. The link's text waits in the store past the
 // run's bytes.
-int bag_farki(Kayit *k, Icerik *x, Icerik *y, const char *ad, int yeni_var, char *fis, unsigned long fisboy)
+int bag_farki(Icerik *x, Icerik *y, const char *yol, const char *ad, int yeni_var, char *fis,
+              unsigned long fisboy)
 {
     char metin[4096];
-    int n = disk_bag(k->yol, metin, sizeof metin);
+    int n = disk_bag(yol, metin, sizeof metin);
     if (n <= 0)
         return 0;
     if (deneme_sakla(dolu, metin, n) != n)
@@ -551,19 +552,23 @@ DENEME_GIRIS void farklar()
         int yeni_var = k->tur == YAZILDI || y.h >= 0;
         if (!yeni_var)
             y.boy = 0;
-        char ad[80];
-        if (!disk_adi(k->yol, ad, sizeof ad)) {
-            str_copy(ad, k->yol + 3);
-            for (char *p = ad; *p; p++)
-                if (*p == '\\')
-                    *p = '/';
-        }
-#if !defined(LOMSAP_DOS)
-        if (bag_farki(k, &x, &y, ad, yeni_var, fis, fisboy)) {
-        } else
+#if defined(LOMSAP_DOS)
+        if (x.h >= 0 || yeni_var) {
+#else
+        if (x.h >= 0 || yeni_var || (disk_durum(k->yol) & DISK_BAG)) {
 #endif
-        if (x.h >= 0 || yeni_var)
-            fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
+            char ad[80];
+            if (!disk_adi(k->yol, ad, sizeof ad)) {
+                str_copy(ad, k->yol + 3);
+                for (char *p = ad; *p; p++)
+                    if (*p == '\\')
+                        *p = '/';
+            }
+#if !defined(LOMSAP_DOS)
+            if (!bag_farki(&x, &y, k->yol, ad, yeni_var, fis, fisboy))
+#endif
+                fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
+        }
         if (x.h >= 0)
             disk_close(x.h);
         if (y.h >= 0)

@@ -156,7 +156,7 @@ void deep(const fs::path &at, int n)
 // The dry run and then the real run of args, as prefix runs them, on the
 // PC p: the comparison of the file's header.
 void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> &args,
-                   const std::string &what, const std::vector<std::string> &prefix = {})
+                   const std::string &what, const std::vector<std::string> &prefix = {}, bool tight = false)
 {
     fs::path c = p / "c";
     Snapshot before = snapshot(c);
@@ -186,6 +186,8 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
         std::string l = dl[i];
         size_t r = l.find(ROOM);
         bool hedged = r != std::string::npos && r + sizeof ROOM - 1 == l.size();
+        // A drive with room for the install many times over hedges nothing.
+        EXPECT_TRUE(tight || !hedged) << what << ": hedged with room to spare: " << dl[i];
         if (hedged) {
             l.erase(r);
             // Only a step that is done can depend on room.
@@ -289,6 +291,7 @@ struct Fixture {
     std::function<bool(DryRun &, const fs::path &)> setup;   // false: cannot be made here
     std::vector<std::string> args;
     bool as_nobody;
+    bool tight;      // drive C has little room, or none it can tell
 };
 
 TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
@@ -306,6 +309,31 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
          }, {"--install"}},
         {"no net", [](DryRun &, const fs::path &p) { return fs::remove_all(p / "start" / "net") > 0; },
          {"--install"}},
+        {"an empty net", [](DryRun &, const fs::path &p) {
+             fs::remove_all(p / "start" / "net");
+             return fs::create_directory(p / "start" / "net");
+         }, {"--install"}},
+        {"a net that the user may not read",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all);
+             for (auto &e : fs::directory_iterator(p / "c"))
+                 fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+             fs::permissions(p / "start" / "net", fs::perms::owner_all);
+             return true;
+         }, {"--install"}, true},
+        {"an installed client file larger than the new one, and a copy's leftover",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             spit(p / "c" / "NET" / "DELAY.EXE", std::string(300000, 'D'));
+             spit(p / "c" / "AUTOEXEC.$$$", std::string(100000, 'A'));
+             return true;
+         }, {"--install", "--computer-name", "PC08"}},
         {"CONFIG.SYS with configuration blocks, the last not [COMMON]",
          [](DryRun &, const fs::path &p) {
              spit(p / "c" / "CONFIG.SYS", "[menu]\r\nmenuitem=ag\r\nmenuitem=oyun\r\n[common]\r\nfiles=40\r\n"
@@ -397,7 +425,7 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              if (fd >= 0)
                  close(fd);
              return ok;
-         }, {"--install"}},
+         }, {"--install"}, false, true},
         {"a FAT32 image through fusefat, whose statfs tells no size",
          [](DryRun &t, const fs::path &p) {
              if (!root() || access("/dev/fuse", R_OK | W_OK) != 0)
@@ -421,7 +449,7 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              for (auto &e : fs::directory_iterator(keep))
                  spit(p / "c" / e.path().filename(), slurp(e.path()));
              return true;
-         }, {"--install", "--computer-name", "PC07"}},
+         }, {"--install", "--computer-name", "PC07"}, false, true},
         {"a sticky drive C whose AUTOEXEC.BAT another user owns and anyone may write",
          [](DryRun &t, const fs::path &p) {
              if (!root())
@@ -492,7 +520,7 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
         std::vector<std::string> prefix;
         if (k.as_nobody)
             prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        dry_then_real(*this, p, k.args, k.what, prefix);
+        dry_then_real(*this, p, k.args, k.what, prefix, k.tight);
     }
     EXPECT_GT(tried, 10);
 }
