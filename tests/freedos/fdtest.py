@@ -301,8 +301,9 @@ def full_disk(args, case, work):
 
 
 def dry_full(args, case, work):
-    """LOMSAP /KUR /DENE, then LOMSAP /KUR, on a small FAT12 disk at every
-    cluster of free space from none to past what the install takes: each
+    """LOMSAP /KUR /DENE, then LOMSAP /KUR, on a small FAT12 disk and on a
+    32 MB FAT16 one at every cluster of free space (512 bytes, 1 KiB) from
+    none to past what the install takes: each
     step line of the dry run is the real run's, but for one hedged
     (" (diskte yer kalirsa)"), which may be that step's failure; the same
     errorlevel where no hedged step failed. Prints how many points were
@@ -310,28 +311,31 @@ def dry_full(args, case, work):
     problems = []
     c_dir, start = dostest.prepare(case, work, "fixture")
     hedge = " (diskte yer kalirsa)"
-    levels = list(range(0, 14 * 1024, 512))
+    levels = [(1008, f) for f in range(0, 14 * 1024, 512)] + [(None, f) for f in range(0, 15 * 1024, 1024)]
     results = {}
     gate = threading.Semaphore(4)
 
-    def one(free):
+    def one(level):
+        kb, free = level
         dry = ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 goto dry1\n"
                "goto dry0\n:dry1\necho x>A:\\DRYRC.TXT\n:dry0" % " ".join(dostest.KUR))
         with gate:
-            results[free] = boot(args, os.path.join(work, "dry-%d" % free),
-                                 Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                                       hd_kb=1008, fill_free=free, pre=dry))
+            results[level] = boot(args, os.path.join(work, "dry-%s-%d" % (kb or "fat16", free)),
+                                  Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
+                                        hd_kb=kb, fill_free=free, pre=dry))
 
     threads = [threading.Thread(target=one, args=(f,)) for f in levels]
     for t in threads:
         t.start()
     for t in threads:
         t.join()
-    wrong = 0
-    for free in levels:
-        res = results[free]
+    wrong = {1008: 0, None: 0}
+    for level in levels:
+        res = results[level]
+        kb, free = level
+        tag = "%s, %d bytes free" % ("FAT12" if kb else "FAT16", free)
         if res["hang"]:
-            problems.append("%d bytes free: hung" % free)
+            problems.append("%s: hung" % tag)
             continue
         dry = (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
         real = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").split("\r\n")
@@ -350,10 +354,12 @@ def dry_full(args, case, work):
         if not failed_hedge and dry_rc != str(res["rc"]).strip():
             bad = True
         if bad:
-            wrong += 1
-            problems.append("%d bytes free: the dry run (errorlevel %s) said\n  %s\nthe real run (%s)\n  %s" % (
-                free, dry_rc, "\n  ".join(dry), res["rc"], "\n  ".join(real)))
-    print("FreeDOS FAT12, /KUR /DENE against /KUR: %d points, %d mispredicted" % (len(levels), wrong))
+            wrong[kb] += 1
+            problems.append("%s: the dry run (errorlevel %s) said\n  %s\nthe real run (%s)\n  %s" % (
+                tag, dry_rc, "\n  ".join(dry), res["rc"], "\n  ".join(real)))
+    for kb, name in ((1008, "FAT12"), (None, "FAT16")):
+        print("FreeDOS %s, /KUR /DENE against /KUR: %d points, %d mispredicted" % (
+            name, sum(1 for k, _ in levels if k == kb), wrong[kb]))
     return problems, None
 
 

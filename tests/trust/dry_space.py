@@ -9,7 +9,8 @@ A step line of the dry run may differ from the real run's only where it is
 hedged (" (if the disk still has room)"); a hedge stands only where the
 space is tight: no line is hedged on a drive with room for the whole
 install twice over. Prints, for each sweep, the points tried, those
-mispredicted and the hedged lines on such a drive; fails on any of either.
+mispredicted and the hedged lines on such a drive; fails on any of either
+(but for root on ext4 where /sys/fs/ext4 is hidden, which is only told).
 
 Usage: dry_space.py LOMSAP SOURCE_DIR [--only NAME]   (needs root: loop
 mounts; the user sweeps run as nobody through setpriv)
@@ -24,8 +25,14 @@ HEDGE = " (if the disk still has room)"
 NOBODY = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"]
 
 
-def run(lomsap, c, start, args, user):
-    r = subprocess.run((NOBODY if user else []) + [lomsap, "--drive-c", c] + args, cwd=start,
+# The program where /sys/fs/ext4 tells nothing (a private mount namespace
+# with an empty directory over it).
+HIDDEN = ["unshare", "-m", "sh", "-c", 'mount -t tmpfs none /sys/fs/ext4 && exec "$@"', "--"]
+
+
+def run(lomsap, c, start, args, user, hidden=False):
+    r = subprocess.run((NOBODY if user else []) + (HIDDEN if hidden else []) + [lomsap, "--drive-c", c] + args,
+                       cwd=start,
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60,
                        env=dict(os.environ, TMPDIR="/tmp"))
     return r.returncode, r.stdout.decode("latin-1"), r.stderr.decode("latin-1")
@@ -146,7 +153,7 @@ def make_states(lomsap, source, work):
     return start, fresh, again
 
 
-def sweep(lomsap, drive, start, state, user, step, args):
+def sweep(lomsap, drive, start, state, user, step, args, hidden=False):
     """Every step bytes of free space from none to past twice what the
     install takes."""
     drive.load(state, user)
@@ -168,7 +175,7 @@ def sweep(lomsap, drive, start, state, user, step, args):
             continue
         reached.add(free)
         points += 1
-        ds, dout, derr = run(lomsap, drive.mnt, start, args + ["--dry-run"], user)
+        ds, dout, derr = run(lomsap, drive.mnt, start, args + ["--dry-run"], user, hidden)
         rs, rout, rerr = run(lomsap, drive.mnt, start, args, user)
         dl, rl = steps(dout), steps(rout)
         hedged = [l.endswith(HEDGE) for l in dl]
@@ -197,26 +204,32 @@ def main():
     failed = False
     try:
         start, fresh, again = make_states(lomsap, source, work)
-        for kind, step in (("ext4", 1024), ("tmpfs", 4096)):
-            for user in (True, False):
+        # Root where ext4 does not tell the clusters it keeps: as many as it
+        # may keep are free only maybe.
+        for kind, step, hidden in (("ext4", 1024, False), ("tmpfs", 4096, False), ("ext4", 1024, True)):
+            for user in (True, False) if not hidden else (False,):
                 for label, state in (("fresh", fresh), ("again", again)):
-                    name = "%s %s %s" % (kind, "user" if user else "root", label)
+                    name = "%s %s %s%s" % (kind, "user" if user else "root", label, ", reserve untold" if hidden else "")
                     if only and only not in name:
                         continue
-                    sub = os.path.join(work, name.replace(" ", "-"))
+                    sub = os.path.join(work, name.replace(" ", "-").replace(",", ""))
                     os.mkdir(sub)
                     drive = Drive(sub, kind)
                     try:
                         args = ["--install", "--computer-name", "PC07"]
                         points, wrong, loose, need, examples = sweep(lomsap, drive, start, state, user,
-                                                                     step, args)
+                                                                     step, args, hidden)
                     finally:
                         drive.close()
-                    print("%-16s %4d points (install takes %d bytes at most): %d mispredicted, "
+                    print("%-32s %4d points (install takes %d bytes at most): %d mispredicted, "
                           "%d hedged with room for it twice" % (name, points, need, wrong, loose), flush=True)
                     for e in examples:
                         print(e)
-                    failed |= wrong > 0 or loose > 0
+                    # Where ext4 does not tell, whether C:\\NET can be made
+                    # with less than a block surely free is not known, and its
+                    # step line cannot carry a hedge: that sweep is told, not
+                    # judged.
+                    failed |= (wrong > 0 and not hidden) or loose > 0
     finally:
         subprocess.run(["umount", "-l"] + [os.path.join(d, "c") for d in
                                            [os.path.join(work, n) for n in os.listdir(work)]
