@@ -42,7 +42,12 @@ DENEME_VERI int sayi;
 DENEME_VERI unsigned long bellek;            // bytes of that memory
 DENEME_VERI unsigned long dolu;              // bytes in the store
 DENEME_VERI unsigned long blok;               // drive C's block (0: its free space is not known)
-DENEME_VERI unsigned long dizin_blogu;       // the space a new directory takes
+#if defined(LOMSAP_DOS)
+#define DIZIN_BLOGU blok                     // a new directory takes a cluster
+#else
+unsigned long dizin_blogu;                   // the space a new directory takes
+#define DIZIN_BLOGU dizin_blogu
+#endif
 // The room left after the steps reported so far, at the most and at the
 // least of their outcomes: a step whose line is hedged may or may not be
 // done, and every later step is judged against both. The least starts
@@ -241,9 +246,9 @@ DENEME_KODU int komut(const char *line)
     if ((s[0] | 0x20) == 'm') {
         // Its block is asked of the disk exactly: no step line of its own
         // could carry a hedge.
-        if (gorunum(a) != DISK_YOK || adim_ek + (long)dizin_blogu > cok)
+        if (gorunum(a) != DISK_YOK || adim_ek + (long)DIZIN_BLOGU > cok)
             return DOSERR_ACCESS;
-        adim_ek += dizin_blogu;
+        adim_ek += DIZIN_BLOGU;
         yeni(a, DIZIN);
         return 0;
     }
@@ -295,7 +300,11 @@ DENEME_GIRIS void deneme_ac()
         az = -cok;
     }
 #if defined(LOMSAP_DOS)
-    dizin_blogu = blok;
+    // DOS's long is 32 bits and tells up to 2 GB: what the install gives
+    // back on top of that would overflow it. No step of the install needs
+    // a gigabyte.
+    if (cok > 0x3FFFFFFFL)
+        cok = az = 0x3FFFFFFFL;
 #else
     unsigned long belki;
     dizin_blogu = disk_yer_ek(blok, &belki);
