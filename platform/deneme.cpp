@@ -7,10 +7,11 @@
 // directory it made, or nothing (removed, renamed away). Later reads of the
 // run see the picture. Whether a change would succeed is asked of the disk
 // without making it (disk_durum: the kind of the entry, its read-only bit,
-// a directory that takes no change), and the space it would take is held
-// against the free space of drive C at the start. At the end deneme_goster
-// prints each file that would change as a unified diff against the disk
-// (diff.cpp).
+// a name that cannot go, a file that cannot be read, a directory that
+// takes no change), and the space it would take is held against the room
+// drive C has left after the steps before, at the least and the most of
+// their outcomes (al). At the end deneme_goster prints each file that
+// would change as a unified diff against the disk (diff.cpp).
 //
 // The copies of net\ are not repeated in the store: the picture names
 // their sources, and their step lines tell them.

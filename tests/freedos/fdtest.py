@@ -303,15 +303,19 @@ def full_disk(args, case, work):
 def dry_full(args, case, work):
     """LOMSAP /KUR /DENE, then LOMSAP /KUR, on a small FAT12 disk and on a
     32 MB FAT16 one at every cluster of free space (512 bytes, 1 KiB) from
-    none to past what the install takes: each
+    none to past what the install takes, with a file of 4 KiB in net\\: each
     step line of the dry run is the real run's, but for one hedged
     (" (diskte yer kalirsa)"), which may be that step's failure; the same
     errorlevel where no hedged step failed. Prints how many points were
     tried and how many mispredicted."""
     problems = []
     c_dir, start = dostest.prepare(case, work, "fixture")
+    # A file of 4 KiB beside the client's: a step that takes much of the
+    # room, and the steps after it.
+    with open(os.path.join(start, "net", "BIG.DAT"), "wb") as f:
+        f.write(bytes(range(256)) * 16)
     hedge = " (diskte yer kalirsa)"
-    levels = [(1008, f) for f in range(0, 14 * 1024, 512)] + [(None, f) for f in range(0, 15 * 1024, 1024)]
+    levels = [(1008, f) for f in range(0, 18 * 1024, 512)] + [(None, f) for f in range(0, 19 * 1024, 1024)]
     results = {}
     gate = threading.Semaphore(4)
 
