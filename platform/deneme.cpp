@@ -128,7 +128,8 @@ DENEME_KODU int gorunum(const char *path)
     int d = yeni_dizinde(path) ? DISK_YOK : disk_durum(path);
     if (!k)
         return d;
-    d &= DISK_KORUNUR;
+    // What the directory forbids holds for the run's own entries too.
+    d &= DISK_KORUNUR | DISK_SABIT;
     if (k->tur == SILINDI)
         return d;
     if (k->tur == DIZIN)
@@ -247,7 +248,7 @@ DENEME_KODU int komut(const char *line)
     if ((s[0] | 0x20) == 'm') {
         // Its block is asked of the disk exactly: no step line of its own
         // could carry a hedge.
-        if (gorunum(a) != DISK_YOK || adim_ek + (long)DIZIN_BLOGU > cok)
+        if ((gorunum(a) & ~DISK_SABIT) != DISK_YOK || adim_ek + (long)DIZIN_BLOGU > cok)
             return DOSERR_ACCESS;
         adim_ek += DIZIN_BLOGU;
         yeni(a, DIZIN);

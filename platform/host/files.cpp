@@ -628,6 +628,9 @@ int disk_durum(const char *dos_path)
         return DISK_YOLSUZ;
     int guard = dir_guard(w.dir);
     int d = w.dir->read_only || (guard & D_IMMUTABLE) ? DISK_KORUNUR : 0;
+    // In an append-only directory no name goes, not even one made now.
+    if (guard & D_APPEND)
+        d |= DISK_SABIT;
     if (!w.node)
         return d | DISK_YOK;
     Kind k = kind_of(w.dir, *w.node);

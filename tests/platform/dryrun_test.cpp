@@ -466,6 +466,9 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              return own_fs(t, p, EXT4) && chattr(p / "c" / "CONFIG.SYS", "+i") &&
                     chattr(p / "c" / "AUTOEXEC.BAT", "+a");
          }, {"--install"}},
+        {"drive C append-only",
+         [](DryRun &t, const fs::path &p) { return own_fs(t, p, EXT4) && chattr(p / "c", "+a"); },
+         {"--install"}},
         {"C:\\NET immutable",
          [](DryRun &t, const fs::path &p) {
              return own_fs(t, p, EXT4) && install(t, p) && chattr(p / "c" / "NET", "+i");
