@@ -619,6 +619,12 @@ bool name_fixed(const Dir *d, int guard, const std::string &name)
 
 } // namespace
 
+bool host::name_kept(const Dir *d, const std::string &name)
+{
+    int guard = dir_guard(d);
+    return (guard & D_IMMUTABLE) || name_fixed(d, guard, name);
+}
+
 int disk_durum(const char *dos_path)
 {
     Where w = locate(dos_path);

@@ -473,6 +473,13 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
          [](DryRun &t, const fs::path &p) {
              return own_fs(t, p, EXT4) && install(t, p) && chattr(p / "c" / "NET", "+i");
          }, {"--install", "--computer-name", "PC08"}},
+        {"a client file of C:\\NET immutable, and a new one in net\\",
+         [](DryRun &t, const fs::path &p) {
+             if (!own_fs(t, p, EXT4) || !install(t, p))
+                 return false;
+             spit(p / "start" / "net" / "NET.EXE", "NEW");
+             return chattr(p / "c" / "NET" / "NET.EXE", "+i");
+         }, {"--install"}},
         {"CONFIG.SYS a mount point",
          [](DryRun &t, const fs::path &p) {
              spit(t.dir / "mounted.sys", "DEVICE=MOUNTED.SYS\r\n");
