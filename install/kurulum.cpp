@@ -256,11 +256,12 @@ void lomsap()
             gecen += n;
         } while (rc == 0);
         // Every entry the searches gave has its line. A search that found
-        // none says so; one that failed on the way (a failing disk, or
+        // none says so, and that the C:\NET md made just now stays empty;
+        // one that failed on the way (a failing disk, or
         // net\ changed between two rounds) may have left others, and says
         // that.
         if (rc != DOSERR_NO_MORE_FILES || !gecen)
-            adim(ADIM_KAYNAK, gecen ? KAYNAK_YARIM : 0, "net\\");
+            adim(ADIM_KAYNAK, gecen ? KAYNAK_YARIM : yeni ? KAYNAK_BOS : 0, "net\\");
     }
     // The copies go out to the disk before any file names them. Where the
     // disk could not take them, the four files stay as they were: no

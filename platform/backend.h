@@ -77,12 +77,20 @@ enum {
     DISK_TUR = 7,
     DISK_SALT = 8,       // the entry is read-only: not written, removed or replaced
     DISK_BAG = 16,       // the name is a link: it can go as a name
-    DISK_KORUNUR = 32    // its directory takes no change (write-protected, a read-only mount)
+    DISK_KORUNUR = 32,   // its directory takes no change (write-protected, a read-only mount)
+    DISK_OKUNMAZ = 64,   // a file this process may not read
+    DISK_SABIT = 128     // the name cannot go, be renamed or be replaced (immutable, a mount point, ...)
 };
 int disk_durum(const char *path);
 // The free bytes of the disk that holds path, and the block in which files
 // take its space; 0 when it cannot be told.
 unsigned long disk_bos(const char *path, unsigned long *blok);
+// host: the text of the link path into out (n bytes), its length; 0 when
+// path is no link.
+int disk_bag(const char *path, char *out, int n);
+// host: the space a new directory of drive C takes (blok its block), and
+// in *belki the part of disk_bos's bytes that the drive may not give.
+unsigned long disk_yer_ek(unsigned long blok, unsigned long *belki);
 // For the dry run's diff: the path of a file of drive C as the drive names
 // it, from its root with '/' between the names ("NET/SYSTEM.INI"), into out
 // (n bytes), or 0 when there is none yet (the dry run then makes it of the

@@ -7,10 +7,11 @@
 // directory it made, or nothing (removed, renamed away). Later reads of the
 // run see the picture. Whether a change would succeed is asked of the disk
 // without making it (disk_durum: the kind of the entry, its read-only bit,
-// a directory that takes no change), and the space it would take is held
-// against the free space of drive C at the start. At the end deneme_goster
-// prints each file that would change as a unified diff against the disk
-// (diff.cpp).
+// a name that cannot go, a file that cannot be read, a directory that
+// takes no change), and the space it would take is held against the room
+// drive C has left after the steps before, at the least and the most of
+// their outcomes (al). At the end deneme_goster prints each file that
+// would change as a unified diff against the disk (diff.cpp).
 //
 // The copies of net\ are not repeated in the store: the picture names
 // their sources, and their step lines tell them.
@@ -41,9 +42,28 @@ DENEME_VERI Kayit *kayit;                    // the entries, from the backend's 
 DENEME_VERI int sayi;
 DENEME_VERI unsigned long bellek;            // bytes of that memory
 DENEME_VERI unsigned long dolu;              // bytes in the store
-DENEME_VERI unsigned long bos, blok;         // drive C's free space at the start, its block
-DENEME_VERI long alinan;                     // the space the run's changes would take
-char sikisik;
+DENEME_VERI unsigned long blok;               // drive C's block (0: its free space is not known)
+#if defined(LOMSAP_DOS)
+#define DIZIN_BLOGU blok                     // a new directory takes a cluster
+#else
+unsigned long dizin_blogu;                   // the space a new directory takes
+#define DIZIN_BLOGU dizin_blogu
+#endif
+// The room left after the steps reported so far, at the most and at the
+// least of their outcomes: a step whose line is hedged may or may not be
+// done, and every later step is judged against both. The least starts
+// below the most by the part of the free space that the drive does not
+// promise. Where the free space is not known, the most is more than any
+// install takes and the least less than nothing.
+DENEME_VERI long cok, az;
+DENEME_VERI long adim_ek;                    // the space the step in hand took so far
+DENEME_VERI char sikisik;
+#if !defined(LOMSAP_DOS)
+// The host's copies over an installed file keep the old one until the
+// copies are flushed: the space it gives back then, from the copies that
+// are certain and from those that are hedged.
+long geri_kesin, geri_belki;
+#endif
 
 [[noreturn]] DENEME_KODU void yetmez()
 {
@@ -137,7 +157,8 @@ DENEME_KODU int gorunum(const char *path)
     int d = yeni_dizinde(path) ? DISK_YOK : disk_durum(path);
     if (!k)
         return d;
-    d &= DISK_KORUNUR;
+    // What the directory forbids holds for the run's own entries too.
+    d &= DISK_KORUNUR | DISK_SABIT;
     if (k->tur == SILINDI)
         return d;
     if (k->tur == DIZIN)
@@ -149,11 +170,12 @@ DENEME_KODU int gorunum(const char *path)
 }
 
 // Whether what gorunum told (g) can be removed: a file that is not
-// read-only, or a link to anything but a directory, as a name.
+// read-only, or a link to anything but a directory, as a name, where the
+// name may go.
 DENEME_KODU int silinir(int g)
 {
     int t = g & DISK_TUR;
-    return !(g & DISK_KORUNUR) &&
+    return !(g & (DISK_KORUNUR | DISK_SABIT)) &&
            (t == DISK_DOSYA ? !(g & DISK_SALT) : (g & DISK_BAG) && t != DISK_DIZIN);
 }
 
@@ -163,19 +185,40 @@ DENEME_KODU unsigned long bloklar(unsigned long n)
 }
 
 // The space that a file growing from eski to yeni bytes takes more; 0 when
-// the disk would not have it. Where the free space cannot be told (blok 0)
-// nothing fails for want of room, and every step that takes some depends
-// on room the run cannot know.
+// the disk would not have it whatever the steps before did. The step is
+// hedged where it needs more than half the room it surely has (another
+// program may take some meanwhile), or room that only some outcomes of the
+// steps before leave; and where the free space is not known, every step
+// that takes some.
 DENEME_KODU int al(unsigned long eski, unsigned long yeni_)
 {
-    long ek = (long)(bloklar(yeni_) - bloklar(eski));
-    if (blok && alinan + ek > (long)bos)
-        return 0;
-    alinan += ek;
-    if (ek > 0 && (!blok || (unsigned long)alinan * 2 > bos))
-        sikisik = 1;
+    long ek = (long)(bloklar(yeni_) - bloklar(eski)), t = adim_ek + ek;
+    if (ek > 0) {
+        if (t > cok)
+            return 0;
+        if (!sikisik && 2 * t > az) {
+            // What the step did before this is certain.
+            t -= ek;
+            cok -= t;
+            az -= t;
+            t = ek;
+            sikisik = 1;
+        }
+    }
+    adim_ek = t;
     return 1;
 }
+
+#if !defined(LOMSAP_DOS)
+// The copies' old files go once the copies are flushed, before the first
+// file is written.
+void geri_ver()
+{
+    cok += geri_kesin + geri_belki;
+    az += geri_kesin;
+    geri_kesin = geri_belki = 0;
+}
+#endif
 
 // The size of the disk's file path (0 when it has none).
 DENEME_KODU unsigned long disk_boyu(const char *path)
@@ -189,7 +232,7 @@ DENEME_KODU void ver(const char *path)
 {
     Kayit *k = bul(path);
     unsigned long n = !k ? disk_boyu(path) : k->tur == DIZIN ? 0 : k->uzun;
-    alinan -= (long)bloklar(n);
+    adim_ek -= (long)bloklar(n);
 }
 
 // A rename in the picture: the entry of the new name takes what stood
@@ -232,8 +275,11 @@ DENEME_KODU int komut(const char *line)
     str_ncopy(s, line, sizeof s - 1);
     char *a = sonraki(s), *b = sonraki(a);
     if ((s[0] | 0x20) == 'm') {
-        if (gorunum(a) != DISK_YOK)
+        // Its block is asked of the disk exactly: no step line of its own
+        // could carry a hedge.
+        if ((gorunum(a) & ~DISK_SABIT) != DISK_YOK || adim_ek + (long)DIZIN_BLOGU > cok)
             return DOSERR_ACCESS;
+        adim_ek += DIZIN_BLOGU;
         yeni(a, DIZIN);
         return 0;
     }
@@ -244,15 +290,28 @@ DENEME_KODU int komut(const char *line)
     hedef[n] = '\\';
     str_copy(hedef + n + 1, a + d);
     int g = gorunum(hedef), t = g & DISK_TUR;
-    if ((disk_durum(a) & DISK_TUR) != DISK_DOSYA)
+    // A file this process may not read it cannot copy either.
+    if ((disk_durum(a) & (DISK_TUR | DISK_OKUNMAZ)) != DISK_DOSYA)
         return DOSERR_NOT_FOUND;
-    if ((gorunum(b) & DISK_TUR) != DISK_DIZIN || (g & (DISK_SALT | DISK_KORUNUR)) ||
+    if ((gorunum(b) & DISK_TUR) != DISK_DIZIN || (g & (DISK_SALT | DISK_KORUNUR | DISK_SABIT)) ||
         (t != DISK_YOK && t != DISK_DOSYA))
         return DOSERR_ACCESS;
     unsigned long boy = disk_boyu(a);
+#if defined(LOMSAP_DOS)
+    // COPY makes the target anew: its old clusters are free before it
+    // writes.
+    ver(hedef);
     if (!al(0, boy))
         return DOSERR_DISK_FULL;
-    ver(hedef);
+#else
+    // The old file keeps its name, and its space, until the copies are
+    // flushed.
+    Kayit *o = bul(hedef);
+    long eski = (long)bloklar(!o ? disk_boyu(hedef) : o->tur == DIZIN ? 0 : o->uzun);
+    if (!al(0, boy))
+        return DOSERR_DISK_FULL;
+    (sikisik ? geri_belki : geri_kesin) += eski;
+#endif
     Kayit *k = yeni(hedef, KOPYA);
     str_copy(k->kaynak, a);
     k->uzun = boy;
@@ -266,7 +325,22 @@ char deneme_acik;
 DENEME_GIRIS void deneme_ac()
 {
     kayit = (Kayit *)deneme_bellek(&bellek);
-    bos = disk_bos("C:\\", &blok);
+    cok = az = (long)disk_bos("C:\\", &blok);
+    if (!blok) {
+        cok = 0x3FFFFFFFL;
+        az = -cok;
+    }
+#if defined(LOMSAP_DOS)
+    // DOS's long is 32 bits and tells up to 2 GB: what the install gives
+    // back on top of that would overflow it. No step of the install needs
+    // a gigabyte.
+    if (cok > 0x3FFFFFFFL)
+        cok = az = 0x3FFFFFFFL;
+#else
+    unsigned long belki;
+    dizin_blogu = disk_yer_ek(blok, &belki);
+    az -= (long)belki;
+#endif
     unsigned n = (unsigned)(bellek >> 4);
     yuva = n ? 1u << (31 - __builtin_clz(n)) : 0;
     dizin = (unsigned *)((char *)kayit + bellek) - yuva;
@@ -274,11 +348,28 @@ DENEME_GIRIS void deneme_ac()
     deneme_acik = 1;
 }
 
-int deneme_sikisik()
+namespace {
+
+// The step just reported ends: what it took is certain, or, hedged, taken
+// or not.
+DENEME_GIRIS int adim_sonu()
 {
     int s = sikisik;
+    if (!s || adim_ek < 0)
+        cok -= adim_ek;
+    if (!s || adim_ek > 0)
+        az -= adim_ek;
+    adim_ek = 0;
     sikisik = 0;
     return s;
+}
+
+} // namespace
+
+// Kept while a command runs, as its callers: the dry run's data is not.
+int deneme_sikisik()
+{
+    return deneme_acik ? adim_sonu() : 0;
 }
 
 DENEME_GIRIS int deneme_open(const char *path, int how)
@@ -299,6 +390,9 @@ DENEME_GIRIS int deneme_open(const char *path, int how)
             return -DOSERR_EXISTS;
         if (g & DISK_KORUNUR)
             return -DOSERR_ACCESS;
+#if !defined(LOMSAP_DOS)
+        geri_ver();
+#endif
         k = yeni(path, YAZILDI);
         k->bas = dolu;
         k->uzun = 0;
@@ -358,7 +452,7 @@ DENEME_GIRIS int deneme_remove(const char *path)
 DENEME_GIRIS int deneme_rename(const char *from, const char *to)
 {
     int a = gorunum(from), b = gorunum(to);
-    if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & DISK_KORUNUR))
+    if ((a & DISK_TUR) != DISK_DOSYA || b != DISK_YOK || (a & (DISK_KORUNUR | DISK_SABIT)))
         return -1;
     tasi(from, to);
     return 0;
@@ -433,6 +527,50 @@ enum { CIKTI = TF_BLOCK };
 enum { CIKTI = 1 << 16 };
 #endif
 
+#if !defined(LOMSAP_DOS)
+void yazi(const char *s)
+{
+    fark_bitir();
+    rapor_yaz(s, str_len(s));
+}
+
+// git's head of a file's diff, and the line of its mode.
+void baslik(const char *ad, const char *kip)
+{
+    yazi("diff --git a/");
+    yazi(ad);
+    yazi(" b/");
+    yazi(ad);
+    yazi("\n");
+    yazi(kip);
+}
+
+// A link that the run replaces with a file, or removes: patch and git apply
+// take it as git writes it, the link deleted (its text the old content),
+// then the new file made. The link's text waits in the store past the
+// run's bytes.
+int bag_farki(Icerik *x, Icerik *y, const char *yol, const char *ad, int yeni_var, char *fis,
+              unsigned long fisboy)
+{
+    char metin[4096];
+    int n = disk_bag(yol, metin, sizeof metin);
+    if (n <= 0)
+        return 0;
+    if (deneme_sakla(dolu, metin, n) != n)
+        yetmez();
+    Icerik bag = {-1, dolu, (unsigned long)n, 0, 0, x->t};
+    Icerik bos = {-1, 0, 0, 0, 0, y->t};
+    baslik(ad, "deleted file mode 120000\n");
+    fark(&bag, &bos, ad, 1, 0, fis, fisboy);
+    if (yeni_var) {
+        baslik(ad, "new file mode 100644\n");
+        Icerik eski = {-1, 0, 0, 0, 0, x->t};
+        fark(&eski, y, ad, 0, 1, fis, fisboy);
+    }
+    return 1;
+}
+#endif
+
 // Each file the run changed (but the copies, which their step lines tell),
 // against what the disk holds now. Its blocks, the output's buffer and the
 // diff's work take the memory after the entries.
@@ -458,7 +596,11 @@ DENEME_GIRIS void farklar()
         int yeni_var = k->tur == YAZILDI || y.h >= 0;
         if (!yeni_var)
             y.boy = 0;
+#if defined(LOMSAP_DOS)
         if (x.h >= 0 || yeni_var) {
+#else
+        if (x.h >= 0 || yeni_var || (disk_durum(k->yol) & DISK_BAG)) {
+#endif
             char ad[80];
             if (!disk_adi(k->yol, ad, sizeof ad)) {
                 str_copy(ad, k->yol + 3);
@@ -466,7 +608,10 @@ DENEME_GIRIS void farklar()
                     if (*p == '\\')
                         *p = '/';
             }
-            fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
+#if !defined(LOMSAP_DOS)
+            if (!bag_farki(&x, &y, k->yol, ad, yeni_var, fis, fisboy))
+#endif
+                fark(&x, &y, ad, x.h >= 0, yeni_var, fis, fisboy);
         }
         if (x.h >= 0)
             disk_close(x.h);

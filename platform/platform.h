@@ -251,13 +251,14 @@ enum {
     ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
     ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
     ADIM_KAYNAK,         // net\ (yol "net\"): sonuc 0 it holds no file to copy,
-                         // KAYNAK_YARIM it could not be listed to its end
+                         // KAYNAK_YARIM it could not be listed to its end,
+                         // KAYNAK_BOS none, and C:\NET was made for nothing
     ADIM_DIZIN,          // C:\NET cannot take the copies: nothing copied (yol
                          // "C:\NET"); sonuc a DIZIN_ value; DIZIN_BOZUK: no start-up
                          // file changed either
     ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
 };
-enum { KAYNAK_YARIM = 1 };
+enum { KAYNAK_YARIM = 1, KAYNAK_BOS };
 // C:\NET is no directory (it could not be made), or one whose first two
 // entries are not "." and "..": a disk that its checker must mend first.
 enum { DIZIN_YOK, DIZIN_BOZUK };

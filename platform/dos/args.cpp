@@ -183,7 +183,8 @@ void rapor(int adim, int sonuc, const char *yol)
     str_upper(ad);
     yaz(ad);
     if (adim == ADIM_KAYNAK)
-        metin = sonuc ? dosya[DOSYA_OKUNAMADI] : "kopyalanacak dosya yok";
+        metin = sonuc == KAYNAK_YARIM ? dosya[DOSYA_OKUNAMADI]
+              : sonuc ? "kopyalanacak dosya yok: C:\\NET bos kaldi" : "kopyalanacak dosya yok";
     else if (adim == ADIM_DIZIN)
         metin = dizin_metni[sonuc] + 8;
     else if (adim == ADIM_KOPYA)

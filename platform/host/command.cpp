@@ -338,7 +338,10 @@ void copy(const std::vector<std::string> &args)
     else if (replace && target.node->dev == st.st_dev && target.node->ino == st.st_ino) {
         why = "File cannot be copied onto itself";
         last_result = DOSERR_ACCESS;
-    } else if ((replace && node_read_only(target.dir, *target.node)) || target.dir->read_only)
+    } else if ((replace && (node_read_only(target.dir, *target.node) || name_kept(target.dir, target.name))) ||
+               target.dir->read_only)
+        // A file the rename of the copies' flush could not replace is
+        // refused now, as DOS refuses one it cannot write.
         last_result = DOSERR_ACCESS;
     else {
         int err = copy_into(in, st, target.dir, target.name, replace);

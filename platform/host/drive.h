@@ -86,6 +86,7 @@ struct Dir {
     bool mount_ro = false;         // on a read-only mount
     signed char tmpfile = -1;      // whether its file system makes unnamed files (-1: not tried)
     bool dead = false;             // removed by the program: its listing dropped
+    mutable int guard = 0;         // its protections beyond the mode bits, once asked (files.cpp)
     std::map<std::string, Group> groups;   // by upper-case name
 };
 

@@ -16,8 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/statvfs.h>
+#include <sys/statfs.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <linux/magic.h>
 #include <unistd.h>
 
 namespace {
@@ -116,10 +121,44 @@ unsigned long host::space_of(const struct statvfs &st, bool root, unsigned long 
     return (root ? st.f_bfree : st.f_bavail) * st.f_frsize;
 }
 
+namespace {
+
+// The part of the free space the drive may not give: set by disk_bos.
+unsigned long not_promised;
+
+// ext4 keeps some clusters back even from root (2 % of the disk, at most
+// 4096), for the writes that must never fail; statfs counts them as free.
+// Their number is in /sys/fs/ext4/<device>/reserved_clusters; -1 where it
+// cannot be read.
+long ext4_reserved(const struct stat &st)
+{
+    char link[64], target[256];
+    std::snprintf(link, sizeof link, "/sys/dev/block/%u:%u", major(st.st_dev), minor(st.st_dev));
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return -1;
+    target[n] = 0;
+    const char *dev = std::strrchr(target, '/');
+    std::string path = std::string("/sys/fs/ext4/") + (dev ? dev + 1 : target) + "/reserved_clusters";
+    std::FILE *f = std::fopen(path.c_str(), "r");
+    long r = -1;
+    if (f) {
+        if (std::fscanf(f, "%ld", &r) != 1)
+            r = -1;
+        std::fclose(f);
+    }
+    return r;
+}
+
+} // namespace
+
 // The space a process of this user may take: root may use the blocks kept
-// back for it.
+// back for it, but not those ext4 keeps from everyone. Where ext4 does not
+// tell how many those are, at most as many as it may keep are free only
+// maybe (disk_yer_ek).
 unsigned long disk_bos(const char *, unsigned long *blok)
 {
+    not_promised = 0;
     if (host::image_mode())          // the image's volume, not the private copy's disk
         return host::image_free(blok);
     struct statvfs st;
@@ -127,5 +166,30 @@ unsigned long disk_bos(const char *, unsigned long *blok)
         *blok = 0;
         return 0;
     }
-    return host::space_of(st, geteuid() == 0, blok);
+    bool root = geteuid() == 0;
+    unsigned long free = host::space_of(st, root, blok);
+    struct statfs fs;
+    struct stat dev;
+    if (root && *blok && statfs(host::drive_c.c_str(), &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC &&
+        stat(host::drive_c.c_str(), &dev) == 0) {
+        long kept = ext4_reserved(dev);
+        unsigned long most = std::min<unsigned long>(st.f_blocks / 45 + 1, 4096) * *blok;
+        unsigned long held = kept >= 0 ? (unsigned long)kept * *blok : most;
+        held = std::min(held, free);
+        free -= kept >= 0 ? held : 0;
+        not_promised = kept >= 0 ? 0 : held;
+    }
+    return free;
+}
+
+// A directory takes a block of its own but on a file system in memory,
+// where it takes none.
+unsigned long disk_yer_ek(unsigned long blok, unsigned long *belki)
+{
+    *belki = not_promised;
+    struct statfs fs;
+    if (!host::image_mode() && !host::drive_c.empty() && statfs(host::drive_c.c_str(), &fs) == 0 &&
+        (fs.f_type == TMPFS_MAGIC || fs.f_type == RAMFS_MAGIC))
+        return 0;
+    return blok;
 }

@@ -13,13 +13,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -572,6 +575,56 @@ unsigned long disk_boy(int h)
     return fstat(h, &st) == 0 ? (unsigned long)st.st_size : 0;
 }
 
+namespace {
+
+// What the kernel asks before a name goes or is replaced, beyond the
+// write bits: a directory that is immutable takes no change, one that is
+// append-only lets no name go, and in a sticky one only its owner, the
+// file's owner or root removes a name; a file that is immutable or
+// append-only, or a mount point, keeps its name. Asked with statx, which
+// changes nothing.
+enum { D_IMMUTABLE = 1, D_APPEND = 2, D_STICKY = 4, D_KNOWN = 8 };
+
+int dir_guard(const Dir *d)
+{
+    if (d->guard & D_KNOWN)
+        return d->guard;
+    struct statx sx;
+    int g = D_KNOWN;
+    if (statx(d->fd, "", AT_EMPTY_PATH, STATX_MODE | STATX_UID, &sx) == 0) {
+        g |= sx.stx_attributes & STATX_ATTR_IMMUTABLE ? D_IMMUTABLE : 0;
+        g |= sx.stx_attributes & STATX_ATTR_APPEND ? D_APPEND : 0;
+        if ((sx.stx_mode & S_ISVTX) && geteuid() != 0 && sx.stx_uid != geteuid())
+            g |= D_STICKY;
+    }
+    return d->guard = g;
+}
+
+bool name_fixed(const Dir *d, int guard, const std::string &name)
+{
+    if (guard & D_APPEND)
+        return true;
+    struct statx sx;
+    if (statx(d->fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_UID | STATX_INO, &sx) != 0)
+        return false;
+    if (sx.stx_attributes & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND | STATX_ATTR_MOUNT_ROOT))
+        return true;
+    // A mount of a file system on a kernel that does not tell the
+    // attribute: another device than its directory's.
+    if (!(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) &&
+        makedev(sx.stx_dev_major, sx.stx_dev_minor) != d->dev)
+        return true;
+    return (guard & D_STICKY) && sx.stx_uid != geteuid();
+}
+
+} // namespace
+
+bool host::name_kept(const Dir *d, const std::string &name)
+{
+    int guard = dir_guard(d);
+    return (guard & D_IMMUTABLE) || name_fixed(d, guard, name);
+}
+
 int disk_durum(const char *dos_path)
 {
     Where w = locate(dos_path);
@@ -579,15 +632,31 @@ int disk_durum(const char *dos_path)
         return DISK_DIZIN;
     if (!w.dir)
         return DISK_YOLSUZ;
-    int d = w.dir->read_only ? DISK_KORUNUR : 0;
+    int guard = dir_guard(w.dir);
+    int d = w.dir->read_only || (guard & D_IMMUTABLE) ? DISK_KORUNUR : 0;
+    // In an append-only directory no name goes, not even one made now.
+    if (guard & D_APPEND)
+        d |= DISK_SABIT;
     if (!w.node)
         return d | DISK_YOK;
     Kind k = kind_of(w.dir, *w.node);
     if (w.node->dtype == DT_LNK)
         d |= DISK_BAG;
+    if (name_fixed(w.dir, guard, w.name))
+        d |= DISK_SABIT;
     if (k == K_FILE)
-        return d | DISK_DOSYA | (node_read_only(w.dir, *w.node) ? DISK_SALT : 0);
+        return d | DISK_DOSYA | (node_read_only(w.dir, *w.node) ? DISK_SALT : 0) |
+               (faccessat(w.dir->fd, w.name.c_str(), R_OK, AT_EACCESS) != 0 ? DISK_OKUNMAZ : 0);
     return d | (k == K_DIR ? DISK_DIZIN : DISK_DIGER);
+}
+
+int disk_bag(const char *dos_path, char *out, int n)
+{
+    Where w = locate(dos_path);
+    if (!w.dir || !w.node || w.node->dtype != DT_LNK)
+        return 0;
+    ssize_t got = readlinkat(w.dir->fd, w.name.c_str(), out, (size_t)n);
+    return got > 0 && got < n ? (int)got : 0;
 }
 
 // The entry's host names from the root of drive C; a name that is not
@@ -597,7 +666,21 @@ int disk_adi(const char *dos_path, char *out, int n)
     Where w = locate(dos_path);
     if (!w.dir || w.dir->root != ROOT_C)
         return 0;
-    std::string p = w.dir->rel.empty() ? w.name : w.dir->rel + "/" + w.name;
+    // A directory reached through a link is named where it lies: git
+    // apply takes no path beyond a link.
+    std::string rel = w.dir->rel;
+    char real[4096], *c = realpath(drive_c.c_str(), nullptr);
+    ssize_t got = readlink(("/proc/self/fd/" + std::to_string(w.dir->fd)).c_str(), real, sizeof real - 1);
+    std::string top = c ? c : "";
+    std::free(c);
+    if (got > 0 && !top.empty()) {
+        std::string r(real, (size_t)got);
+        if (r == top)
+            rel.clear();
+        else if (r.size() > top.size() && r.compare(0, top.size(), top) == 0 && r[top.size()] == '/')
+            rel = r.substr(top.size() + 1);
+    }
+    std::string p = rel.empty() ? w.name : rel + "/" + w.name;
     if ((int)p.size() >= n)
         return 0;
     std::memcpy(out, p.c_str(), p.size() + 1);

@@ -45,6 +45,10 @@ int flush_error();
 // name of from to the name to.name of to.dir (an existing entry there is
 // refused, as DOS refuses it).
 bool rename_entry(const Where &from, const Where &to);
+// The entry name of d cannot go or be replaced, whatever its mode bits: an
+// immutable or append-only directory or file, a sticky directory and
+// another user's file, a mount point.
+bool name_kept(const Dir *d, const std::string &name);
 
 } // namespace host
 

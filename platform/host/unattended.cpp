@@ -114,7 +114,8 @@ void rapor(int adim, int sonuc, const char *yol)
         if (sonuc == KAYNAK_YARIM)
             std::printf("%s: could not be read to its end: a file not named above was not copied\n", yol);
         else
-            std::printf("%s: no file to copy (%s)\n", yol, host::empty_source_reason().c_str());
+            std::printf("%s: no file to copy (%s)%s\n", yol, host::empty_source_reason().c_str(),
+                        sonuc == KAYNAK_BOS ? ": C:\\NET was made, and stays empty" : "");
         break;
     case ADIM_DIZIN:
         std::printf(sonuc == DIZIN_BOZUK

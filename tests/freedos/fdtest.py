@@ -300,6 +300,73 @@ def full_disk(args, case, work):
     return problems, None
 
 
+def dry_full(args, case, work):
+    """LOMSAP /KUR /DENE, then LOMSAP /KUR, on a small FAT12 disk and on a
+    32 MB FAT16 one at every cluster of free space (512 bytes, 1 KiB) from
+    none to past what the install takes, with a file of 4 KiB in net\\: each
+    step line of the dry run is the real run's, but for one hedged
+    (" (diskte yer kalirsa)"), which may be that step's failure; the same
+    errorlevel where no hedged step failed. Prints how many points were
+    tried and how many mispredicted."""
+    problems = []
+    c_dir, start = dostest.prepare(case, work, "fixture")
+    # A file of 4 KiB beside the client's: a step that takes much of the
+    # room, and the steps after it.
+    with open(os.path.join(start, "net", "BIG.DAT"), "wb") as f:
+        f.write(bytes(range(256)) * 16)
+    hedge = " (diskte yer kalirsa)"
+    levels = [(1008, f) for f in range(0, 18 * 1024, 512)] + [(None, f) for f in range(0, 19 * 1024, 1024)]
+    results = {}
+    gate = threading.Semaphore(4)
+
+    def one(level):
+        kb, free = level
+        dry = ("LOMSAP %s /DENE >A:\\DRY.TXT\nif errorlevel 1 goto dry1\n"
+               "goto dry0\n:dry1\necho x>A:\\DRYRC.TXT\n:dry0" % " ".join(dostest.KUR))
+        with gate:
+            results[level] = boot(args, os.path.join(work, "dry-%s-%d" % (kb or "fat16", free)),
+                                  Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
+                                        hd_kb=kb, fill_free=free, pre=dry))
+
+    threads = [threading.Thread(target=one, args=(f,)) for f in levels]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    wrong = {1008: 0, None: 0}
+    for level in levels:
+        res = results[level]
+        kb, free = level
+        tag = "%s, %d bytes free" % ("FAT12" if kb else "FAT16", free)
+        if res["hang"]:
+            problems.append("%s: hung" % tag)
+            continue
+        dry = (mtype(res["boot"], "::DRY.TXT") or b"").decode("latin-1").split("\r\n")
+        real = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").split("\r\n")
+        dry = [l for l in dry[1:] if l.startswith("C:\\") or l.startswith("NET\\")]
+        real = [l for l in real if l.startswith("C:\\") or l.startswith("NET\\")]
+        bad = len(dry) != len(real) or not real
+        failed_hedge = False
+        for d, r in zip(dry, real):
+            if d.endswith(hedge):
+                d = d[:-len(hedge)]
+                failed_hedge |= d != r and d.split(": ")[0] == r.split(": ")[0]
+                bad |= d != r and d.split(": ")[0] != r.split(": ")[0]
+            else:
+                bad |= d != r
+        dry_rc = "1" if mtype(res["boot"], "::DRYRC.TXT") is not None else "0"
+        if not failed_hedge and dry_rc != str(res["rc"]).strip():
+            bad = True
+        if bad:
+            wrong[kb] += 1
+            problems.append("%s: the dry run (errorlevel %s) said\n  %s\nthe real run (%s)\n  %s" % (
+                tag, dry_rc, "\n  ".join(dry), res["rc"], "\n  ".join(real)))
+    for kb, name in ((1008, "FAT12"), (None, "FAT16")):
+        print("FreeDOS %s, /KUR /DENE against /KUR: %d points, %d mispredicted" % (
+            name, sum(1 for k, _ in levels if k == kb), wrong[kb]))
+    return problems, None
+
+
 def step_names(out):
     return sorted(l.split(": ")[0] for l in out.split("\n") if l.startswith("C:\\"))
 
@@ -641,6 +708,8 @@ def special(args, name, work):
                           config=config_sys(args, files=8, buffers=2, env=256))
     if name == "full-disk":
         return full_disk(args, case_dir("demo"), work)
+    if name == "dry-full":
+        return dry_full(args, case_dir("demo"), work)
     if name == "unattended":
         return unattended(args, work)
     if name == "half-made":
@@ -658,7 +727,7 @@ def special(args, name, work):
 
 
 SPECIAL = ["typed", "break-install", "failing-disk", "low-memory", "no-memory", "subdir",
-           "setup-ro", "few-files", "full-disk", "unattended", "half-made", "hollow-net"]
+           "setup-ro", "few-files", "full-disk", "unattended", "half-made", "hollow-net", "dry-full"]
 
 
 def usable(args):

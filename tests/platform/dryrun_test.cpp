@@ -156,7 +156,7 @@ void deep(const fs::path &at, int n)
 // The dry run and then the real run of args, as prefix runs them, on the
 // PC p: the comparison of the file's header.
 void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> &args,
-                   const std::string &what, const std::vector<std::string> &prefix = {})
+                   const std::string &what, const std::vector<std::string> &prefix = {}, bool tight = false)
 {
     fs::path c = p / "c";
     Snapshot before = snapshot(c);
@@ -171,74 +171,119 @@ void dry_then_real(DryRun &t, const fs::path &p, const std::vector<std::string> 
     copy_drive(c, patched);
 
     program::Outcome real = t.run(p, args, prefix);
-    EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
     std::vector<std::string> dl = lines_of(dry.out);
     ASSERT_GE(dl.size(), 2u) << what << ": " << dry.err;
     // Both name drive C first.
     EXPECT_EQ("drive C: " + fs::canonical(c).string(), dl[0]) << what;
     EXPECT_EQ("Dry run: nothing is changed. The install would do this:", dl[1]) << what;
-    std::string steps = dl[0] + "\n", diff;
+    // Each step line is the real run's; a hedged one may be the same
+    // step's failure instead.
+    std::vector<std::string> rl = lines_of(real.out);
+    std::string wrong = rl.empty() || rl[0] != dl[0] ? "real: " + (rl.empty() ? "" : rl[0]) + "\n" : "";
     size_t i = 2;
-    for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0; i++) {
+    bool hedge_failed = false;
+    for (; i < dl.size() && dl[i].rfind("--- ", 0) != 0 && dl[i].rfind("diff --git ", 0) != 0; i++) {
         std::string l = dl[i];
         size_t r = l.find(ROOM);
-        if (r != std::string::npos && r + sizeof ROOM - 1 == l.size()) {
+        bool hedged = r != std::string::npos && r + sizeof ROOM - 1 == l.size();
+        // A drive with room for the install many times over hedges nothing.
+        EXPECT_TRUE(tight || !hedged) << what << ": hedged with room to spare: " << dl[i];
+        if (hedged) {
             l.erase(r);
             // Only a step that is done can depend on room.
             for (const char *failed : {": kept as it was", ": not written", "could not", ": not copied"})
                 EXPECT_EQ(std::string::npos, l.find(failed)) << what << ": hedged: " << dl[i];
         }
-        steps += l + "\n";
+        size_t k = i - 1;
+        std::string got = k < rl.size() ? rl[k] : "";
+        if (hedged && got != l && got.substr(0, got.find(": ")) == l.substr(0, l.find(": ")))
+            hedge_failed = true;
+        else if (got != l)
+            wrong += "dry:  " + dl[i] + "\nreal: " + got + "\n";
     }
-    EXPECT_EQ(real.out, steps) << what;
+    EXPECT_EQ(rl.size(), i - 1) << what << "\n" << dry.out << "\n---\n" << real.out;
+    EXPECT_EQ("", wrong) << what << "\n" << dry.out << "\n---\n" << real.out;
+    if (!hedge_failed)
+        EXPECT_EQ(real.status, dry.status) << what << "\n" << dry.out << dry.err << "\n---\n" << real.out;
     size_t at = 0;
     for (size_t k = 0; k < i; k++)
         at = dry.out.find('\n', at) + 1;
-    diff = dry.out.substr(at);
+    std::string diff = dry.out.substr(at);
 
-    // patch works on files: a link that a diff changes stands as what it
-    // leads to, and a file that a diff makes anew replaces whatever is
-    // there.
+    // A diff that makes a file anew over something that is not a regular
+    // file (a FIFO) says nothing of it: patch would write into the FIFO.
+    // A link is no such thing: the diff deletes it, as git writes that.
     std::vector<std::string> dd = lines_of(diff);
     for (size_t k = 0; k + 1 < dd.size(); k++) {
         std::error_code ec;
-        if (dd[k].rfind("--- a/", 0) == 0) {
-            fs::path f = patched / dd[k].substr(6);
-            if (fs::is_symlink(fs::symlink_status(f, ec))) {
-                std::string bytes = slurp(f);
-                fs::remove(f);
-                spit(f, bytes);
-            }
-        } else if (dd[k] == "--- /dev/null" && dd[k + 1].rfind("+++ b/", 0) == 0) {
+        if (dd[k] == "--- /dev/null" && dd[k + 1].rfind("+++ b/", 0) == 0) {
             fs::path f = patched / dd[k + 1].substr(6);
             fs::file_status st = fs::symlink_status(f, ec);
-            if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st))
+            if (fs::exists(st) && !fs::is_regular_file(st) && !fs::is_directory(st) && !fs::is_symlink(st))
                 fs::remove(f);
         }
     }
     spit(t.dir / "dry.diff", diff);
+    // git apply takes the same diff, in a copy of its own.
+    fs::path applied = t.dir / "applied";
+    fs::remove_all(applied);
+    copy_drive(patched, applied);
     std::string cmd = "patch -p1 -s --batch --no-backup-if-mismatch -d '" + patched.string() + "' -i '" +
                       (t.dir / "dry.diff").string() + "' 2>&1";
     EXPECT_EQ(0, std::system(cmd.c_str())) << what << ": patch refused the diff:\n" << diff;
+    if (!diff.empty()) {
+        cmd = "cd '" + applied.string() + "' && git apply --whitespace=nowarn -p1 '" +
+              (t.dir / "dry.diff").string() + "' 2>&1";
+        EXPECT_EQ(0, std::system(cmd.c_str())) << what << ": git apply refused the diff:\n" << diff;
+    }
     // What the real run left against the patched copy: every file the same
     // but the copies from net\, which their step lines tell.
-    Snapshot after = snapshot(c), predicted = snapshot(patched);
-    for (auto &l : dl) {
+    Snapshot after = snapshot(c), predicted = snapshot(patched), by_git = snapshot(applied);
+    for (auto &l : rl) {
         size_t k = l.find(": copied from net\\");
         if (l.rfind("C:\\NET\\", 0) != 0 || k == std::string::npos)
             continue;
         std::string name = l.substr(7, k - 7);
-        for (Snapshot *s : {&after, &predicted})
+        for (Snapshot *s : {&after, &predicted, &by_git})
             for (auto it = s->begin(); it != s->end();)
                 it = fs::path(it->first).parent_path() != "" &&
                              fs::path(it->first).filename().string() == name
                          ? s->erase(it) : std::next(it);
         EXPECT_EQ(slurp(p / "start" / "net" / name), slurp(c / "NET" / name)) << what << ": " << name;
     }
-    for (Snapshot *s : {&after, &predicted})
+    for (Snapshot *s : {&after, &predicted, &by_git})
         for (auto it = s->begin(); it != s->end();)
             it = it->second == "<dir>" ? s->erase(it) : std::next(it);
-    EXPECT_EQ("", tree_diff(after, predicted)) << what << ": the diff is not the real run's\n" << diff;
+    // A hedged step that failed leaves what the diff cannot tell.
+    if (!hedge_failed) {
+        EXPECT_EQ("", tree_diff(after, predicted)) << what << ": patch: the diff is not the real run's\n" << diff;
+        EXPECT_EQ("", tree_diff(after, by_git)) << what << ": git apply: the diff is not the real run's\n" << diff;
+    }
+}
+
+// Drive C of the PC p moved onto a file system of its own, mounted there by
+// the shell command mount (with IMG and C for the image and the mount
+// point): ext4 for the flags that chattr sets. False where it cannot be.
+bool own_fs(DryRun &t, const fs::path &p, const std::string &how)
+{
+    if (!root())
+        return false;
+    fs::path keep = t.dir / "c-files", img = t.dir / "c.img";
+    fs::rename(p / "c", keep);
+    fs::create_directory(p / "c");
+    std::string cmd = "IMG='" + img.string() + "' C='" + (p / "c").string() + "'; " + how + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0)
+        return false;
+    t.mounted.push_back((p / "c").string());
+    copy_drive(keep, p / "c");
+    return true;
+}
+
+const char EXT4[] = "truncate -s 8M \"$IMG\" && mkfs.ext4 -q -F \"$IMG\" && mount -o loop \"$IMG\" \"$C\"";
+
+bool chattr(const fs::path &f, const char *flags)
+{
+    return std::system(("chattr " + std::string(flags) + " '" + f.string() + "' 2>/dev/null").c_str()) == 0;
 }
 
 struct Fixture {
@@ -246,6 +291,7 @@ struct Fixture {
     std::function<bool(DryRun &, const fs::path &)> setup;   // false: cannot be made here
     std::vector<std::string> args;
     bool as_nobody;
+    bool tight;      // drive C has little room, or none it can tell
 };
 
 TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
@@ -263,6 +309,31 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
          }, {"--install"}},
         {"no net", [](DryRun &, const fs::path &p) { return fs::remove_all(p / "start" / "net") > 0; },
          {"--install"}},
+        {"an empty net", [](DryRun &, const fs::path &p) {
+             fs::remove_all(p / "start" / "net");
+             return fs::create_directory(p / "start" / "net");
+         }, {"--install"}},
+        {"a net that the user may not read",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all);
+             for (auto &e : fs::directory_iterator(p / "c"))
+                 fs::permissions(e.path(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                           fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+             fs::permissions(p / "start" / "net", fs::perms::owner_all);
+             return true;
+         }, {"--install"}, true},
+        {"an installed client file larger than the new one, and a copy's leftover",
+         [](DryRun &t, const fs::path &p) {
+             if (!install(t, p))
+                 return false;
+             spit(p / "c" / "NET" / "DELAY.EXE", std::string(300000, 'D'));
+             spit(p / "c" / "AUTOEXEC.$$$", std::string(100000, 'A'));
+             return true;
+         }, {"--install", "--computer-name", "PC08"}},
         {"CONFIG.SYS with configuration blocks, the last not [COMMON]",
          [](DryRun &, const fs::path &p) {
              spit(p / "c" / "CONFIG.SYS", "[menu]\r\nmenuitem=ag\r\nmenuitem=oyun\r\n[common]\r\nfiles=40\r\n"
@@ -378,7 +449,7 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              if (fd >= 0)
                  close(fd);
              return ok;
-         }, {"--install"}},
+         }, {"--install"}, false, true},
         {"a FAT32 image through fusefat, whose statfs tells no size",
          [](DryRun &t, const fs::path &p) {
              if (!root() || access("/dev/fuse", R_OK | W_OK) != 0)
@@ -402,7 +473,59 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
              for (auto &e : fs::directory_iterator(keep))
                  spit(p / "c" / e.path().filename(), slurp(e.path()));
              return true;
-         }, {"--install", "--computer-name", "PC07"}},
+         }, {"--install", "--computer-name", "PC07"}, false, true},
+        {"a sticky drive C whose AUTOEXEC.BAT another user owns and anyone may write",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c" / "AUTOEXEC.BAT", fs::perms::all & ~fs::perms::owner_exec &
+                                                       ~fs::perms::group_exec & ~fs::perms::others_exec);
+             return chown((p / "c" / "CONFIG.SYS").c_str(), 65534, 65534) == 0;
+         }, {"--install", "--computer-name", "PC07"}, true},
+        {"CONFIG.SYS immutable, AUTOEXEC.BAT append-only",
+         [](DryRun &t, const fs::path &p) {
+             return own_fs(t, p, EXT4) && chattr(p / "c" / "CONFIG.SYS", "+i") &&
+                    chattr(p / "c" / "AUTOEXEC.BAT", "+a");
+         }, {"--install"}},
+        {"drive C append-only",
+         [](DryRun &t, const fs::path &p) { return own_fs(t, p, EXT4) && chattr(p / "c", "+a"); },
+         {"--install"}},
+        {"C:\\NET immutable",
+         [](DryRun &t, const fs::path &p) {
+             return own_fs(t, p, EXT4) && install(t, p) && chattr(p / "c" / "NET", "+i");
+         }, {"--install", "--computer-name", "PC08"}},
+        {"a client file of C:\\NET immutable, and a new one in net\\",
+         [](DryRun &t, const fs::path &p) {
+             if (!own_fs(t, p, EXT4) || !install(t, p))
+                 return false;
+             spit(p / "start" / "net" / "NET.EXE", "NEW");
+             return chattr(p / "c" / "NET" / "NET.EXE", "+i");
+         }, {"--install"}},
+        {"CONFIG.SYS a mount point",
+         [](DryRun &t, const fs::path &p) {
+             spit(t.dir / "mounted.sys", "DEVICE=MOUNTED.SYS\r\n");
+             std::string c = (p / "c" / "CONFIG.SYS").string();
+             if (!root() || mount((t.dir / "mounted.sys").c_str(), c.c_str(), nullptr, MS_BIND, nullptr) != 0)
+                 return false;
+             t.mounted.push_back(c);
+             return true;
+         }, {"--install"}},
+        {"a file of net\\ that the user may not read",
+         [](DryRun &t, const fs::path &p) {
+             if (!root())
+                 return false;
+             fs::permissions(t.dir, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+             fs::permissions(t.dir / "tmp", fs::perms::all | fs::perms::sticky_bit);
+             fs::permissions(p / "c", fs::perms::all);
+             for (auto &e : fs::directory_iterator(p / "c"))
+                 fs::permissions(e.path(), fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                           ~fs::perms::others_exec);
+             fs::permissions(p / "start" / "net" / "NET.EXE", fs::perms::owner_read);
+             return true;
+         }, {"--install", "--computer-name", "PC07"}, true},
         {"an unprivileged user and root's files",
          [](DryRun &t, const fs::path &p) {
              if (!root())
@@ -431,7 +554,7 @@ TEST_F(DryRun, PredictsTheRealRunOnEveryDrive)
         std::vector<std::string> prefix;
         if (k.as_nobody)
             prefix = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-        dry_then_real(*this, p, k.args, k.what, prefix);
+        dry_then_real(*this, p, k.args, k.what, prefix, k.tight);
     }
     EXPECT_GT(tried, 10);
 }

@@ -144,6 +144,7 @@ def client_files(c):
 
 
 COPY_LINE = re.compile(r"^C:\\NET\\([^:]+): (.*)$", re.M)
+MADE_EMPTY = "C:\\NET was made, and stays empty"
 NET_CUT = re.compile(r"^(net\\: no file to copy|net\\: could not be read to its end|"
                      r"C:\\NET: could not be made)", re.M)
 
@@ -456,14 +457,16 @@ def main():
                      ("a file", "it is not a directory"),
                      ("a link out of the start directory", "it leads out of the start directory, or nowhere")):
         status, out, _ = case("net\\ " + how, False, source(how))
-        check(("net\\: no file to copy (%s)\n" % why) in out, "net\\ %s:\n%s" % (how, out))
+        # A fresh install made C:\\NET before it found nothing to copy.
+        check(("net\\: no file to copy (%s): %s\n" % (why, MADE_EMPTY)) in out, "net\\ %s:\n%s" % (how, out))
     root = fresh(False)
     status, out, _ = install(root, strace("getdents64:error=EIO") + ["-P", os.path.join(root, "start", "net")])
-    check(status == 1 and "net\\: no file to copy (it cannot be read: Input/output error)\n" in out,
+    check(status == 1 and "net\\: no file to copy (it cannot be read: Input/output error): %s\n" % MADE_EMPTY
+          in out,
           "net\\ unreadable: status %d\n%s" % (status, out))
     # The start directory that holds net\\ cannot be listed, or opened.
     unreadable = "net\\: no file to copy (it cannot be read: the start directory cannot be read: " \
-                 "Input/output error)\n"
+                 "Input/output error): %s\n" % MADE_EMPTY
     root = fresh(False)
     status, out, _ = install(root, strace("getdents64:error=EIO") + ["-P", os.path.join(root, "start")])
     check(status == 1 and unreadable in out, "start directory unlisted: status %d\n%s" % (status, out))
