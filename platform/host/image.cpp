@@ -929,18 +929,203 @@ bool make_working_copy(int &wfd, std::string &why)
     return true;
 }
 
-// fsck.fat -n on the volume of fd: the whole file, or the partition copied
+// fsck.fat -n on the volume of fd: the whole file, or the volume copied
 // out to a file of its own (fsck.fat takes no offset). It runs while the
 // caller goes on; check_finish waits for its verdict.
+//
+// On a large FAT32 volume most of fsck.fat's time goes into the clusters
+// that nothing uses: it reads and weighs the entry of every cluster in
+// every table. Where all the tables' entries from some cluster on are zero
+// (mtools allocates from the start, so on most drives C the far end of the
+// volume is free), the check is made on a copy of the volume cut short
+// before that cluster: its boot sector (and the backup) counts fewer
+// sectors, its information sector's free count (and the backup's) is
+// less by the clusters cut off, and nothing else in it differs. fsck.fat
+// finds that copy clean exactly when it finds the whole volume clean: the
+// clusters cut off are free in every table, so no file, directory or lost
+// chain holds one; an entry of a directory or a table that points to one
+// points past the copy's end, a fault there as a pointer to a free cluster
+// is one on the whole volume; and the free count agrees with the copy's
+// tables exactly when it agrees with the whole volume's. Where that cannot
+// be said (another kind of FAT, no information sector, tables too short
+// for the clusters, a free count above what the volume holds, too little
+// to cut off), the whole volume is checked, and a cut copy that fsck.fat
+// does not pass is checked whole again, for its own verdict and words.
 struct Check {
     Job job;
-    int vfd = -1;             // the partition's own file (-1: the check reads fd)
+    int vfd = -1;             // the volume's own file (-1: the check reads fd)
+    int fd = -1;              // the file checked
+    bool cut = false;         // vfd is a copy cut short
 };
 
-bool check_start(int fd, Check &check, std::string &why)
+// The smallest count of clusters a FAT32 volume has.
+const unsigned long FAT32_LEAST = 65525;
+
+struct Cut {
+    unsigned long long len = 0;              // bytes of the volume the copy takes
+    std::vector<std::pair<unsigned long long, unsigned long>> patch;  // (byte in the copy, new value)
+};
+
+// The last cluster from lo to end (not included) whose entry in the table
+// at fat is not zero, in last (lo - 1: none of them); false when the
+// table cannot be read. Holes are zeros.
+bool last_used(int fd, unsigned long long fat, unsigned long lo, unsigned long end, unsigned long &last)
 {
+    static unsigned char buf[1 << 16];
+    last = lo - 1;
+    off_t at = (off_t)(fat + 4ull * lo), stop = (off_t)(fat + 4ull * end);
+    while (at < stop) {
+        off_t d = lseek(fd, at, SEEK_DATA);
+        if (d < 0 && errno == ENXIO)
+            return true;
+        if (d < 0)
+            d = at;
+        if (d >= stop)
+            return true;
+        d -= (d - (off_t)fat) % 4;
+        if (d < at)
+            d = at;
+        off_t h = lseek(fd, d, SEEK_HOLE);
+        if (h < 0 || h > stop)
+            h = stop;
+        while (d < h) {
+            size_t n = (size_t)std::min<off_t>(sizeof buf, h - d);
+            n -= n % 4;
+            if (n == 0)
+                n = 4;
+            if (!host::read_all(fd, (unsigned long long)d, buf, n))
+                return false;
+            for (size_t i = 0; i < n; i += 4)
+                if (buf[i] | buf[i + 1] | buf[i + 2] | buf[i + 3])
+                    last = (unsigned long)(((unsigned long long)d + i - fat) / 4);
+            d += (off_t)n;
+        }
+        at = h;
+    }
+    return true;
+}
+
+// Where the volume of fd can be checked cut short (see above): the copy's
+// length and the fields to change in it. False: checked whole.
+bool plan_cut(int fd, Cut &c)
+{
+    unsigned char b[512], info[512];
+    if (!host::read_all(fd, vol_off, b, sizeof b))
+        return false;
+    unsigned bps = le16(b + 11), spc = b[13], res = le16(b + 14), nf = b[16];
+    // FAT32: no root directory entries, no 16-bit counts.
+    if (le16(b + 17) || le16(b + 19) || le16(b + 22) || !le32(b + 36) || !bps || !spc || !nf)
+        return false;
+    unsigned long long fatsz = le32(b + 36), total = le32(b + 32);
+    unsigned long long data0 = res + nf * fatsz;
+    if (data0 >= total)
+        return false;
+    unsigned long long clusters = (total - data0) / spc;
+    if (clusters < 4 * FAT32_LEAST || clusters > 0x0FFFFFF5 || fatsz * bps / 4 < clusters + 2)
+        return false;
+    unsigned fsi = le16(b + 48), bk = le16(b + 50);
+    auto info_at = [&](unsigned sec, unsigned long &free) {
+        if (sec == 0 || sec >= res || !host::read_all(fd, vol_off + (unsigned long long)sec * bps, info, sizeof info) ||
+            le32(info) != 0x41615252 || le32(info + 484) != 0x61417272 || le32(info + 508) != 0xAA550000)
+            return false;
+        free = le32(info + 488);
+        return true;
+    };
+    unsigned long free;
+    if (!info_at(fsi, free))
+        return false;
+    if (free != 0xFFFFFFFF && free > clusters)
+        return false;
+    // The tables' entries past the last used one of the first table, zero
+    // in every table.
+    unsigned long long fat = vol_off + (unsigned long long)res * bps;
+    unsigned long last;
+    if (!last_used(fd, fat, FAT32_LEAST + 2, (unsigned long)clusters + 2, last))
+        return false;
+    unsigned long long cut = std::max<unsigned long long>(FAT32_LEAST + 2, last + 1ull);
+    unsigned long long gone = clusters + 2 - cut;
+    if (gone < clusters / 2 || (free != 0xFFFFFFFF && free < gone))
+        return false;
+    for (unsigned k = 1; k < nf; k++) {
+        unsigned long other;
+        if (!last_used(fd, fat + k * fatsz * bps, (unsigned long)cut, (unsigned long)clusters + 2, other) ||
+            other != cut - 1)
+            return false;
+    }
+    unsigned long long sectors = data0 + (cut - 2) * spc;
+    c.len = sectors * bps;
+    c.patch.push_back({32, (unsigned long)sectors});
+    if (free != 0xFFFFFFFF)
+        c.patch.push_back({(unsigned long long)fsi * bps + 488, (unsigned long)(free - gone)});
+    // The backup boot sector and its information sector, where they say
+    // the same as the first ones (else fsck.fat sees them differ as on the
+    // whole volume).
+    unsigned char bb[512];
+    unsigned long bfree;
+    if (bk && bk < res && host::read_all(fd, vol_off + (unsigned long long)bk * bps, bb, sizeof bb) &&
+        le32(bb + 32) == total)
+        c.patch.push_back({(unsigned long long)bk * bps + 32, (unsigned long)sectors});
+    if (bk && free != 0xFFFFFFFF && info_at(bk + fsi, bfree) && bfree == free)
+        c.patch.push_back({(unsigned long long)(bk + fsi) * bps + 488, (unsigned long)(free - gone)});
+    return true;
+}
+
+// Copies len bytes of the volume of fd into vfd, sharing blocks where the
+// file system can, else with its holes kept; false with the reason.
+bool copy_volume(int fd, int vfd, unsigned long long len, std::string &why)
+{
+    struct file_clone_range cr = {};
+    cr.src_fd = fd;
+    cr.src_offset = vol_off;
+    // A length that is no whole block is taken only to the end of the file.
+    unsigned long long whole = (len + 65535) & ~65535ull;
+    cr.src_length = vol_off + whole <= (unsigned long long)image_st.st_size ? whole : 0;
+    cr.dest_offset = 0;
+    if (ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)len) == 0)
+        return true;
+    if (ftruncate(vfd, 0) != 0 || ftruncate(vfd, (off_t)len) != 0) {
+        why = "cannot copy the volume to check it: " + errtext(errno);
+        return false;
+    }
+    off_t at = (off_t)vol_off, end = (off_t)(vol_off + len);
+    while (at < end) {
+        off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        if (data < 0)
+            data = at;
+        if (data >= end)
+            break;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        off_t in = data, out = data - (off_t)vol_off;
+        while (in < hole) {
+            ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            char buf[1 << 16];
+            ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
+            if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
+                why = "cannot copy the volume to check it: " + errtext(g < 0 ? errno : EIO);
+                return false;
+            }
+            in += g;
+            out += g;
+        }
+        at = hole;
+    }
+    return true;
+}
+
+bool check_start(int fd, Check &check, std::string &why, bool whole = false)
+{
+    Cut cut;
+    bool short_copy = !whole && plan_cut(fd, cut);
     int vfd = fd;
-    if (vol_off) {
+    if (vol_off || short_copy) {
         // Unnamed, beside the image, where its blocks can be shared with
         // the working copy's; in the private directory where not.
         vfd = open(image_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -950,55 +1135,24 @@ bool check_start(int fd, Check &check, std::string &why)
             why = "cannot make a file to check the volume in: " + errtext(errno);
             return false;
         }
-        // The volume's blocks shared where the file system can, else its
-        // data copied with its holes kept.
-        struct file_clone_range cr = {};
-        cr.src_fd = fd;
-        cr.src_offset = vol_off;
-        cr.src_length = 0;          // to the end: a length that is no whole block is taken only so
-        cr.dest_offset = 0;
-        bool done = ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)vol_len) == 0;
-        if (!done) {
-            if (ftruncate(vfd, (off_t)vol_len) != 0) {
-                why = "cannot copy the volume to check it: " + errtext(errno);
-                close(vfd);
-                return false;
+        bool ok = copy_volume(fd, vfd, short_copy ? cut.len : vol_len, why);
+        for (const auto &p : cut.patch) {
+            unsigned char v[4] = {(unsigned char)p.second, (unsigned char)(p.second >> 8),
+                                  (unsigned char)(p.second >> 16), (unsigned char)(p.second >> 24)};
+            if (ok && pwrite(vfd, v, 4, (off_t)p.first) != 4) {
+                why = "cannot make the copy of the volume to check: " + errtext(errno);
+                ok = false;
             }
-            off_t at = (off_t)vol_off, end = (off_t)(vol_off + vol_len);
-            while (at < end) {
-                off_t data = lseek(fd, at, SEEK_DATA);
-                if (data < 0 && errno == ENXIO)
-                    break;
-                if (data < 0)
-                    data = at;
-                if (data >= end)
-                    break;
-                off_t hole = lseek(fd, data, SEEK_HOLE);
-                if (hole < 0 || hole > end)
-                    hole = end;
-                off_t in = data, out = data - (off_t)vol_off;
-                while (in < hole) {
-                    ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
-                    if (n > 0)
-                        continue;
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    char buf[1 << 16];
-                    ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
-                    if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
-                        why = "cannot copy the volume to check it: " + errtext(g < 0 ? errno : EIO);
-                        close(vfd);
-                        return false;
-                    }
-                    in += g;
-                    out += g;
-                }
-                at = hole;
-            }
+        }
+        if (!ok) {
+            close(vfd);
+            return false;
         }
     }
     start(check.job, "fsck.fat", {"-n", "/dev/fd/3"}, vfd);
     check.vfd = vfd != fd ? vfd : -1;
+    check.fd = fd;
+    check.cut = short_copy;
     return true;
 }
 
@@ -1011,6 +1165,11 @@ bool check_finish(Check &check, std::string &why)
     check.vfd = -1;
     if (r.status == 0)
         return true;
+    if (check.cut) {
+        // fsck.fat's verdict on the whole volume, in its own words.
+        Check again;
+        return check_start(check.fd, again, why, true) && check_finish(again, why);
+    }
     why = r.status < 0 && !r.err.empty() ? r.err : "fsck.fat -n found faults:\n" + r.out + r.err;
     while (!why.empty() && why.back() == '\n')
         why.pop_back();
