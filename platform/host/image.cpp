@@ -1021,7 +1021,7 @@ bool plan_cut(int fd, Cut &c)
     if (data0 >= total)
         return false;
     unsigned long long clusters = (total - data0) / spc;
-    if (clusters < 4 * FAT32_LEAST || clusters > 0x0FFFFFF5 || fatsz * bps / 4 < clusters + 2)
+    if (clusters < 2 * FAT32_LEAST || clusters > 0x0FFFFFF5 || fatsz * bps / 4 < clusters + 2)
         return false;
     unsigned fsi = le16(b + 48), bk = le16(b + 50);
     auto info_at = [&](unsigned sec, unsigned long &free) {
