@@ -61,16 +61,16 @@ GOOD = [
     ("MBR FAT32 after a Linux partition", lambda p: il.partitioned(p, 64, 32, first_type=0x83), []),
     ("MBR FAT16, --partition 2", lambda p: il.partitioned(p, 32, 16, first_type=0x83), ["--partition", "2"]),
     ("MBR made by mpartition and mformat", None, []),
-    ("MBR FAT32 of 327000 clusters (its check cut short)", lambda p: big_fat32(p), []),
+    ("MBR FAT32 of 143000 clusters (its check cut short)", lambda p: big_fat32(p), []),
 ]
 
 
 def big_fat32(path):
     """A partitioned FAT32 image of 512-byte clusters, enough of them that
     the check after an install is made on a copy cut short."""
-    il.mbr(path, 168 << 20, [(0x0C, 2048, (168 << 11) - 2048)])
+    il.mbr(path, 72 << 20, [(0x0C, 2048, (72 << 11) - 2048)])
     il.tool("mkfs.fat", "-F", "32", "-s", "1", "-n", "DRIVEC", "--offset", "2048", path,
-            str(((168 << 11) - 2048) // 2))
+            str(((72 << 11) - 2048) // 2))
     return "%s@@%d" % (path, 2048 * 512)
 
 
@@ -309,11 +309,11 @@ def plant(path, what):
             f.seek(base + (res + k * fatsz) * bps + 4 * cl)
             f.write(struct.pack("<I", v))
         if what in ("lost", "lost far"):
-            cl = 70000 if what == "lost" else 320000
+            cl = 70000 if what == "lost" else 140000
             entry(0, cl, 0x0FFFFFFF)
             entry(1, cl, 0x0FFFFFFF)
         elif what == "second table":
-            entry(1, 300000, 0x0FFFFFFF)
+            entry(1, 120000, 0x0FFFFFFF)
         elif what == "free count":
             f.seek(base + fsi * bps + 488)
             v = struct.unpack("<I", f.read(4))[0]
@@ -332,9 +332,9 @@ def plant(path, what):
             d = f.read(spc * bps)
             i = d.index(b"HIMEM   SYS")
             f.seek(at + i + 20)
-            f.write(struct.pack("<H", 300000 >> 16))
+            f.write(struct.pack("<H", 120000 >> 16))
             f.seek(at + i + 26)
-            f.write(struct.pack("<H", 300000 & 0xFFFF))
+            f.write(struct.pack("<H", 120000 & 0xFFFF))
 
 
 def big_faults():
