@@ -69,11 +69,13 @@ struct Entry {
 std::map<std::string, Entry> snap;
 
 void join_copier(bool stop);
+void join_remover();
 
 [[noreturn]] void refuse(int status, const std::string &why)
 {
     std::fprintf(stderr, "lomsap: drive C image %s: %s\n", image_path.c_str(), why.c_str());
     // The private directory and any working copy go (image_close's cleanup).
+    join_remover();
     if (!priv.empty()) {
         std::error_code ec;
         fs::remove_all(priv, ec);
@@ -1437,8 +1439,44 @@ bool give_and_flush(int wfd, std::string &why)
     return true;
 }
 
+// Drive C's private copy, spent once its changes are in the working copy,
+// is removed by a thread of its own while the check runs and the new image
+// takes its place (removing many files takes longer than the check of the
+// cut-short copy); the run waits for it before it ends.
+pthread_t remover;
+bool removing;                // the thread was started and not yet joined
+
+void *remove_main(void *)
+{
+    std::error_code ec;
+    fs::remove_all(cdir, ec);
+    return nullptr;
+}
+
+void start_remover()
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int e = pthread_create(&remover, nullptr, remove_main, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (e != 0)
+        remove_main(nullptr);
+    else
+        removing = true;
+}
+
+void join_remover()
+{
+    if (!removing)
+        return;
+    pthread_join(remover, nullptr);
+    removing = false;
+}
+
 void cleanup()
 {
+    join_remover();
     if (!priv.empty()) {
         std::error_code ec;
         fs::remove_all(priv, ec);
@@ -1606,20 +1644,18 @@ int image_close(bool commit, const char *why_not)
                 ok = false;
             }
             ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);
-            // While fsck.fat reads a partition's own copy, the new image is
-            // given the old one's owner, group and mode, and written out to
-            // the disk; a check of the whole file comes first (a mode without
-            // read permission would keep fsck.fat out of it).
+            if (ok)
+                start_remover();
+            // While fsck.fat reads a copy of the volume (a partition's own,
+            // or one cut short), the new image is given the old one's owner,
+            // group and mode, and written out to the disk; a check of the
+            // whole file comes first (a mode without read permission would
+            // keep fsck.fat out of it).
             Check check;
             bool checked = ok && check_start(wfd, check, why);
             bool early = checked && check.vfd >= 0;
             std::string flush_why;
             bool flushed = early && give_and_flush(wfd, flush_why);
-            // Drive C's private copy is spent: it goes while the check runs.
-            if (checked) {
-                std::error_code ec;
-                fs::remove_all(cdir, ec);
-            }
             if (checked && !check_finish(check, why))
                 checked = false;
             if (checked && !early)
