@@ -503,24 +503,6 @@ void parse_listing(const Result &r, std::map<std::string, std::vector<Listed>> &
     }
 }
 
-std::vector<std::string> listing_args(const std::vector<std::string> &dirs)
-{
-    std::vector<std::string> args = {"-a"};
-    for (const std::string &d : dirs)
-        args.push_back("::" + (d.empty() ? std::string("/") : d));
-    return args;
-}
-
-bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
-               std::string &why)
-{
-    Result r;
-    if (!mtool("mdir", listing_args(dirs), fd, &why, &r))
-        return false;
-    parse_listing(r, out);
-    return true;
-}
-
 // The attributes of the named entries ("::/NET/A.EXE") from mattrib's
 // listing of them, by name.
 void parse_attributes(const Result &r, std::map<std::string, int> &attr)
@@ -568,140 +550,121 @@ void note(const std::string &dos, bool dir, int attr)
     snap[dos] = e;
 }
 
+// Removes from the host directory of the DOS directory dos what a copy by
+// a wildcard brought out that the listing does not hold (names the host
+// side cannot hold as they are, see parse_listing).
+void drop_unlisted(const std::string &dos, const std::vector<Listed> &listed)
+{
+    std::map<std::string, bool> keep;
+    for (const Listed &e : listed)
+        keep[e.name] = e.dir;
+    std::vector<std::string> extra;
+    if (DIR *d = opendir(host_of(dos).c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..") && !keep.count(e->d_name))
+                extra.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string &n : extra) {
+        std::error_code ec;
+        fs::remove_all(host_of(dos + "/" + n), ec);
+        if (ec)
+            refuse(2, "cannot remove " + host_of(dos + "/" + n) + " (a name DOS cannot use) from " + priv + ": " +
+                      ec.message());
+    }
+}
+
 // Copies into drive C the root's files and directories, and C:\NET with
-// all below it: one listing, one attribute query and one copy for each
-// directory, so that few starts of mtools read the allocation table.
+// all below it. All of it is asked for at once, as the tools only read the
+// image: the listings of the root and of C:\NET with all below it, their
+// attributes, and the copies (the root's files by a wildcard, C:\NET's
+// whole tree), six starts of mtools side by side. A copy whose files turn
+// out not to be there (no C:\NET, nothing in it, no file in the root)
+// fails with nothing to copy, and is not counted; the attributes are
+// judged by what they list (mattrib fails on a tree without a file in it),
+// each listed file's attributes are needed.
 void copy_out(int fd)
 {
-    std::string why;
-    std::map<std::string, std::vector<Listed>> ls;
-    // The root and NET at once. On a drive without NET mdir still lists the
-    // root before it says so (but without the free space, asked for again
-    // below, beside the copy); any other failure: the root alone.
-    bool need_free = false;
-    Result r;
     free_bytes = 0;
-    if (mtool("mdir", listing_args({"", "/NET"}), fd, &why, &r)) {
-        parse_listing(r, ls);
-    } else if (r.status == 1 && r.err == "mdir: File \"::/NET\" not found" &&
-               r.out.find("\nDirectory for ::/\n") != std::string::npos) {
-        parse_listing(r, ls);
-        ls.erase("/NET");
-        bool net = false;
-        for (const Listed &e : ls[""])
-            net |= e.name == "NET";
-        if (net)
-            refuse(2, "its directory \\NET cannot be read: " + why);
-        need_free = true;
-    } else {
-        ls.clear();
-        if (!list_dirs(fd, {""}, ls, why))
-            refuse(2, "its root directory cannot be read: " + why);
-        bool net = false;
-        for (const Listed &e : ls[""])
-            net |= e.dir && e.name == "NET";
-        if (net)
-            refuse(2, "its directory \\NET cannot be read: " + why);
-    }
-    // The directories below NET, a level at a time.
-    std::vector<std::string> level = {"/NET"};
-    while (!level.empty()) {
-        std::vector<std::string> next;
-        for (const std::string &d : level)
-            for (const Listed &e : ls[d])
-                if (e.dir)
-                    next.push_back(d + "/" + e.name);
-        if (!next.empty() && !list_dirs(fd, next, ls, why))
-            refuse(2, "its directories below \\NET cannot be read: " + why);
-        level = next;
-    }
-    std::vector<std::string> all;
-    for (const auto &kv : ls)
-        for (const Listed &e : kv.second)
-            all.push_back("::" + kv.first + "/" + e.name);
-    // Directories first (a map keeps a parent before its children).
-    for (const auto &kv : ls)
-        for (const Listed &e : kv.second)
-            if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
-                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
-    // The attributes, the files and (where the listing lacked it) the free
-    // space are asked for at once: the tools only read the image. NET's
-    // files come out with the root's, in one start of mtools, and are moved
-    // into NET on this side, where no name of the root is one of them.
-    std::vector<Job> attr_jobs, copy_jobs;
-    std::vector<std::string> copy_where;
-    attr_jobs.reserve(all.size() / 200 + 1);
-    for (size_t i = 0; i < all.size(); i += 200) {
-        attr_jobs.emplace_back();
-        mtool_start(attr_jobs.back(), "mattrib",
-                    std::vector<std::string>(all.begin() + (long)i, all.begin() + (long)std::min(all.size(), i + 200)), fd);
-    }
-    std::map<std::string, bool> taken;
-    for (const Listed &e : ls[""])
-        taken[e.name] = true;
-    bool together = ls.count("/NET") != 0;
-    for (const Listed &e : ls["/NET"])
-        together &= e.dir || !taken.count(e.name);
-    for (const auto &kv : ls) {
-        if (together && kv.first == "/NET")
-            continue;
-        std::vector<std::string> files;
-        for (const Listed &e : kv.second)
-            if (!e.dir)
-                files.push_back("::" + kv.first + "/" + e.name);
-        if (together && kv.first.empty())
-            for (const Listed &e : ls["/NET"])
-                if (!e.dir)
-                    files.push_back("::/NET/" + e.name);
-        for (size_t i = 0; i < files.size(); i += 200) {
-            std::vector<std::string> args = {"-m", "-n"};
-            args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
-            args.push_back(host_of(kv.first) + "/");
-            copy_jobs.emplace_back();
-            copy_where.push_back(kv.first);
-            mtool_start(copy_jobs.back(), "mcopy", args, fd);
-        }
-    }
-    Job free_job;
-    if (need_free)
-        mtool_start(free_job, "mdir", listing_args({""}), fd);
+    // C:\NET's tree goes into a directory of its own that is there before
+    // the copy (the root may hold a file of that name), and into place
+    // when the listing says C:\NET is a directory.
+    std::string net_tree = priv + "/net";
+    if (mkdir(net_tree.c_str(), 0755) != 0)
+        refuse(2, "cannot make a directory in " + priv + ": " + errtext(errno));
+    Job root_ls, net_ls, root_attr, net_attr, root_copy, net_copy;
+    mtool_start(root_ls, "mdir", {"-a", "::/"}, fd);
+    mtool_start(net_ls, "mdir", {"-/", "-a", "::/NET"}, fd);
+    mtool_start(root_attr, "mattrib", {"::/*"}, fd);
+    mtool_start(net_attr, "mattrib", {"-/", "::/NET"}, fd);
+    mtool_start(root_copy, "mcopy", {"-m", "-n", "::/*", host_of("") + "/"}, fd);
+    mtool_start(net_copy, "mcopy", {"-s", "-m", "-n", "::/NET/*", net_tree + "/"}, fd);
     // All of them ended before any is judged: none is left running.
+    Result r_root_ls, r_net_ls, r_root_attr, r_net_attr, r_root_copy, r_net_copy;
+    std::string w_root_ls, w_net_ls, w_root_attr, w_net_attr, w_root_copy, w_net_copy;
+    bool ok_root_ls = mtool_finish(root_ls, &w_root_ls, &r_root_ls);
+    bool ok_net_ls = mtool_finish(net_ls, &w_net_ls, &r_net_ls);
+    mtool_finish(root_attr, &w_root_attr, &r_root_attr);
+    mtool_finish(net_attr, &w_net_attr, &r_net_attr);
+    bool ok_root_copy = mtool_finish(root_copy, &w_root_copy, &r_root_copy);
+    bool ok_net_copy = mtool_finish(net_copy, &w_net_copy, &r_net_copy);
+
+    std::map<std::string, std::vector<Listed>> ls;
+    if (!ok_root_ls)
+        refuse(2, "its root directory cannot be read: " + w_root_ls);
+    parse_listing(r_root_ls, ls);
+    std::vector<Listed> &top = ls[""];
+    bool net = false, files = false;
+    for (const Listed &e : top) {
+        net |= e.dir && e.name == "NET";
+        files |= !e.dir;
+    }
+    if (net) {
+        if (!ok_net_ls)
+            refuse(2, "its directory \\NET cannot be read: " + w_net_ls);
+        unsigned long long f = free_bytes;
+        parse_listing(r_net_ls, ls);
+        free_bytes = f;
+    }
+    if (files && !ok_root_copy)
+        refuse(2, "its files in \\ cannot be read: " + w_root_copy);
+    bool below = false;
+    for (const auto &kv : ls)
+        below |= !kv.first.compare(0, 4, "/NET") && !kv.second.empty();
+    if (below && !ok_net_copy)
+        refuse(2, "its files in \\NET cannot be read: " + w_net_copy);
     std::map<std::string, int> attr;
-    std::string attr_why, copy_why, free_why;
-    bool attr_ok = true, copy_ok = true;
-    for (Job &j : attr_jobs) {
-        Result ar;
-        std::string w;
-        if (mtool_finish(j, &w, &ar))
-            parse_attributes(ar, attr);
-        else if (attr_ok)
-            attr_ok = false, attr_why = w;
+    parse_attributes(r_root_attr, attr);
+    if (net)
+        parse_attributes(r_net_attr, attr);
+
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            if (!e.dir && !attr.count("::" + kv.first + "/" + e.name)) {
+                std::string w = kv.first.empty() ? w_root_attr : w_net_attr;
+                refuse(2, "the attributes of its files cannot be read: " +
+                          (w.empty() ? "mattrib did not list " + kv.first + "/" + e.name : w));
+            }
+    // C:\NET's tree into place; what the wildcards brought out that the
+    // listings leave out goes; the root's other directories are made, empty.
+    if (net && rename(net_tree.c_str(), host_of("/NET").c_str()) != 0)
+        refuse(2, "cannot move its directory NET into place in " + priv + ": " + errtext(errno));
+    if (!net) {
+        std::error_code ec;
+        fs::remove_all(net_tree, ec);
     }
-    for (size_t k = 0; k < copy_jobs.size(); k++) {
-        std::string w;
-        if (!mtool_finish(copy_jobs[k], &w) && copy_ok)
-            copy_ok = false,
-            copy_why = "its files in " + (copy_where[k].empty() ? std::string("\\") : copy_where[k]) +
-                       " cannot be read: " + w;
-    }
-    bool free_ok = true;
-    if (need_free) {
-        Result fr;
-        std::map<std::string, std::vector<Listed>> again;
-        free_ok = mtool_finish(free_job, &free_why, &fr);
-        if (free_ok)
-            parse_listing(fr, again);
-    }
-    if (!attr_ok)
-        refuse(2, "the attributes of its files cannot be read: " + attr_why);
-    if (!copy_ok)
-        refuse(2, copy_why);
-    if (!free_ok)
-        refuse(2, "its root directory cannot be read: " + free_why);
-    if (together)
-        for (const Listed &e : ls["/NET"])
-            if (!e.dir && rename(host_of("/" + e.name).c_str(), host_of("/NET/" + e.name).c_str()) != 0)
-                refuse(2, "cannot move its file \\NET\\" + e.name + " into place in " + priv + ": " + errtext(errno));
+    drop_unlisted("", top);
+    for (const auto &kv : ls)
+        if (!kv.first.compare(0, 4, "/NET"))
+            drop_unlisted(kv.first, kv.second);
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second) {
+            std::string h = host_of(kv.first + "/" + e.name);
+            struct stat st;
+            if (e.dir && mkdir(h.c_str(), 0755) != 0 && !(errno == EEXIST && lstat(h.c_str(), &st) == 0 &&
+                                                           S_ISDIR(st.st_mode)))
+                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
+        }
     for (const auto &kv : ls)
         for (const Listed &e : kv.second) {
             std::string d = kv.first + "/" + e.name;

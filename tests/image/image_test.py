@@ -7,6 +7,8 @@
   the same install on a directory, keeps a hidden system file's attributes,
   the image's owner, mode and holes, leaves fsck.fat -n clean and nothing
   beside the image; a second run finds everything in place.
+- Drives laid out otherwise: empty; a C:\\NET with directories of its
+  own, one of them empty, kept.
 - Bad images: a clear message and status 2 (4: in use by another run),
   the image byte for byte as it was; also one that a real qemu holds open,
   where qemu is installed.
@@ -346,6 +348,35 @@ def big_faults():
             ["nothing was written into it", "fsck.fat -n finds faults in it as it is", words])
 
 
+def layouts():
+    r"""Drives C laid out otherwise: nothing at all on it; a C:\NET with a
+    file in a directory of its own and an empty directory, kept; a C:\NET
+    holding only an empty directory."""
+    cases = (("an empty drive", {}, []),
+             ("C:\\NET with NET\\SUB\\A.TXT and an empty NET\\E", {"NET/SUB/A.TXT": b"a", "NET/B.TXT": b"b"},
+              ["NET", "NET/SUB", "NET/E"]),
+             ("C:\\NET holding only an empty directory", {}, ["NET", "NET/E"]))
+    for case, files, dirs in cases:
+        work = os.path.join(WORK, "layout-%d" % len(os.listdir(WORK)))
+        os.makedirs(work)
+        img = os.path.join(work, "pc.img")
+        vol = floppy(img, 12, 1440)
+        il.put(vol, files, dirs=dirs)
+        r = il.lomsap(LOMSAP, img, il.start_dir(work), *il.KUR)
+        if r.returncode != 0:
+            fail(case, "status %d: %s" % (r.returncode, r.stderr.decode(errors="replace")))
+            continue
+        got = il.tree(vol)
+        for k, data in files.items():
+            if got.get(k, ("", None))[1] != data:
+                fail(case, k + " is not kept")
+        for k in dirs + ["NET/NET.EXE", "CONFIG.SYS", "TCP.BAT"]:
+            if k not in got:
+                fail(case, k + " is missing")
+        if il.fsck(vol):
+            fail(case, "fsck.fat -n: " + il.fsck(vol))
+
+
 def over_a_client():
     """An install over a client in C:\\NET whose NET.EXE has a namesake in
     C:\\, and a read-only, hidden file in C:\\NET that the install leaves."""
@@ -400,6 +431,7 @@ def main():
     good_images()
     bad_images()
     big_faults()
+    layouts()
     running_qemu()
     over_a_client()
     screen_runs()
