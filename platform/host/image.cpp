@@ -1085,12 +1085,14 @@ bool copy_volume(int fd, int vfd, unsigned long long len, std::string &why)
     return true;
 }
 
+// whole: the whole volume, and on a copy of it even where it starts the
+// file (the file may have been given a mode that keeps fsck.fat out by now).
 bool check_start(int fd, Check &check, std::string &why, bool whole = false)
 {
     Cut cut;
     bool short_copy = !whole && plan_cut(fd, cut);
     int vfd = fd;
-    if (vol_off || short_copy) {
+    if (vol_off || short_copy || whole) {
         // Unnamed, beside the image, where its blocks can be shared with
         // the working copy's; in the private directory where not.
         vfd = open(image_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
