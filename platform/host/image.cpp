@@ -630,7 +630,7 @@ void copy_out(int fd)
         refuse(2, "its files in \\ cannot be read: " + w_root_copy);
     bool below = false;
     for (const auto &kv : ls)
-        below |= !kv.first.compare(0, 4, "/NET") && !kv.second.empty();
+        below |= (kv.first == "/NET" || !kv.first.compare(0, 5, "/NET/")) && !kv.second.empty();
     if (below && !ok_net_copy)
         refuse(2, "its files in \\NET cannot be read: " + w_net_copy);
     std::map<std::string, int> attr;
@@ -655,7 +655,7 @@ void copy_out(int fd)
     }
     drop_unlisted("", top);
     for (const auto &kv : ls)
-        if (!kv.first.compare(0, 4, "/NET"))
+        if (kv.first == "/NET" || !kv.first.compare(0, 5, "/NET/"))
             drop_unlisted(kv.first, kv.second);
     for (const auto &kv : ls)
         for (const Listed &e : kv.second) {
