@@ -69,11 +69,13 @@ struct Entry {
 std::map<std::string, Entry> snap;
 
 void join_copier(bool stop);
+void join_remover();
 
 [[noreturn]] void refuse(int status, const std::string &why)
 {
     std::fprintf(stderr, "lomsap: drive C image %s: %s\n", image_path.c_str(), why.c_str());
     // The private directory and any working copy go (image_close's cleanup).
+    join_remover();
     if (!priv.empty()) {
         std::error_code ec;
         fs::remove_all(priv, ec);
@@ -501,24 +503,6 @@ void parse_listing(const Result &r, std::map<std::string, std::vector<Listed>> &
     }
 }
 
-std::vector<std::string> listing_args(const std::vector<std::string> &dirs)
-{
-    std::vector<std::string> args = {"-a"};
-    for (const std::string &d : dirs)
-        args.push_back("::" + (d.empty() ? std::string("/") : d));
-    return args;
-}
-
-bool list_dirs(int fd, const std::vector<std::string> &dirs, std::map<std::string, std::vector<Listed>> &out,
-               std::string &why)
-{
-    Result r;
-    if (!mtool("mdir", listing_args(dirs), fd, &why, &r))
-        return false;
-    parse_listing(r, out);
-    return true;
-}
-
 // The attributes of the named entries ("::/NET/A.EXE") from mattrib's
 // listing of them, by name.
 void parse_attributes(const Result &r, std::map<std::string, int> &attr)
@@ -566,140 +550,121 @@ void note(const std::string &dos, bool dir, int attr)
     snap[dos] = e;
 }
 
+// Removes from the host directory of the DOS directory dos what a copy by
+// a wildcard brought out that the listing does not hold (names the host
+// side cannot hold as they are, see parse_listing).
+void drop_unlisted(const std::string &dos, const std::vector<Listed> &listed)
+{
+    std::map<std::string, bool> keep;
+    for (const Listed &e : listed)
+        keep[e.name] = e.dir;
+    std::vector<std::string> extra;
+    if (DIR *d = opendir(host_of(dos).c_str())) {
+        while (dirent *e = readdir(d))
+            if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..") && !keep.count(e->d_name))
+                extra.push_back(e->d_name);
+        closedir(d);
+    }
+    for (const std::string &n : extra) {
+        std::error_code ec;
+        fs::remove_all(host_of(dos + "/" + n), ec);
+        if (ec)
+            refuse(2, "cannot remove " + host_of(dos + "/" + n) + " (a name DOS cannot use) from " + priv + ": " +
+                      ec.message());
+    }
+}
+
 // Copies into drive C the root's files and directories, and C:\NET with
-// all below it: one listing, one attribute query and one copy for each
-// directory, so that few starts of mtools read the allocation table.
+// all below it. All of it is asked for at once, as the tools only read the
+// image: the listings of the root and of C:\NET with all below it, their
+// attributes, and the copies (the root's files by a wildcard, C:\NET's
+// whole tree), six starts of mtools side by side. A copy whose files turn
+// out not to be there (no C:\NET, nothing in it, no file in the root)
+// fails with nothing to copy, and is not counted; the attributes are
+// judged by what they list (mattrib fails on a tree without a file in it),
+// each listed file's attributes are needed.
 void copy_out(int fd)
 {
-    std::string why;
-    std::map<std::string, std::vector<Listed>> ls;
-    // The root and NET at once. On a drive without NET mdir still lists the
-    // root before it says so (but without the free space, asked for again
-    // below, beside the copy); any other failure: the root alone.
-    bool need_free = false;
-    Result r;
     free_bytes = 0;
-    if (mtool("mdir", listing_args({"", "/NET"}), fd, &why, &r)) {
-        parse_listing(r, ls);
-    } else if (r.status == 1 && r.err == "mdir: File \"::/NET\" not found" &&
-               r.out.find("\nDirectory for ::/\n") != std::string::npos) {
-        parse_listing(r, ls);
-        ls.erase("/NET");
-        bool net = false;
-        for (const Listed &e : ls[""])
-            net |= e.name == "NET";
-        if (net)
-            refuse(2, "its directory \\NET cannot be read: " + why);
-        need_free = true;
-    } else {
-        ls.clear();
-        if (!list_dirs(fd, {""}, ls, why))
-            refuse(2, "its root directory cannot be read: " + why);
-        bool net = false;
-        for (const Listed &e : ls[""])
-            net |= e.dir && e.name == "NET";
-        if (net)
-            refuse(2, "its directory \\NET cannot be read: " + why);
-    }
-    // The directories below NET, a level at a time.
-    std::vector<std::string> level = {"/NET"};
-    while (!level.empty()) {
-        std::vector<std::string> next;
-        for (const std::string &d : level)
-            for (const Listed &e : ls[d])
-                if (e.dir)
-                    next.push_back(d + "/" + e.name);
-        if (!next.empty() && !list_dirs(fd, next, ls, why))
-            refuse(2, "its directories below \\NET cannot be read: " + why);
-        level = next;
-    }
-    std::vector<std::string> all;
-    for (const auto &kv : ls)
-        for (const Listed &e : kv.second)
-            all.push_back("::" + kv.first + "/" + e.name);
-    // Directories first (a map keeps a parent before its children).
-    for (const auto &kv : ls)
-        for (const Listed &e : kv.second)
-            if (e.dir && mkdir(host_of(kv.first + "/" + e.name).c_str(), 0755) != 0)
-                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
-    // The attributes, the files and (where the listing lacked it) the free
-    // space are asked for at once: the tools only read the image. NET's
-    // files come out with the root's, in one start of mtools, and are moved
-    // into NET on this side, where no name of the root is one of them.
-    std::vector<Job> attr_jobs, copy_jobs;
-    std::vector<std::string> copy_where;
-    attr_jobs.reserve(all.size() / 200 + 1);
-    for (size_t i = 0; i < all.size(); i += 200) {
-        attr_jobs.emplace_back();
-        mtool_start(attr_jobs.back(), "mattrib",
-                    std::vector<std::string>(all.begin() + (long)i, all.begin() + (long)std::min(all.size(), i + 200)), fd);
-    }
-    std::map<std::string, bool> taken;
-    for (const Listed &e : ls[""])
-        taken[e.name] = true;
-    bool together = ls.count("/NET") != 0;
-    for (const Listed &e : ls["/NET"])
-        together &= e.dir || !taken.count(e.name);
-    for (const auto &kv : ls) {
-        if (together && kv.first == "/NET")
-            continue;
-        std::vector<std::string> files;
-        for (const Listed &e : kv.second)
-            if (!e.dir)
-                files.push_back("::" + kv.first + "/" + e.name);
-        if (together && kv.first.empty())
-            for (const Listed &e : ls["/NET"])
-                if (!e.dir)
-                    files.push_back("::/NET/" + e.name);
-        for (size_t i = 0; i < files.size(); i += 200) {
-            std::vector<std::string> args = {"-m", "-n"};
-            args.insert(args.end(), files.begin() + (long)i, files.begin() + (long)std::min(files.size(), i + 200));
-            args.push_back(host_of(kv.first) + "/");
-            copy_jobs.emplace_back();
-            copy_where.push_back(kv.first);
-            mtool_start(copy_jobs.back(), "mcopy", args, fd);
-        }
-    }
-    Job free_job;
-    if (need_free)
-        mtool_start(free_job, "mdir", listing_args({""}), fd);
+    // C:\NET's tree goes into a directory of its own that is there before
+    // the copy (the root may hold a file of that name), and into place
+    // when the listing says C:\NET is a directory.
+    std::string net_tree = priv + "/net";
+    if (mkdir(net_tree.c_str(), 0755) != 0)
+        refuse(2, "cannot make a directory in " + priv + ": " + errtext(errno));
+    Job root_ls, net_ls, root_attr, net_attr, root_copy, net_copy;
+    mtool_start(root_ls, "mdir", {"-a", "::/"}, fd);
+    mtool_start(net_ls, "mdir", {"-/", "-a", "::/NET"}, fd);
+    mtool_start(root_attr, "mattrib", {"::/*"}, fd);
+    mtool_start(net_attr, "mattrib", {"-/", "::/NET"}, fd);
+    mtool_start(root_copy, "mcopy", {"-m", "-n", "::/*", host_of("") + "/"}, fd);
+    mtool_start(net_copy, "mcopy", {"-s", "-m", "-n", "::/NET/*", net_tree + "/"}, fd);
     // All of them ended before any is judged: none is left running.
+    Result r_root_ls, r_net_ls, r_root_attr, r_net_attr, r_root_copy, r_net_copy;
+    std::string w_root_ls, w_net_ls, w_root_attr, w_net_attr, w_root_copy, w_net_copy;
+    bool ok_root_ls = mtool_finish(root_ls, &w_root_ls, &r_root_ls);
+    bool ok_net_ls = mtool_finish(net_ls, &w_net_ls, &r_net_ls);
+    mtool_finish(root_attr, &w_root_attr, &r_root_attr);
+    mtool_finish(net_attr, &w_net_attr, &r_net_attr);
+    bool ok_root_copy = mtool_finish(root_copy, &w_root_copy, &r_root_copy);
+    bool ok_net_copy = mtool_finish(net_copy, &w_net_copy, &r_net_copy);
+
+    std::map<std::string, std::vector<Listed>> ls;
+    if (!ok_root_ls)
+        refuse(2, "its root directory cannot be read: " + w_root_ls);
+    parse_listing(r_root_ls, ls);
+    std::vector<Listed> &top = ls[""];
+    bool net = false, files = false;
+    for (const Listed &e : top) {
+        net |= e.dir && e.name == "NET";
+        files |= !e.dir;
+    }
+    if (net) {
+        if (!ok_net_ls)
+            refuse(2, "its directory \\NET cannot be read: " + w_net_ls);
+        unsigned long long f = free_bytes;
+        parse_listing(r_net_ls, ls);
+        free_bytes = f;
+    }
+    if (files && !ok_root_copy)
+        refuse(2, "its files in \\ cannot be read: " + w_root_copy);
+    bool below = false;
+    for (const auto &kv : ls)
+        below |= (kv.first == "/NET" || !kv.first.compare(0, 5, "/NET/")) && !kv.second.empty();
+    if (below && !ok_net_copy)
+        refuse(2, "its files in \\NET cannot be read: " + w_net_copy);
     std::map<std::string, int> attr;
-    std::string attr_why, copy_why, free_why;
-    bool attr_ok = true, copy_ok = true;
-    for (Job &j : attr_jobs) {
-        Result ar;
-        std::string w;
-        if (mtool_finish(j, &w, &ar))
-            parse_attributes(ar, attr);
-        else if (attr_ok)
-            attr_ok = false, attr_why = w;
+    parse_attributes(r_root_attr, attr);
+    if (net)
+        parse_attributes(r_net_attr, attr);
+
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second)
+            if (!e.dir && !attr.count("::" + kv.first + "/" + e.name)) {
+                std::string w = kv.first.empty() ? w_root_attr : w_net_attr;
+                refuse(2, "the attributes of its files cannot be read: " +
+                          (w.empty() ? "mattrib did not list " + kv.first + "/" + e.name : w));
+            }
+    // C:\NET's tree into place; what the wildcards brought out that the
+    // listings leave out goes; the root's other directories are made, empty.
+    if (net && rename(net_tree.c_str(), host_of("/NET").c_str()) != 0)
+        refuse(2, "cannot move its directory NET into place in " + priv + ": " + errtext(errno));
+    if (!net) {
+        std::error_code ec;
+        fs::remove_all(net_tree, ec);
     }
-    for (size_t k = 0; k < copy_jobs.size(); k++) {
-        std::string w;
-        if (!mtool_finish(copy_jobs[k], &w) && copy_ok)
-            copy_ok = false,
-            copy_why = "its files in " + (copy_where[k].empty() ? std::string("\\") : copy_where[k]) +
-                       " cannot be read: " + w;
-    }
-    bool free_ok = true;
-    if (need_free) {
-        Result fr;
-        std::map<std::string, std::vector<Listed>> again;
-        free_ok = mtool_finish(free_job, &free_why, &fr);
-        if (free_ok)
-            parse_listing(fr, again);
-    }
-    if (!attr_ok)
-        refuse(2, "the attributes of its files cannot be read: " + attr_why);
-    if (!copy_ok)
-        refuse(2, copy_why);
-    if (!free_ok)
-        refuse(2, "its root directory cannot be read: " + free_why);
-    if (together)
-        for (const Listed &e : ls["/NET"])
-            if (!e.dir && rename(host_of("/" + e.name).c_str(), host_of("/NET/" + e.name).c_str()) != 0)
-                refuse(2, "cannot move its file \\NET\\" + e.name + " into place in " + priv + ": " + errtext(errno));
+    drop_unlisted("", top);
+    for (const auto &kv : ls)
+        if (kv.first == "/NET" || !kv.first.compare(0, 5, "/NET/"))
+            drop_unlisted(kv.first, kv.second);
+    for (const auto &kv : ls)
+        for (const Listed &e : kv.second) {
+            std::string h = host_of(kv.first + "/" + e.name);
+            struct stat st;
+            if (e.dir && mkdir(h.c_str(), 0755) != 0 && !(errno == EEXIST && lstat(h.c_str(), &st) == 0 &&
+                                                           S_ISDIR(st.st_mode)))
+                refuse(2, "cannot make its directory " + e.name + " in " + priv + ": " + errtext(errno));
+        }
     for (const auto &kv : ls)
         for (const Listed &e : kv.second) {
             std::string d = kv.first + "/" + e.name;
@@ -929,18 +894,205 @@ bool make_working_copy(int &wfd, std::string &why)
     return true;
 }
 
-// fsck.fat -n on the volume of fd: the whole file, or the partition copied
+// fsck.fat -n on the volume of fd: the whole file, or the volume copied
 // out to a file of its own (fsck.fat takes no offset). It runs while the
 // caller goes on; check_finish waits for its verdict.
+//
+// On a large FAT32 volume most of fsck.fat's time goes into the clusters
+// that nothing uses: it reads and weighs the entry of every cluster in
+// every table. Where all the tables' entries from some cluster on are zero
+// (mtools allocates from the start, so on most drives C the far end of the
+// volume is free), the check is made on a copy of the volume cut short
+// before that cluster: its boot sector (and the backup) counts fewer
+// sectors, its information sector's free count (and the backup's) is
+// less by the clusters cut off, and nothing else in it differs. fsck.fat
+// finds that copy clean exactly when it finds the whole volume clean: the
+// clusters cut off are free in every table, so no file, directory or lost
+// chain holds one; an entry of a directory or a table that points to one
+// points past the copy's end, a fault there as a pointer to a free cluster
+// is one on the whole volume; and the free count agrees with the copy's
+// tables exactly when it agrees with the whole volume's. Where that cannot
+// be said (another kind of FAT, no information sector, tables too short
+// for the clusters, a free count above what the volume holds, too little
+// to cut off), the whole volume is checked, and a cut copy that fsck.fat
+// does not pass is checked whole again, for its own verdict and words.
 struct Check {
     Job job;
-    int vfd = -1;             // the partition's own file (-1: the check reads fd)
+    int vfd = -1;             // the volume's own file (-1: the check reads fd)
+    int fd = -1;              // the file checked
+    bool cut = false;         // vfd is a copy cut short
 };
 
-bool check_start(int fd, Check &check, std::string &why)
+// The smallest count of clusters a FAT32 volume has.
+const unsigned long FAT32_LEAST = 65525;
+
+struct Cut {
+    unsigned long long len = 0;              // bytes of the volume the copy takes
+    std::vector<std::pair<unsigned long long, unsigned long>> patch;  // (byte in the copy, new value)
+};
+
+// The last cluster from lo to end (not included) whose entry in the table
+// at fat is not zero, in last (lo - 1: none of them); false when the
+// table cannot be read. Holes are zeros.
+bool last_used(int fd, unsigned long long fat, unsigned long lo, unsigned long end, unsigned long &last)
 {
+    static unsigned char buf[1 << 16];
+    last = lo - 1;
+    off_t at = (off_t)(fat + 4ull * lo), stop = (off_t)(fat + 4ull * end);
+    while (at < stop) {
+        off_t d = lseek(fd, at, SEEK_DATA);
+        if (d < 0 && errno == ENXIO)
+            return true;
+        if (d < 0)
+            d = at;
+        if (d >= stop)
+            return true;
+        d -= (d - (off_t)fat) % 4;
+        if (d < at)
+            d = at;
+        off_t h = lseek(fd, d, SEEK_HOLE);
+        if (h < 0 || h > stop)
+            h = stop;
+        while (d < h) {
+            size_t n = (size_t)std::min<off_t>(sizeof buf, h - d);
+            n -= n % 4;
+            if (n == 0)
+                n = 4;
+            if (!host::read_all(fd, (unsigned long long)d, buf, n))
+                return false;
+            for (size_t i = 0; i < n; i += 4)
+                if (buf[i] | buf[i + 1] | buf[i + 2] | buf[i + 3])
+                    last = (unsigned long)(((unsigned long long)d + i - fat) / 4);
+            d += (off_t)n;
+        }
+        at = h;
+    }
+    return true;
+}
+
+// Where the volume of fd can be checked cut short (see above): the copy's
+// length and the fields to change in it. False: checked whole.
+bool plan_cut(int fd, Cut &c)
+{
+    unsigned char b[512], info[512];
+    if (!host::read_all(fd, vol_off, b, sizeof b))
+        return false;
+    unsigned bps = le16(b + 11), spc = b[13], res = le16(b + 14), nf = b[16];
+    // FAT32: no root directory entries, no 16-bit counts.
+    if (le16(b + 17) || le16(b + 19) || le16(b + 22) || !le32(b + 36) || !bps || !spc || !nf)
+        return false;
+    unsigned long long fatsz = le32(b + 36), total = le32(b + 32);
+    unsigned long long data0 = res + nf * fatsz;
+    if (data0 >= total)
+        return false;
+    unsigned long long clusters = (total - data0) / spc;
+    if (clusters < 2 * FAT32_LEAST || clusters > 0x0FFFFFF5 || fatsz * bps / 4 < clusters + 2)
+        return false;
+    unsigned fsi = le16(b + 48), bk = le16(b + 50);
+    auto info_at = [&](unsigned sec, unsigned long &free) {
+        if (sec == 0 || sec >= res || !host::read_all(fd, vol_off + (unsigned long long)sec * bps, info, sizeof info) ||
+            le32(info) != 0x41615252 || le32(info + 484) != 0x61417272 || le32(info + 508) != 0xAA550000)
+            return false;
+        free = le32(info + 488);
+        return true;
+    };
+    unsigned long free;
+    if (!info_at(fsi, free))
+        return false;
+    if (free != 0xFFFFFFFF && free > clusters)
+        return false;
+    // The tables' entries past the last used one of the first table, zero
+    // in every table.
+    unsigned long long fat = vol_off + (unsigned long long)res * bps;
+    unsigned long last;
+    if (!last_used(fd, fat, FAT32_LEAST + 2, (unsigned long)clusters + 2, last))
+        return false;
+    unsigned long long cut = std::max<unsigned long long>(FAT32_LEAST + 2, last + 1ull);
+    unsigned long long gone = clusters + 2 - cut;
+    if (gone < clusters / 2 || (free != 0xFFFFFFFF && free < gone))
+        return false;
+    for (unsigned k = 1; k < nf; k++) {
+        unsigned long other;
+        if (!last_used(fd, fat + k * fatsz * bps, (unsigned long)cut, (unsigned long)clusters + 2, other) ||
+            other != cut - 1)
+            return false;
+    }
+    unsigned long long sectors = data0 + (cut - 2) * spc;
+    c.len = sectors * bps;
+    c.patch.push_back({32, (unsigned long)sectors});
+    if (free != 0xFFFFFFFF)
+        c.patch.push_back({(unsigned long long)fsi * bps + 488, (unsigned long)(free - gone)});
+    // The backup boot sector and its information sector, where they say
+    // the same as the first ones (else fsck.fat sees them differ as on the
+    // whole volume).
+    unsigned char bb[512];
+    unsigned long bfree;
+    if (bk && bk < res && host::read_all(fd, vol_off + (unsigned long long)bk * bps, bb, sizeof bb) &&
+        le32(bb + 32) == total)
+        c.patch.push_back({(unsigned long long)bk * bps + 32, (unsigned long)sectors});
+    if (bk && free != 0xFFFFFFFF && info_at(bk + fsi, bfree) && bfree == free)
+        c.patch.push_back({(unsigned long long)(bk + fsi) * bps + 488, (unsigned long)(free - gone)});
+    return true;
+}
+
+// Copies len bytes of the volume of fd into vfd, sharing blocks where the
+// file system can, else with its holes kept; false with the reason.
+bool copy_volume(int fd, int vfd, unsigned long long len, std::string &why)
+{
+    struct file_clone_range cr = {};
+    cr.src_fd = fd;
+    cr.src_offset = vol_off;
+    // A length that is no whole block is taken only to the end of the file.
+    unsigned long long whole = (len + 65535) & ~65535ull;
+    cr.src_length = vol_off + whole <= (unsigned long long)image_st.st_size ? whole : 0;
+    cr.dest_offset = 0;
+    if (ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)len) == 0)
+        return true;
+    if (ftruncate(vfd, 0) != 0 || ftruncate(vfd, (off_t)len) != 0) {
+        why = "cannot copy the volume to check it: " + errtext(errno);
+        return false;
+    }
+    off_t at = (off_t)vol_off, end = (off_t)(vol_off + len);
+    while (at < end) {
+        off_t data = lseek(fd, at, SEEK_DATA);
+        if (data < 0 && errno == ENXIO)
+            break;
+        if (data < 0)
+            data = at;
+        if (data >= end)
+            break;
+        off_t hole = lseek(fd, data, SEEK_HOLE);
+        if (hole < 0 || hole > end)
+            hole = end;
+        off_t in = data, out = data - (off_t)vol_off;
+        while (in < hole) {
+            ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
+            if (n > 0)
+                continue;
+            if (n < 0 && errno == EINTR)
+                continue;
+            char buf[1 << 16];
+            ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
+            if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
+                why = "cannot copy the volume to check it: " + errtext(g < 0 ? errno : EIO);
+                return false;
+            }
+            in += g;
+            out += g;
+        }
+        at = hole;
+    }
+    return true;
+}
+
+// whole: the whole volume, and on a copy of it even where it starts the
+// file (the file may have been given a mode that keeps fsck.fat out by now).
+bool check_start(int fd, Check &check, std::string &why, bool whole = false)
+{
+    Cut cut;
+    bool short_copy = !whole && plan_cut(fd, cut);
     int vfd = fd;
-    if (vol_off) {
+    if (vol_off || short_copy || whole) {
         // Unnamed, beside the image, where its blocks can be shared with
         // the working copy's; in the private directory where not.
         vfd = open(image_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -950,55 +1102,24 @@ bool check_start(int fd, Check &check, std::string &why)
             why = "cannot make a file to check the volume in: " + errtext(errno);
             return false;
         }
-        // The volume's blocks shared where the file system can, else its
-        // data copied with its holes kept.
-        struct file_clone_range cr = {};
-        cr.src_fd = fd;
-        cr.src_offset = vol_off;
-        cr.src_length = 0;          // to the end: a length that is no whole block is taken only so
-        cr.dest_offset = 0;
-        bool done = ioctl(vfd, FICLONERANGE, &cr) == 0 && ftruncate(vfd, (off_t)vol_len) == 0;
-        if (!done) {
-            if (ftruncate(vfd, (off_t)vol_len) != 0) {
-                why = "cannot copy the volume to check it: " + errtext(errno);
-                close(vfd);
-                return false;
+        bool ok = copy_volume(fd, vfd, short_copy ? cut.len : vol_len, why);
+        for (const auto &p : cut.patch) {
+            unsigned char v[4] = {(unsigned char)p.second, (unsigned char)(p.second >> 8),
+                                  (unsigned char)(p.second >> 16), (unsigned char)(p.second >> 24)};
+            if (ok && pwrite(vfd, v, 4, (off_t)p.first) != 4) {
+                why = "cannot make the copy of the volume to check: " + errtext(errno);
+                ok = false;
             }
-            off_t at = (off_t)vol_off, end = (off_t)(vol_off + vol_len);
-            while (at < end) {
-                off_t data = lseek(fd, at, SEEK_DATA);
-                if (data < 0 && errno == ENXIO)
-                    break;
-                if (data < 0)
-                    data = at;
-                if (data >= end)
-                    break;
-                off_t hole = lseek(fd, data, SEEK_HOLE);
-                if (hole < 0 || hole > end)
-                    hole = end;
-                off_t in = data, out = data - (off_t)vol_off;
-                while (in < hole) {
-                    ssize_t n = copy_file_range(fd, &in, vfd, &out, (size_t)(hole - in), 0);
-                    if (n > 0)
-                        continue;
-                    if (n < 0 && errno == EINTR)
-                        continue;
-                    char buf[1 << 16];
-                    ssize_t g = pread(fd, buf, (size_t)std::min<off_t>(sizeof buf, hole - in), in);
-                    if (g <= 0 || pwrite(vfd, buf, (size_t)g, out) != g) {
-                        why = "cannot copy the volume to check it: " + errtext(g < 0 ? errno : EIO);
-                        close(vfd);
-                        return false;
-                    }
-                    in += g;
-                    out += g;
-                }
-                at = hole;
-            }
+        }
+        if (!ok) {
+            close(vfd);
+            return false;
         }
     }
     start(check.job, "fsck.fat", {"-n", "/dev/fd/3"}, vfd);
     check.vfd = vfd != fd ? vfd : -1;
+    check.fd = fd;
+    check.cut = short_copy;
     return true;
 }
 
@@ -1011,6 +1132,11 @@ bool check_finish(Check &check, std::string &why)
     check.vfd = -1;
     if (r.status == 0)
         return true;
+    if (check.cut) {
+        // fsck.fat's verdict on the whole volume, in its own words.
+        Check again;
+        return check_start(check.fd, again, why, true) && check_finish(again, why);
+    }
     why = r.status < 0 && !r.err.empty() ? r.err : "fsck.fat -n found faults:\n" + r.out + r.err;
     while (!why.empty() && why.back() == '\n')
         why.pop_back();
@@ -1278,8 +1404,44 @@ bool give_and_flush(int wfd, std::string &why)
     return true;
 }
 
+// Drive C's private copy, spent once its changes are in the working copy,
+// is removed by a thread of its own while the check runs and the new image
+// takes its place (removing many files takes longer than the check of the
+// cut-short copy); the run waits for it before it ends.
+pthread_t remover;
+bool removing;                // the thread was started and not yet joined
+
+void *remove_main(void *)
+{
+    std::error_code ec;
+    fs::remove_all(cdir, ec);
+    return nullptr;
+}
+
+void start_remover()
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    int e = pthread_create(&remover, nullptr, remove_main, nullptr);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (e != 0)
+        remove_main(nullptr);
+    else
+        removing = true;
+}
+
+void join_remover()
+{
+    if (!removing)
+        return;
+    pthread_join(remover, nullptr);
+    removing = false;
+}
+
 void cleanup()
 {
+    join_remover();
     if (!priv.empty()) {
         std::error_code ec;
         fs::remove_all(priv, ec);
@@ -1447,20 +1609,18 @@ int image_close(bool commit, const char *why_not)
                 ok = false;
             }
             ok = ok && make_working_copy(wfd, why) && apply(wfd, c, why);
-            // While fsck.fat reads a partition's own copy, the new image is
-            // given the old one's owner, group and mode, and written out to
-            // the disk; a check of the whole file comes first (a mode without
-            // read permission would keep fsck.fat out of it).
+            if (ok)
+                start_remover();
+            // While fsck.fat reads a copy of the volume (a partition's own,
+            // or one cut short), the new image is given the old one's owner,
+            // group and mode, and written out to the disk; a check of the
+            // whole file comes first (a mode without read permission would
+            // keep fsck.fat out of it).
             Check check;
             bool checked = ok && check_start(wfd, check, why);
             bool early = checked && check.vfd >= 0;
             std::string flush_why;
             bool flushed = early && give_and_flush(wfd, flush_why);
-            // Drive C's private copy is spent: it goes while the check runs.
-            if (checked) {
-                std::error_code ec;
-                fs::remove_all(cdir, ec);
-            }
             if (checked && !check_finish(check, why))
                 checked = false;
             if (checked && !early)

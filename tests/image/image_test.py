@@ -7,9 +7,13 @@
   the same install on a directory, keeps a hidden system file's attributes,
   the image's owner, mode and holes, leaves fsck.fat -n clean and nothing
   beside the image; a second run finds everything in place.
+- Drives laid out otherwise: empty; a C:\\NET with directories of its
+  own, one of them empty, kept.
 - Bad images: a clear message and status 2 (4: in use by another run),
   the image byte for byte as it was; also one that a real qemu holds open,
   where qemu is installed.
+- Faults in a large FAT32 volume, near its start or far from it: the run
+  refuses, as fsck.fat -n on the whole volume finds them.
 - Runs that end without their changes (a failed step, a dry run, key input
   that runs out, a disk too full): the image as it was.
 - The screen run: Enter on KUR, then Esc, installs.
@@ -59,7 +63,17 @@ GOOD = [
     ("MBR FAT32 after a Linux partition", lambda p: il.partitioned(p, 64, 32, first_type=0x83), []),
     ("MBR FAT16, --partition 2", lambda p: il.partitioned(p, 32, 16, first_type=0x83), ["--partition", "2"]),
     ("MBR made by mpartition and mformat", None, []),
+    ("MBR FAT32 of 143000 clusters (its check cut short)", lambda p: big_fat32(p), []),
 ]
+
+
+def big_fat32(path):
+    """A partitioned FAT32 image of 512-byte clusters, enough of them that
+    the check after an install is made on a copy cut short."""
+    il.mbr(path, 72 << 20, [(0x0C, 2048, (72 << 11) - 2048)])
+    il.tool("mkfs.fat", "-F", "32", "-s", "1", "-n", "DRIVEC", "--offset", "2048", path,
+            str(((72 << 11) - 2048) // 2))
+    return "%s@@%d" % (path, 2048 * 512)
 
 
 def mtools_hd(path):
@@ -281,6 +295,88 @@ def running_qemu():
         q.wait()
 
 
+def plant(path, what):
+    """A fault written into big_fat32's volume: a lost cluster in the part
+    of the volume a cut-short check keeps or past it, the second table
+    differing past it, a wrong free count, a file starting past it."""
+    with open(path, "r+b") as f:
+        base = 2048 * 512
+        f.seek(base)
+        b = f.read(512)
+        bps, spc, res, nf = struct.unpack_from("<HBHB", b, 11)
+        fatsz, root = struct.unpack_from("<II", b, 36)[0], struct.unpack_from("<I", b, 44)[0]
+        fsi = struct.unpack_from("<H", b, 48)[0]
+
+        def entry(k, cl, v):
+            f.seek(base + (res + k * fatsz) * bps + 4 * cl)
+            f.write(struct.pack("<I", v))
+        if what in ("lost", "lost far"):
+            cl = 70000 if what == "lost" else 140000
+            entry(0, cl, 0x0FFFFFFF)
+            entry(1, cl, 0x0FFFFFFF)
+        elif what == "second table":
+            entry(1, 120000, 0x0FFFFFFF)
+        elif what == "free count":
+            f.seek(base + fsi * bps + 488)
+            v = struct.unpack("<I", f.read(4))[0]
+            f.seek(base + fsi * bps + 488)
+            f.write(struct.pack("<I", v - 3))
+        else:
+            # C:\DOS\HIMEM.SYS (the run copies nothing out of C:\DOS).
+            def cluster(n):
+                return base + (res + nf * fatsz + (n - 2) * spc) * bps
+            f.seek(cluster(root))
+            d = f.read(spc * bps)
+            i = d.index(b"DOS        ")
+            dos = struct.unpack_from("<H", d, i + 20)[0] << 16 | struct.unpack_from("<H", d, i + 26)[0]
+            at = cluster(dos)
+            f.seek(at)
+            d = f.read(spc * bps)
+            i = d.index(b"HIMEM   SYS")
+            f.seek(at + i + 20)
+            f.write(struct.pack("<H", 120000 >> 16))
+            f.seek(at + i + 26)
+            f.write(struct.pack("<H", 120000 & 0xFFFF))
+
+
+def big_faults():
+    """Faults in a large FAT32 volume, near its start or far from it, are
+    found as fsck.fat finds them on the whole volume: nothing is written."""
+    for what, words in (("lost", "Reclaimed"), ("lost far", "Reclaimed"), ("second table", "FATs differ"),
+                        ("free count", "Free cluster summary wrong"), ("start past the cut", "HIMEM.SYS")):
+        bad("large FAT32, " + what, lambda p: (il.user_files(big_fat32(p)), plant(p, what)), [], 1,
+            ["nothing was written into it", "fsck.fat -n finds faults in it as it is", words])
+
+
+def layouts():
+    r"""Drives C laid out otherwise: nothing at all on it; a C:\NET with a
+    file in a directory of its own and an empty directory, kept; a C:\NET
+    holding only an empty directory."""
+    cases = (("an empty drive", {}, []),
+             ("C:\\NET with NET\\SUB\\A.TXT and an empty NET\\E", {"NET/SUB/A.TXT": b"a", "NET/B.TXT": b"b"},
+              ["NET", "NET/SUB", "NET/E"]),
+             ("C:\\NET holding only an empty directory", {}, ["NET", "NET/E"]))
+    for case, files, dirs in cases:
+        work = os.path.join(WORK, "layout-%d" % len(os.listdir(WORK)))
+        os.makedirs(work)
+        img = os.path.join(work, "pc.img")
+        vol = floppy(img, 12, 1440)
+        il.put(vol, files, dirs=dirs)
+        r = il.lomsap(LOMSAP, img, il.start_dir(work), *il.KUR)
+        if r.returncode != 0:
+            fail(case, "status %d: %s" % (r.returncode, r.stderr.decode(errors="replace")))
+            continue
+        got = il.tree(vol)
+        for k, data in files.items():
+            if got.get(k, ("", None))[1] != data:
+                fail(case, k + " is not kept")
+        for k in dirs + ["NET/NET.EXE", "CONFIG.SYS", "TCP.BAT"]:
+            if k not in got:
+                fail(case, k + " is missing")
+        if il.fsck(vol):
+            fail(case, "fsck.fat -n: " + il.fsck(vol))
+
+
 def over_a_client():
     """An install over a client in C:\\NET whose NET.EXE has a namesake in
     C:\\, and a read-only, hidden file in C:\\NET that the install leaves."""
@@ -334,6 +430,8 @@ def main():
     os.environ["PATH"] += ":/usr/sbin:/sbin"
     good_images()
     bad_images()
+    big_faults()
+    layouts()
     running_qemu()
     over_a_client()
     screen_runs()

@@ -11,6 +11,10 @@ clean: an image changed in part is a failure. The next run without a fault
 then installs, removes the killed run's working copy beside the image and
 its private directory, and leaves fsck.fat -n clean.
 
+The image is a partitioned FAT16 disk; then a FAT32 one large enough that
+its check is made on a copy cut short, with faults at the calls that check
+makes (reading the allocation tables, copying and changing the copy).
+
 usage: image_kills.py PATH-OF-LOMSAP SOURCE-DIR [--eio] [REGEX]
 (--eio: the EIO runs too, which double its time; REGEX: only the faults it
 finds in "call:signal=KILL:when=k")
@@ -46,10 +50,22 @@ def digest(path):
         return hashlib.sha256(f.read()).hexdigest()
 
 
-def pristine():
-    """A partitioned FAT16 disk with a user's files, and the start directory."""
-    img = os.path.join(WORK, "pristine.img")
-    vol = il.partitioned(img, 32, 16)
+# The calls of the check cut short, on the large FAT32 disk.
+CUT_CALLS = ("lseek", "pread64", "pwrite64", "ftruncate", "ioctl", "copy_file_range")
+
+
+def pristine(fat32=False):
+    """A partitioned disk with a user's files (FAT16, or FAT32 of 143000
+    clusters), and the start directory."""
+    img = os.path.join(WORK, "pristine%s.img" % ("32" if fat32 else ""))
+    if fat32:
+        mb = 72
+        il.mbr(img, mb << 20, [(0x0C, 2048, (mb << 11) - 2048)])
+        il.tool("mkfs.fat", "-F", "32", "-s", "1", "-n", "DRIVEC", "--offset", "2048", img,
+                str(((mb << 11) - 2048) // 2))
+        vol = img + "@@%d" % (2048 * 512)
+    else:
+        vol = il.partitioned(img, 32, 16)
     il.user_files(vol)
     return img, il.start_dir(os.path.join(WORK, "p"))
 
@@ -59,7 +75,7 @@ def one_run(tag, img0, start, wants, inject):
     d = os.path.join(WORK, re.sub(r"[^A-Za-z0-9]", "_", tag))
     os.makedirs(os.path.join(d, "tmp"))
     img = os.path.join(d, "pc.img")
-    shutil.copy(img0, img)
+    subprocess.run(["cp", "--sparse=always", img0, img], check=True)
     vol = img + "@@%d" % (2048 * 512)
     env = dict(os.environ, TMPDIR=os.path.join(d, "tmp"))
     prefix = [STRACE, "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + inject.split(":")[0],
@@ -116,9 +132,9 @@ def one_run(tag, img0, start, wants, inject):
     return out
 
 
-def main():
-    os.environ["PATH"] += ":/usr/sbin:/sbin"
-    img0, start = pristine()
+def sweep(img0, start, only=None):
+    """Every fault of each kind of call (only: these kinds) at every k; the
+    faults' count, the processes and the kinds of calls."""
     # The install without a fault, and each process's calls of each kind.
     ref = os.path.join(WORK, "ref.img")
     shutil.copy(img0, ref)
@@ -126,8 +142,8 @@ def main():
     r = subprocess.run([STRACE, "-f", "-qq", "-o", log, LOMSAP, "--drive-c", ref] + il.KUR, cwd=start,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     if r.returncode != 0:
-        print("FAILED: the install without a fault: status %d: %s" % (r.returncode, r.stderr.decode()))
-        return 1
+        failures.append("the install without a fault: status %d: %s" % (r.returncode, r.stderr.decode()))
+        return [], 0, 0
     want = il.tree(ref + "@@%d" % (2048 * 512))
     # A second install ends CONFIG.SYS in a line end of its own: after a
     # killed run that got its install in, the next run gives that drive.
@@ -145,6 +161,8 @@ def main():
         for call, n in counts.items():
             most[call] = max(most[call], n)
     most.pop("exit_group", None)
+    if only:
+        most = collections.Counter({c: n for c, n in most.items() if c in only})
     jobs = []
     for call, n in sorted(most.items()):
         for k in range(1, n + 1):
@@ -156,11 +174,25 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(2, (os.cpu_count() or 2) - 1)) as pool:
         for res in pool.map(lambda j: one_run(j, img0, start, wants, j), jobs):
             failures.extend(res)
+    return jobs, len(per), len(most)
+
+
+def main():
+    os.environ["PATH"] += ":/usr/sbin:/sbin"
+    lines = []
+    for fat32 in (False, True):
+        before = collections.Counter(figures)
+        img0, start = pristine(fat32)
+        jobs, procs, kinds = sweep(img0, start, CUT_CALLS if fat32 else None)
+        got = figures - before
+        lines.append("%s: %d (SIGKILL %d, EIO %d) over %d processes' calls of %d kinds; "
+                     "image unchanged %d, whole install %d, changed in part %d, hangs %d" % (
+                         "large FAT32 image installs faulted (the check's calls)" if fat32 else
+                         "image installs faulted", len(jobs), sum("KILL" in j for j in jobs),
+                         sum("EIO" in j for j in jobs), procs, kinds, got["unchanged"], got["installed"],
+                         got["changed in part"], got["hangs"]))
     shutil.rmtree(WORK, ignore_errors=True)
-    print("image installs faulted: %d (SIGKILL %d, EIO %d) over %d processes' calls of %d kinds; "
-          "image unchanged %d, whole install %d, changed in part %d, hangs %d" % (
-              len(jobs), sum("KILL" in j for j in jobs), sum("EIO" in j for j in jobs), len(per), len(most), figures["unchanged"],
-              figures["installed"], figures["changed in part"], figures["hangs"]))
+    print("\n".join(lines))
     if figures["fewer files"]:
         print("runs whose listing of net\\ lost files to an EIO and that reported no failure (the same on a "
               "directory): %d; each left the image whole with what it copied" % figures["fewer files"])
