@@ -159,11 +159,11 @@ static long long now_ns()
 // file, row 24 would cost a write to the terminal each, and a slow terminal
 // (a remote one) would hold the copies up. So while the program works the
 // terminal is brought up to date once 10 ms have passed since it last was
-// (every frame of a 60 or 100 Hz screen then shows the file copied last or
-// being copied), and only when it has taken the bytes it was sent before;
-// a copy that takes longer than that is on row 24 while it is made. The
-// next key poll, and the flush after the copies, show the last file whatever
-// the time.
+// (every frame of a 60 or 100 Hz screen then shows the line of the file
+// copied last), and only when it has taken the bytes it was sent before.
+// Where each copy takes longer than that, each file's line is drawn as its
+// copy ends, as it always was. The flush after the copies and the next key
+// poll show the last file's line whatever the time.
 void term_refresh_paced()
 {
     if (!term_active || term_too_small)
