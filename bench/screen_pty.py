@@ -5,7 +5,8 @@ install draws, against `lomsap --drive-c C --install` of the same files
 (its whole run, start-up included). The screen run waits for nothing: the
 end is the moment the program is back waiting for a key (it sleeps in
 ppoll) with nothing more on the terminal. Rounds of paired runs, the order
-turning from round to round, each on a fresh drive C after a sync; the
+turning from round to round, each on a fresh drive C, after a sync (the
+screen run's just before Enter); the
 figure is the median of the rounds' ratios. Beside it, the bytes drawn and
 the writes they came in: row 24 is drawn at most once every 10 ms while the
 files are copied, so at thousands of files a second it shows the file
@@ -87,6 +88,9 @@ def screen_run(start):
     pid, fd = ptyrun.start(LOMSAP, start)
     try:
         drain(fd, 0.3)                       # the main screen, KUR highlighted
+        # What others wrote meanwhile goes out first, as before --install:
+        # the install's pass over the file system would wait for it.
+        os.sync()
         os.write(fd, b"\r")
         sent = time.perf_counter()
         last, n, reads = sent, 0, 0
