@@ -26,6 +26,8 @@ PROGRAM = os.path.join(BUILD, "lomsap")
 # Each benchmark: its name and command line, in the order they run.
 BENCHMARKS = [
     ("install.sh", ["bash", "bench/install.sh", BUILD]),
+    ("client.sh", ["bash", "bench/client.sh", BUILD]),
+    ("screen_pty.py", ["python3", "bench/screen_pty.py", PROGRAM]),
     ("config.sh", ["bash", "bench/config.sh", BUILD]),
     ("editor_scaling.sh", ["bash", "bench/editor_scaling.sh", BUILD]),
     ("dry_run.sh", ["bash", "bench/dry_run.sh", BUILD]),
@@ -89,6 +91,36 @@ def rows(out):
                     " / ".join(install[(n, mode)][1] for n in counts),
                     " / ".join(install[(n, mode)][5] for n in counts)),
                 "linear from 10 to 10000", "", "install.sh")
+
+    cl = out.get("client.sh", "")
+    for what, name in (("the 20-file client", "the 20-file client (about 700 KB)"),
+                       ("the demo's 10 files", "the demo's 10 files")):
+        f = find(cl, "^" + re.escape(what) + r"\s+\((\d+) files, (\d+) KB\) --install\s+" + NUM +
+                 r" ms \| cp -r \+ sync\s+" + NUM + r" ms: " + NUM + r" x \| cp -r\s+" + NUM + r" ms: " + NUM)
+        figure = "`--install` of %s against `cp -r` + `sync`" % name
+        if not f:
+            missing(figure, "<= 1.15 x", "client.sh")
+            continue
+        add(figure, "%s x (%s ms, cp -r + sync %s ms; cp -r alone %s ms)" % (f[4], f[2], f[3], f[5]),
+            "<= 1.15 x", met(f[4], 1.15), "client.sh")
+    f = find(cl, r"^a file more, 1000 to 10000 files of 1 KiB: --install " + NUM + r" us \| cp -r \+ sync " +
+             NUM + r" us: " + NUM + " x")
+    figure = "`--install`: the cost of a file more, from 1000 to 10000 files of 1 KiB, against `cp -r` + `sync`'s"
+    if f:
+        add(figure, "%s x (%s us a file, cp -r + sync %s us)" % (f[2], f[0], f[1]), "<= 1.1 x",
+            met(f[2], 1.1), "client.sh")
+    else:
+        missing(figure, "<= 1.1 x", "client.sh")
+    sp = out.get("screen_pty.py", "")
+    for what in ("the 20-file client (700 KB)", "5000 files of 1 KiB"):
+        f = find(sp, "^" + re.escape(what) + r"\s+screen, Enter to the last byte\s+" + NUM + r" ms \| --install\s+" +
+                 NUM + r" ms: " + NUM + r" x .*?(\d+) bytes drawn in (\d+) reads")
+        figure = "the screen install on a pty, Enter on KUR to the last byte drawn, of %s, against `--install`" % what
+        if not f:
+            missing(figure, "<= 1.1 x", "screen_pty.py")
+            continue
+        add(figure, "%s x (%s ms, --install %s ms; %s bytes drawn in %s reads)" % (f[2], f[0], f[1], f[3], f[4]),
+            "<= 1.1 x", met(f[2], 1.1), "screen_pty.py")
 
     for kind, goal in (("CONFIG.SYS", 1.2), ("AUTOEXEC.BAT", 1.2), ("NET/SYSTEM.INI", 1.5)):
         f = find(out["config.sh"], r"^--install, 50 MB " + kind + r"\s+" + NUM + r" s \| tr\s+" + NUM +

@@ -4,6 +4,14 @@
 #define LOMSAP_INSTALL_H
 
 void lomsap();
+// How many files of net\ one round of the install's listing takes (the
+// rounds' table): DOS keeps its memory, the host takes a large client in a
+// few rounds.
+#if defined(LOMSAP_DOS)
+enum { LISTE = 32 };
+#else
+enum { LISTE = 512 };
+#endif
 // 1 while the installed settings file is there but its names could not be
 // read (dosya_oku): the names in the setup state are then not the ones on
 // the disk, and the patch does not write them over those.

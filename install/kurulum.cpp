@@ -158,8 +158,9 @@ int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
 // no search of net\ stays open while a command runs (an emulator or a
 // network redirector may not keep it across the child's own searches). A
 // net\ of more files is taken in rounds, each a new search that passes
-// over the entries up to the last one of the round before.
-enum { LISTE = 32 };
+// over the entries up to the last one of the round before. Each round
+// walks net\ from its start: the host, with memory to spare, takes a client
+// of thousands of files in a few rounds.
 Girdi liste[LISTE];
 
 // One file of net\: copied, or its line says why not. Non-zero when

@@ -405,9 +405,10 @@ void disk_copy_leftovers_remove()
 int disk_command(const char *line)
 {
     // A DOS screen shows each step of an install as it is written; the
-    // terminal is otherwise brought up to date only when keys are polled.
+    // terminal is brought up to date at the commands as often as a screen
+    // can show it, and otherwise when keys are polled.
     if (key_source == KeySource::terminal)
-        term_refresh();
+        term_refresh_paced();
     if (seam)
         seam->command_starts();
     // An interpreter that cannot be started runs nothing.

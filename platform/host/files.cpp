@@ -6,6 +6,8 @@
 #include "seam.h"
 #include "files.h"
 #include "image.h"
+#include "keys.h"
+#include "term.h"
 #include "unattended.h"
 #include "../backend.h"
 #include "../platform.h"
@@ -36,22 +38,28 @@ static bool same_dir(const Dir *a, const Dir *b)
     return a && b && a->dev == b->dev && a->ino == b->ino;
 }
 
+// A handle kept for a flush, with the directory (or file system) it stands
+// for, so that each further note of it costs no system call.
+struct Handle {
+    int fd;
+    dev_t dev;
+    ino_t ino;
+};
+
 // Directories that got a new name since they were last flushed, each as a
 // handle of its own (a listing may be dropped meanwhile).
-static std::vector<int> unflushed_dirs;
+static std::vector<Handle> unflushed_dirs;
 
 // Keeps a handle of d's directory in v, once for each directory (or, with
 // whole_fs, for each file system).
-static void keep_handle(std::vector<int> &v, const Dir *d, bool whole_fs)
+static void keep_handle(std::vector<Handle> &v, const Dir *d, bool whole_fs)
 {
-    for (int fd : v) {
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_dev == d->dev && (whole_fs || st.st_ino == d->ino))
+    for (const Handle &h : v)
+        if (h.dev == d->dev && (whole_fs || h.ino == d->ino))
             return;
-    }
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
     if (fd >= 0)
-        v.push_back(fd);
+        v.push_back({fd, d->dev, d->ino});
 }
 
 void name_changed(const Dir *d)
@@ -88,15 +96,15 @@ static int flush_fd(int fd, int (*sync)(int))
 // Flushes what each handle of v stands for with sync, and lets them go.
 // False when any of them failed: the file system could not write out all
 // it held (a handle that takes no flush, EINVAL, has nothing to write out).
-static bool flush_handles(std::vector<int> &v, int (*sync)(int))
+static bool flush_handles(std::vector<Handle> &v, int (*sync)(int))
 {
     bool ok = true;
-    for (int fd : v) {
-        if (flush_fd(fd, sync) != 0 && errno != EINVAL) {
+    for (const Handle &h : v) {
+        if (flush_fd(h.fd, sync) != 0 && errno != EINVAL) {
             last_flush_error = errno;
             ok = false;
         }
-        close(fd);
+        close(h.fd);
     }
     v.clear();
     return ok;
@@ -111,7 +119,7 @@ bool flush_dirs()
 // data is waited for in one pass over their file system (syncfs), before a
 // file that names them is put in place: one pass costs what a sync after
 // cp -r costs, where a flush of each file would cost a journal commit each.
-static std::vector<int> unflushed_copies;
+static std::vector<Handle> unflushed_copies;
 
 void copy_made(const Dir *d)
 {
@@ -119,24 +127,33 @@ void copy_made(const Dir *d)
 }
 
 // The replacements waiting for the flush of the copies: a handle of the
-// directory, the hidden name and the name it goes to.
+// directory, the hidden name and the name it goes to. A target is kept
+// once (the same target again: its hidden file is the new one), found by
+// its directory and name.
 struct Pending {
-    int fd;
+    Handle dir;
     std::string tmp, name;
 };
 static std::vector<Pending> pending_copies;
+static std::unordered_map<std::string, size_t> pending_index;
+
+static std::string pending_key(const Dir *d, const std::string &name)
+{
+    char id[48];
+    int n = std::snprintf(id, sizeof id, "%llx:%llx:", (unsigned long long)d->dev, (unsigned long long)d->ino);
+    return std::string(id, (size_t)n) + name;
+}
 
 bool copy_pending(const Dir *d, const std::string &tmp, const std::string &name)
 {
-    for (const Pending &p : pending_copies) {
-        struct stat st;
-        if (p.name == name && fstat(p.fd, &st) == 0 && st.st_dev == d->dev && st.st_ino == d->ino)
-            return true;                   // the same target again: its hidden file is the new one
-    }
+    std::string key = pending_key(d, name);
+    if (pending_index.count(key))
+        return true;
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    pending_copies.push_back({fd, tmp, name});
+    pending_index.emplace(std::move(key), pending_copies.size());
+    pending_copies.push_back({{fd, d->dev, d->ino}, tmp, name});
     return true;
 }
 
@@ -152,24 +169,24 @@ bool flush_copies(bool also)
     bool ok = flush_handles(unflushed_copies, syncfs) && also;
     // All the copies' data is on the disk before the first old file is
     // replaced; the renames then go out in one flush of each directory.
-    std::vector<int> dirs;
+    std::vector<Handle> dirs;
     for (const Pending &p : pending_copies) {
-        if (ok && renameat(p.fd, p.tmp.c_str(), p.fd, p.name.c_str()) != 0) {
+        if (ok && renameat(p.dir.fd, p.tmp.c_str(), p.dir.fd, p.name.c_str()) != 0) {
             last_flush_error = errno;
             ok = false;
         }
         if (!ok)
-            unlinkat(p.fd, p.tmp.c_str(), 0);
-        struct stat st, other;
-        bool again = fstat(p.fd, &st) == 0 && std::any_of(dirs.begin(), dirs.end(), [&](int fd) {
-            return fstat(fd, &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino;
+            unlinkat(p.dir.fd, p.tmp.c_str(), 0);
+        bool again = std::any_of(dirs.begin(), dirs.end(), [&](const Handle &h) {
+            return h.dev == p.dir.dev && h.ino == p.dir.ino;
         });
         if (again)
-            close(p.fd);
+            close(p.dir.fd);
         else
-            dirs.push_back(p.fd);
+            dirs.push_back(p.dir);
     }
     pending_copies.clear();
+    pending_index.clear();
     ok = flush_handles(dirs, fsync) && ok;
     copies_flushed(ok);
     return ok;
@@ -547,7 +564,24 @@ int disk_commit(const char *yeni, const char *dosya, const char *)
 // out only when its name is too.
 int disk_flush()
 {
+    // The flush may take a while (the copies' data): the screen shows the
+    // last file copied meanwhile.
+    if (key_source == KeySource::terminal)
+        term_refresh();
     bool ok = !seam_fails(FAULT_FLUSH);
+    // A directory on a file system whose copies wait for their pass is
+    // written out by that pass (syncfs writes every inode of the file
+    // system, directories too) before it returns: one barrier for both.
+    std::vector<Handle> own;
+    for (const Handle &h : unflushed_dirs) {
+        bool covered = std::any_of(unflushed_copies.begin(), unflushed_copies.end(),
+                                   [&](const Handle &c) { return c.dev == h.dev; });
+        if (covered)
+            close(h.fd);
+        else
+            own.push_back(h);
+    }
+    unflushed_dirs.swap(own);
     ok = flush_dirs() && ok;
     return flush_copies(ok) ? 0 : -1;
 }

@@ -100,15 +100,26 @@ unsigned record_gen(const dos_find *f)
 void dos_stamp(dos_find *f, const Node &n, Kind k)
 {
     f->size = k == K_DIR ? 0 : (unsigned long)n.size;
-    struct tm t;
+    // The files of one client mostly share their time: the last one's
+    // local time is taken again without the time zone's rules.
+    static time_t last_when = 0;
+    static unsigned short last_wtime = 0, last_wdate = 1 << 5 | 1;
+    static bool last_valid = false;
     time_t when = n.mtime;
-    if (!localtime_r(&when, &t) || t.tm_year < 80 || t.tm_year > 80 + 127) {
-        f->wtime = 0;
-        f->wdate = 1 << 5 | 1;         // 1 January 1980
-        return;
+    if (!last_valid || when != last_when) {
+        struct tm t;
+        last_when = when;
+        last_valid = true;
+        if (!localtime_r(&when, &t) || t.tm_year < 80 || t.tm_year > 80 + 127) {
+            last_wtime = 0;
+            last_wdate = 1 << 5 | 1;         // 1 January 1980
+        } else {
+            last_wtime = (unsigned short)(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
+            last_wdate = (unsigned short)((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+        }
     }
-    f->wtime = (unsigned short)(t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec / 2);
-    f->wdate = (unsigned short)((t.tm_year - 80) << 9 | (t.tm_mon + 1) << 5 | t.tm_mday);
+    f->wtime = last_wtime;
+    f->wdate = last_wdate;
 }
 
 int deliver(dos_find *f)
@@ -161,7 +172,9 @@ int deliver(dos_find *f)
             continue;
         s.started = true;
         s.last = it->first;
-        std::snprintf(f->name, sizeof f->name, "%s", it->first.c_str());
+        size_t len = std::min(it->first.size(), sizeof f->name - 1);
+        std::memcpy(f->name, it->first.data(), len);
+        f->name[len] = 0;
         f->attr = a;
         if (status)
             dos_stamp(f, n, k);

@@ -145,6 +145,11 @@ void term_start()
     }
     if (!std::getenv("ESCDELAY"))
         set_escdelay(25);
+    // An update is never broken off for keys typed meanwhile: ncurses would
+    // otherwise poll the keyboard, and write out what it holds, before each
+    // line it draws (two writes and two polls for a row of the install).
+    // The program reads the keys itself, and its updates are small.
+    typeahead(-1);
     term_active = true;
     std::atexit(at_exit);
 

@@ -31,6 +31,10 @@ void term_stop();
 // signal to report (termkeys.cpp).
 void term_refresh();
 void term_poll_keys();
+// term_refresh while the program works without waiting for a key (the
+// install's commands): at most once a frame, and only when the terminal has
+// taken what it was sent before (termdraw.cpp).
+void term_refresh_paced();
 
 // What the terminal's reader gave: a character, or (function_key) an
 // ncurses KEY_* code.

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <sys/ioctl.h>
 
 namespace host {
 
@@ -142,10 +144,43 @@ void term_draw_start(int colors)
     shown_cursor = -1;
 }
 
+// When the terminal was last brought up to date (CLOCK_MONOTONIC, ns).
+static long long last_refresh_ns;
+
+static long long now_ns()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// An install copies thousands of small files a second, faster than any
+// screen shows frames (60 a second) or a person reads names: drawn for each
+// file, row 24 would cost a write to the terminal each, and a slow terminal
+// (a remote one) would hold the copies up. So while the program works the
+// terminal is brought up to date once 10 ms have passed since it last was
+// (every frame of a 60 or 100 Hz screen then shows the line of the file
+// copied last), and only when it has taken the bytes it was sent before.
+// Where each copy takes longer than that, each file's line is drawn as its
+// copy ends, as it always was. The flush after the copies and the next key
+// poll show the last file's line whatever the time.
+void term_refresh_paced()
+{
+    if (!term_active || term_too_small)
+        return;
+    if (now_ns() - last_refresh_ns < 10000000LL)
+        return;
+    int queued = 0;
+    if (ioctl(term_out_fd, TIOCOUTQ, &queued) == 0 && queued > 0)
+        return;
+    term_refresh();
+}
+
 void term_refresh()
 {
     if (!term_active || term_too_small)
         return;
+    last_refresh_ns = now_ns();
     bool changed = false;
     if (!shadow_valid || std::memcmp(last_cells, cells, sizeof last_cells) != 0) {
         for (int r = 0; r < 25; r++)

@@ -79,8 +79,9 @@ void copies_flushed(bool ok)
             std::printf("%scopied from net\\ (%s), but it could not be written out to the disk (%s)\n",
                         h.name.c_str(), h.sonuc == KOPYA_YENI ? "new" : "replaced",
                         std::strerror(flush_error()));
-        std::fflush(stdout);
     }
+    // The lines go out together, as the flush decided them all at once.
+    std::fflush(stdout);
     held.clear();
 }
 

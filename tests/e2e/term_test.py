@@ -318,6 +318,33 @@ def endings():
     check_restored(s, 128 + signal.SIGINT)
 
 
+def install_row():
+    """The screen install of 400 small files, many to a frame of the
+    screen, as the terminal receives it (tmux's copy of the pane's output):
+    however seldom row 24 is drawn while the files are copied, the line of
+    the file copied last reaches the terminal before the install's end
+    clears the row; every file is in C:\\NET and TCP.BAT is written."""
+    s = start("install-row")
+    net = os.path.join(WORK, s, "start", "net")
+    names = ["F%03d.DAT" % i for i in range(400)] + ["ZZLAST.DAT"]
+    for n in names:
+        with open(os.path.join(net, n), "w") as f:
+            f.write(n)
+    stream = os.path.join(WORK, s, "output")
+    tmux("pipe-pane", "-t", s, "-o", "cat >> '%s'" % stream)
+    tmux("send-keys", "-t", s, "Enter")
+    c = os.path.join(WORK, s, "c")
+    wait_for("install-row: TCP.BAT", lambda: os.path.exists(os.path.join(c, "TCP.BAT")))
+    def drawn():
+        with open(stream, "rb") as f:
+            return f.read()
+    wait_for("install-row: the last file's line on the terminal", lambda: b"ZZLAST.DAT" in drawn())
+    copied = sorted(os.listdir(os.path.join(c, "NET")))
+    check(copied == sorted(names), "install-row: %d of %d files in C:\\NET" % (len(copied), len(names)))
+    tmux("send-keys", "-t", s, "Escape")
+    check_restored(s, 0)
+
+
 try:
     with open(CONF, "w") as f:
         f.write('set -g default-terminal "tmux-256color"\nset -g status off\nset -g exit-empty off\n')
@@ -325,6 +352,7 @@ try:
     main_screen("screen")   # 8 colours: bright ones in bold
     typing()
     other_terminals()
+    install_row()
     endings()
 finally:
     tmux.kill()

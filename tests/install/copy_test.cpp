@@ -4,6 +4,7 @@
 // DOS, with the command's result kept back, so that the disk alone tells.
 #include "fixture.h"
 #include "install/adim.h"
+#include "install/install.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -156,14 +157,14 @@ TEST_F(Copies, EveryFileOfNetGetsItsLine)
         fresh_net();
         for (int i = 0; i < files; i++) {
             char n[16];
-            std::snprintf(n, sizeof n, "F%02d.DAT", i);
+            std::snprintf(n, sizeof n, "F%04d.DAT", i);
             files::spit(start / "net" / n, n);
         }
         netvar = 0;
         fixture::changed();
         host::fault_reset();
     };
-    for (int files : {1, 31, 32, 33, 70}) {
+    for (int files : {1, (int)LISTE - 1, (int)LISTE, (int)LISTE + 1, 2 * (int)LISTE + 6}) {
         for (bool searches_end : {false, true}) {
             std::string what = std::to_string(files) + " files" +
                                (searches_end ? ", every command ending the searches" : "");
@@ -175,14 +176,14 @@ TEST_F(Copies, EveryFileOfNetGetsItsLine)
             std::vector<std::string> want;
             for (int i = 0; i < files; i++) {
                 char l[64];
-                std::snprintf(l, sizeof l, "C:\\NET\\F%02d.DAT: copied from net\\ (new)", i);
+                std::snprintf(l, sizeof l, "C:\\NET\\F%04d.DAT: copied from net\\ (new)", i);
                 want.push_back(l);
             }
             EXPECT_EQ(want, copy_lines(r)) << what;
             EXPECT_EQ(0, r.failed) << what;
             for (int i = 0; i < files; i++) {
                 char n[16];
-                std::snprintf(n, sizeof n, "NET/F%02d.DAT", i);
+                std::snprintf(n, sizeof n, "NET/F%04d.DAT", i);
                 EXPECT_EQ(n + 4, onc(n).value_or("<none>")) << what;
             }
         }
@@ -192,23 +193,30 @@ TEST_F(Copies, EveryFileOfNetGetsItsLine)
     // gone before its copy. Its line says so, and where the next round
     // should go on is not known: the line of net\ says that a file was
     // left out, and the status is 1.
-    lay(40);
+    lay(LISTE + 8);
     host::fault_before_commands([](int n) {
-        // md, then the copies: the 33rd command copies the 32nd file.
-        if (n == 33) {
-            fs::remove("net/F31.DAT");
+        // md, then the copies: command LISTE + 1 copies the last file of
+        // the first round.
+        if (n == LISTE + 1) {
+            char last[16];
+            std::snprintf(last, sizeof last, "net/F%04d.DAT", LISTE - 1);
+            fs::remove(last);
             fixture::changed();
         }
     });
     Run r = report();
     std::vector<std::string> lines = copy_lines(r);
-    ASSERT_EQ(32u, lines.size()) << r.lines.size();
-    EXPECT_EQ("C:\\NET\\F31.DAT: could not be copied from net\\", lines[31]);
+    ASSERT_EQ((size_t)LISTE, lines.size()) << r.lines.size();
+    char gone[64];
+    std::snprintf(gone, sizeof gone, "C:\\NET\\F%04d.DAT: could not be copied from net\\", LISTE - 1);
+    EXPECT_EQ(gone, lines[LISTE - 1]);
     EXPECT_NE(r.lines.end(), std::find(r.lines.begin(), r.lines.end(),
                                        "net\\: could not be read to its end: a file not named above "
                                        "was not copied"));
     EXPECT_EQ(1, r.failed);
-    EXPECT_FALSE(fs::exists(c / "NET" / "F32.DAT"));
+    char next[16];
+    std::snprintf(next, sizeof next, "F%04d.DAT", LISTE);
+    EXPECT_FALSE(fs::exists(c / "NET" / next));
 }
 
 } // namespace
