@@ -54,10 +54,13 @@ int gecersiz(const char *deger, int satir)
         str_format(metin + n, (int)sizeof metin - n, "only %s: ",
                    mem_chr(a.legal, '\\', str_len(a.legal)) ? "A-Z, a-z, 0-9, blank, : and \\"
                                                             : "A-Z, a-z, 0-9 and blank");
-    else
-        str_format(metin + n, (int)sizeof metin - n, "at most %s characters: ",
-                   a.uzunluk == YOL_UZUNLUK ? "79" : "15");
-    static_assert(ISIM_UZUNLUK == 15 && YOL_UZUNLUK == 79, "the lengths as the texts give them");
+    else {
+        char sayi[12], *s = sayi + sizeof sayi - 1;
+        *s = 0;
+        for (int u = a.uzunluk; u > 0 || !*s; u /= 10)
+            *--s = (char)('0' + u % 10);
+        str_format(metin + n, (int)sizeof metin - n, "at most %s characters: ", s);
+    }
 #endif
     rapor_red(metin, deger);
     return 1;
