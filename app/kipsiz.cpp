@@ -20,7 +20,8 @@
 
 namespace {
 
-// The names by Istek's order: the settings of the names pane, by their rows.
+// The switches, in the order of Istek's values: the settings of the names
+// pane by their rows of ayarlar, then the install's and the dry run's.
 const komut_anahtari anahtarlar[ANAHTAR_SAYISI] = {
     {KOMUT_ADI("--computer-name", "AD"), 1},
     {KOMUT_ADI("--workgroup", "GRUP"), 1},
