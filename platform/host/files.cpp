@@ -207,6 +207,8 @@ using namespace host;
 // other readers (file_equal, the dry run's diff) read in blocks of their
 // own. What a handle keeps is how its writes went.
 struct Handle {
+    bool seeked = false;       // reading: moved by disk_seek; the next read is at at
+    unsigned long long at = 0;
     bool failed = false;       // a write failed: the close fails too
     bool full = false;         // the failure was the disk's (or the user's quota) running out
     bool sync = false;         // a new file: its data goes to the disk at the close
@@ -318,11 +320,19 @@ int disk_read(int h, char *buf, int n)
 {
     if (seam_fails(FAULT_READ))
         return -1;
+    // A file read from its start to its end (a stream's) is read as it
+    // comes; one that a seek moved (the dry run's diff, which goes back
+    // and forth) at the position kept with the handle, so that a seek costs
+    // no call of its own.
+    Handle &b = handles[h];
     ssize_t got;
     do
-        got = read(h, buf, (size_t)n);
+        got = b.seeked ? pread(h, buf, (size_t)n, (off_t)b.at) : read(h, buf, (size_t)n);
     while (got < 0 && errno == EINTR);
-    return got < 0 ? -1 : (int)got;
+    if (got < 0)
+        return -1;
+    b.at += (unsigned long long)got;
+    return (int)got;
 }
 
 int disk_write(int h, const char *buf, int n)
@@ -513,7 +523,10 @@ int disk_flush()
 
 int disk_seek(int h, unsigned long at)
 {
-    return lseek(h, (off_t)at, SEEK_SET) < 0 ? -1 : 0;
+    Handle &b = handles[h];
+    b.seeked = true;
+    b.at = at;
+    return 0;
 }
 
 unsigned long disk_boy(int h)
