@@ -140,14 +140,13 @@ struct TFILE;
 // file's text: large on the host so that each block's fixed costs vanish
 // (the stream's buffer is the only one between a file and the system: a
 // block is one read or write call); the DOS build sets a small one for
-// its one segment. The dry run's diff holds its files in blocks of this
-// size too, and where it walks a long change its hunks follow them.
+// its one segment.
 // A build may choose another (the fuzzers take tiny blocks, so that short
 // inputs meet every block boundary and line longer than a block).
 #if defined(LOMSAP_TF_BLOCK)
 enum { TF_BLOCK = LOMSAP_TF_BLOCK };
 #else
-enum { TF_BLOCK = 32768 };
+enum { TF_BLOCK = 65536 };
 #endif
 
 // NULL when the file cannot be opened; tf_lasterror() then tells why.

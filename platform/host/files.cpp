@@ -205,10 +205,11 @@ using namespace host;
 // Reads and writes go to the system as they come: the text streams above
 // (textfile.cpp) hold the program's one buffer of each file, and the
 // other readers (file_equal, the dry run's diff) read in blocks of their
-// own. What a handle keeps is how its writes went.
+// own. What a handle keeps is where a read that a seek moved stands, and
+// how its writes went.
 struct Handle {
     bool seeked = false;       // reading: moved by disk_seek; the next read is at at
-    unsigned long long at = 0;
+    unsigned long long at = 0; // the position of the next read (with seeked)
     bool failed = false;       // a write failed: the close fails too
     bool full = false;         // the failure was the disk's (or the user's quota) running out
     bool sync = false;         // a new file: its data goes to the disk at the close
