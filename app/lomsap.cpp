@@ -2,16 +2,17 @@
 // asks for one.
 #include "kipsiz.h"
 #include "lomsap.h"
+#include "../install/adim.h"
 #include "../platform/platform.h"
 
 int main(int argc, char **argv)
 {
-    platform_start(argc, argv);
+    Istek istek;
     int durum = 0;
-    if (const Istek *i = istek())
-        durum = kipsiz(i);
+    if (komut_oku(argc, argv, &istek))
+        durum = kipsiz(&istek);
     else
         calis();
-    int son = platform_stop();
+    int son = platform_stop(!adim_hatali());
     return son ? son : durum;
 }

@@ -1,4 +1,5 @@
-// The dry run (deneme.cpp), as the backends start it and report it.
+// The dry run (deneme.cpp), as the backends start it; what the core asks
+// of it (deneme_sikisik, deneme_goster) is in platform.h.
 #ifndef LOMSAP_DENEME_H
 #define LOMSAP_DENEME_H
 
@@ -6,9 +7,5 @@
 // calls change nothing on any disk. Called once the options ask for it,
 // before any file call; takes the backend's storage (deneme_bellek).
 void deneme_ac();
-// Whether the step just reported took so much of the free space of drive C
-// that it may not find it there when it runs (another program may take
-// some meanwhile): its step line says so. Cleared by the call.
-int deneme_sikisik();
 
 #endif

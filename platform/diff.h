@@ -5,8 +5,11 @@
 
 #include "platform.h"
 
-// The block of a file the diff holds at a time.
-enum { FARK_PARCA = TF_BLOCK };
+// The block of a file the diff holds at a time: the text streams' block,
+// but at most 32 KiB. Where the diff walks a long change its hunks follow
+// the blocks, so a build's diff stays as it is whatever block its streams
+// take.
+enum { FARK_PARCA = TF_BLOCK < 32768 ? TF_BLOCK : 32768 };
 
 // A file's content: a disk file open for reading (h at least 0), or the
 // store's bytes from bas on (h below 0); boy bytes. t holds n of them,

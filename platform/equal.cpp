@@ -29,7 +29,15 @@ int file_equal(const char *a, const char *b)
         raw_close(ha);
         return 0;
     }
-    static char ba[128], bb[128];
+    // No buffer lies beneath these reads (each backend's disk_read goes to
+    // its system as it comes): large blocks on the host, few bytes on DOS,
+    // whose buffers are kept while a command runs.
+#if defined(LOMSAP_DOS)
+    enum { BLOK = 128 };
+#else
+    enum { BLOK = TF_BLOCK };
+#endif
+    static char ba[BLOK], bb[BLOK];
     int esit = 1;
     for (;;) {
         int na = doldur(ha, ba, sizeof ba), nb = doldur(hb, bb, sizeof bb);

@@ -16,12 +16,37 @@
 
 // ---- Program start and end -------------------------------------------------
 // host: start.cpp (the options: options.cpp); DOS: start.cpp, after the
-// entry code (crt0.cpp).
-// The DOS build has no arguments (argc 0); the host build reads its options
-// here and may end the program (usage, bad option).
-void platform_start(int argc, char **argv);
-// Leaves the machine as it was found (terminal modes); returns the exit status.
-int platform_stop();
+// entry code (crt0.cpp), the switches: args.cpp.
+// A switch the core takes on the command line, as the build's syntax names
+// it (the host's option "--install", the DOS switch "KUR"): its name, and
+// whether a value goes with it ("--workgroup NAME", "/GRUP:NAME").
+struct komut_anahtari {
+    const char *ad;
+    char degerli;
+};
+// Takes the machine and reads the command line in the backend's syntax:
+// the host its arguments (argc, argv), with options of its own beside the
+// core's (--drive-c, --help, ...); DOS the command tail of its PSP (argc
+// 0). verilen[i] is then the value given with anahtarlar[i] ("" for a
+// switch without one), or 0 where the line does not give it. Ends the
+// program where the line asks for the backend's help or version (status 0)
+// or breaks its syntax (an unknown word, a missing value: status 2).
+void platform_start(int argc, char **argv, const komut_anahtari *anahtarlar, int n,
+                    const char **verilen);
+// A command line the core refuses: neden says why, in the build's words.
+// The backend says it as it says its own syntax errors and ends the
+// program with status 2.
+[[noreturn]] void komut_hatali(const char *neden);
+// The run the command line asks for, once the core took it: without the
+// screen (the console then draws nothing), and a dry run (from here on the
+// file, command and search calls change nothing on any disk). The host
+// checks and takes drive C here, and may end (status 2, or 4 when another
+// run holds it).
+void platform_run(int ekransiz, int deneme);
+// Leaves the machine as it was found (terminal modes); returns the exit
+// status. tamam: every step of the run did its work (the host's disk image
+// takes a run's changes only then).
+int platform_stop(int tamam);
 
 // ---- Console: 80 x 25 cells, 16 colours, code page 437 ---------------------
 // both: tty.cpp, over each backend's video cells (backend.h).
@@ -112,14 +137,16 @@ int dos_findnext(dos_find *f);
 struct TFILE;
 
 // The size of a stream's buffer, and the block in which the writers take a
-// file's text: large on the host so that each block's fixed costs vanish;
-// the DOS build sets a small one for its one segment.
+// file's text: large on the host so that each block's fixed costs vanish
+// (the stream's buffer is the only one between a file and the system: a
+// block is one read or write call); the DOS build sets a small one for
+// its one segment.
 // A build may choose another (the fuzzers take tiny blocks, so that short
 // inputs meet every block boundary and line longer than a block).
 #if defined(LOMSAP_TF_BLOCK)
 enum { TF_BLOCK = LOMSAP_TF_BLOCK };
 #else
-enum { TF_BLOCK = 32768 };
+enum { TF_BLOCK = 65536 };
 #endif
 
 // NULL when the file cannot be opened; tf_lasterror() then tells why.
@@ -198,103 +225,41 @@ int file_same(const char *a, const char *b);
 // Non-zero when both files exist and hold the same bytes.
 int file_equal(const char *a, const char *b);
 
-// ---- The settings -------------------------------------------------------------
-// A setting's name on the command line: the host's option or the DOS
-// switch, whichever the build reads.
+// ---- The report of a run without the screen ---------------------------------
+// host: unattended.cpp; DOS: args.cpp.
+// The core words each line (in the build's words); the backend writes it
+// where the build's report goes, with the build's line end.
+// A step's line, to standard output; the host writes the line that names
+// drive C before the first.
+void rapor_satiri(const char *metin);
+// A copy's step line. The host holds it back until the copies are written
+// out to the disk (a copy is told as copied only once the disk has it), and
+// where that failed writes yazilamazsa instead, where one is given, with
+// the reason in the place of its "%s". DOS, whose disk reset answers
+// nothing, writes the line.
 #if defined(LOMSAP_DOS)
-#define KOMUT_ADI(secenek, anahtar) anahtar
+inline void rapor_kopya(const char *metin, const char *)
+{
+    rapor_satiri(metin);
+}
 #else
-#define KOMUT_ADI(secenek, anahtar) secenek
+void rapor_kopya(const char *metin, const char *yazilamazsa);
 #endif
-
-// The values the user sets, one row each: the variable of the setup state
-// with its rules, its entry dialog and its name on the command line. The
-// core holds the table (state/durum.cpp); the entry dialogs, the names pane,
-// the run without the screen and both command lines read it, so a new
-// setting is a new row. The rows of the names pane come first, in its order.
-struct Ayar {
-    char *deger;           // the variable of the setup state
-    int uzunluk;           // the most characters it holds
-    const char *legal;     // the characters it takes
-    short secim;           // the selector of its dialog: its line of the names pane, or 8 (F8)
-    const char *satir;     // its line of the names pane, "%s" standing for the value; 0: none
-    // The dialog: its help text (lines at column 10 of the given rows, 0
-    // where the text ends), its prompt on row 12 and its blank field.
-    struct { int satir; const char *metin; } yardim[5];
-    const char *istem;
-    const char *bos;
-    const char *komut;     // its name on the command line (KOMUT_ADI); 0: none
-    char kurulumla;        // written by an install only: its option needs one
-};
-enum { AYAR_SAYISI = 4 };
-extern const Ayar ayarlar[AYAR_SAYISI];
-
-// ---- Runs without the screen ---------------------------------------------------
-// host: unattended.cpp (the options: options.cpp); DOS: args.cpp, the dry
-// run's report deneme.cpp.
-// What the command line asks for instead of the screen: an install, or the
-// names written into an installed client's settings file, with the values
-// it gives. The DOS build reads its switches (/KUR, /DENE and the settings'
-// /AD:, /GRUP:, /KLASOR:), the host build its options (--install,
-// --dry-run, --computer-name, ...).
-struct Istek {
-    int kur;             // install as Enter on the install item does
-    int deneme;          // dry run: nothing is changed on any disk
-    const char *deger[AYAR_SAYISI];   // each setting's value by its row, or 0 when not given
-};
-// The request, or 0 when the program runs on the screen.
-const Istek *istek();
-
-// What each step of such a run did; the platform prints one line for each
-// in its own words. yol names the file (or directory) of the step.
-enum {
-    ADIM_KOPYA,          // a file of net\ copied into C:\NET: sonuc a KOPYA_ value
-    ADIM_DOSYA,          // a file written or edited: sonuc a DOSYA_ value
-    ADIM_KAYNAK,         // net\ (yol "net\"): sonuc 0 it holds no file to copy,
-                         // KAYNAK_YARIM it could not be listed to its end,
-                         // KAYNAK_BOS none, and C:\NET was made for nothing
-    ADIM_DIZIN,          // C:\NET cannot take the copies: nothing copied (yol
-                         // "C:\NET"); sonuc a DIZIN_ value; DIZIN_BOZUK: no start-up
-                         // file changed either
-    ADIM_DEGER           // a value refused: yol the value, sonuc a DEGER_ value
-};
-enum { KAYNAK_YARIM = 1, KAYNAK_BOS };
-// C:\NET is no directory (it could not be made), or one whose first two
-// entries are not "." and "..": a disk that its checker must mend first.
-enum { DIZIN_YOK, DIZIN_BOZUK };
-// The DOS texts of the two, "C:\NET: " and what is wrong: row 24 gives the
-// second whole, the DOS step line each from its 9th character on (the
-// core's, so the DOS image holds them once).
-extern const char *const dizin_metni[2];
-// A copy: new in C:\NET, replacing another content, leaving it as it was
-// (its bytes were those of net\ already, or the source is the installed
-// file itself), failed, not tried (a name that no command line can carry),
-// not tried (a name that DOS takes for a device), or failed for want of
-// room on the disk (told where the platform knows what its commands did:
-// the host). From KOPYA_HATA on the step could not do its work.
-enum { KOPYA_YENI, KOPYA_DEGISTI, KOPYA_AYNI, KOPYA_HATA, KOPYA_ATLANDI, KOPYA_AYGIT,
-       KOPYA_DOLU };
-enum {
-    DOSYA_DEGISTI,       // edited, its content changed
-    DOSYA_AYNI,          // rewritten with the content it had
-    DOSYA_YENI,          // made anew where there was none
-    DOSYA_OKUNAMADI,     // kept as it was: the old file could not be read to its end
-    DOSYA_YAZILAMADI,    // kept as it was: the new content could not be written
-    DOSYA_SILINEMEDI,    // kept as it was: the old file could not be replaced
-    DOSYA_YOK,           // not written: there is no such file to edit
-    DOSYA_DOLU,          // kept as it was: the new content found the disk full
-    // Only where a flush answers (the host; DOS's disk reset answers nothing):
-    DOSYA_KOPYALAR,      // kept as it was: the copies into C:\NET could not be written out
-    DOSYA_DISKTE_DEGIL   // the new content is in place, but writing it out failed
-};
-// A failure (from DOSYA_OKUNAMADI on) of a file that is not there kept
-// nothing: its report says it was not written.
-// A copy and a file fail from the same value on.
-static_assert((int)KOPYA_HATA == (int)DOSYA_OKUNAMADI, "a step fails from one value on");
-// A refused value: the rule it breaks plus 4 times its setting's row of
-// ayarlar.
-enum { DEGER_UZUN, DEGER_KARAKTER };
-void rapor(int adim, int sonuc, const char *yol);
+// A value that the run refuses: metin, then the value as it was given (of
+// any length); the host writes it to standard error.
+void rapor_red(const char *metin, const char *deger);
+#if !defined(LOMSAP_DOS)
+// host: why the current directory's net gave no file to copy (find.cpp),
+// and why the last writing out to the disk failed (files.cpp), in the
+// machine's words.
+const char *kaynak_nedeni();
+const char *yazma_nedeni();
+#endif
+// Whether the step just reported took so much of the free space of drive C
+// that it may not find it there when it runs (another program may take
+// some meanwhile): its step line says so. Cleared by the call; 0 outside
+// a dry run (both: deneme.cpp).
+int deneme_sikisik();
 
 // At the end of a dry run: prints each file that would change on drive C
 // as a unified diff against the drive (both: deneme.cpp, diff.cpp).

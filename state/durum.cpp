@@ -62,22 +62,22 @@ const Ayar ayarlar[AYAR_SAYISI] = {
       {8, "En fazla 15 karakter olabilir ve bilgisayar isminde "},
       {9, "asagidaki karakterler kullanilmamalidir."},
       {10, yasak_satiri}},
-     "BILGISAYAR ISMI : ", isim_alani, KOMUT_ADI("--computer-name", "AD"), 0},
+     "BILGISAYAR ISMI : ", isim_alani, 0},
     {grupname, ISIM_UZUNLUK, isim_kumesi, 1, "Calisma Grubu Adi : %s",
      {{5, "Calisma Grubu ismi agda baglanmak istediginiz "},
       {8, "calisma grubunun ismidir. En fazla 15 karakter olabilir ve "},
       {9, "calisma grubu isminde asagidaki karakterler kullanilmamalidir."},
       {10, yasak_satiri},
       {0, 0}},
-     "CALISMA GRUBU ISMI : ", isim_alani, KOMUT_ADI("--workgroup", "GRUP"), 0},
+     "CALISMA GRUBU ISMI : ", isim_alani, 0},
     // The line feed and carriage return put the example row at column 1.
     // Only the install writes the folder (into TCP.BAT).
     {path, YOL_UZUNLUK, yol_kumesi, 2, "Baglanti Yolu : %s",
      {{10, "Baglanacaginiz klasorun yolunu girin.\n\r"
            " (ORNEK: \"\\\\BILGADI\\KLASORADI\" SEKLINDE)"},
       {0, 0}},
-     "YOL                : ", yol_alani, KOMUT_ADI("--network-folder", "KLASOR"), 1},
+     "YOL                : ", yol_alani, 1},
     {lomsapyolu, YOL_UZUNLUK, yol_kumesi, 8, 0,
      {{10, "Lomsap Dosyalarinin oldugu dizin yolunu girin"}, {0, 0}},
-     "YOL                : ", yol_alani, 0, 0},
+     "YOL                : ", yol_alani, 0},
 };

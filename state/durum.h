@@ -1,5 +1,6 @@
 // The setup state: the program-wide settings and flags that every part of
-// lomsap reads and writes directly, with the colours every screen uses. It
+// lomsap reads and writes directly, the table of the settings the user sets
+// and the colours every screen uses. It
 // is the ground of the core (state/, below app/, console/ and install/,
 // which include it): it includes nothing. Each
 // variable lives from start to exit; what reaches the disk is written by
@@ -56,6 +57,35 @@ extern const char *const menu1[MENU1_ITEMS];
 // Puts every variable above back to its built-in default (the tests' fresh
 // start; the program itself starts with them).
 void durum_sifirla();
+
+// The values the user sets, one row each: the variable of the setup state
+// with its rules and its entry dialog (durum.cpp). The entry dialogs, the
+// names pane and the run without the screen read it, so a new setting is a
+// new row. The rows of the names pane come first, in its order, and they
+// are the settings that the command line sets (app/kipsiz.cpp).
+struct Ayar {
+    char *deger;           // the variable of the setup state
+    int uzunluk;           // the most characters it holds
+    const char *legal;     // the characters it takes
+    short secim;           // the selector of its dialog: its line of the names pane, or 8 (F8)
+    const char *satir;     // its line of the names pane, "%s" standing for the value; 0: none
+    // The dialog: its help text (lines at column 10 of the given rows, 0
+    // where the text ends), its prompt on row 12 and its blank field.
+    struct { int satir; const char *metin; } yardim[5];
+    const char *istem;
+    const char *bos;
+    char kurulumla;        // written by an install only: its switch needs the install's
+};
+enum { AYAR_SAYISI = 4 };
+extern const Ayar ayarlar[AYAR_SAYISI];
+
+// A text in the build's words: the host's (English, its options' names) or
+// the DOS program's (Turkish, its switches' names).
+#if defined(LOMSAP_DOS)
+#define DIL(host, dos) dos
+#else
+#define DIL(host, dos) host
+#endif
 
 // Colours used on every screen.
 enum { SIYAH = 0, MAVI = 1, ACIKGRI = 7, BEYAZ = 15 };

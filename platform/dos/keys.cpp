@@ -30,7 +30,7 @@ static int input_is_file()
     con_textcolor(7);
     con_textbackground(0);
     con_clrscr();
-    platform_stop();
+    platform_stop(0);
     dosint::terminate(3);
 }
 

@@ -70,8 +70,10 @@ def unpack(c, n):
     return bytes(out)
 
 
-def stub(src, work, total, end):
-    obj, binary = os.path.join(work, "stub.o"), os.path.join(work, "stub.bin")
+def stub(src, work, name, total, end):
+    # Files of this image's own: the images are packed side by side in one
+    # build directory.
+    obj, binary = os.path.join(work, name + ".stub.o"), os.path.join(work, name + ".stub.bin")
     subprocess.run(["as", "--32", "--defsym", "TOTAL=%d" % total, "--defsym",
                     "UNPACKED_END=%d" % end, "-o", obj, src], check=True)
     subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
@@ -88,7 +90,7 @@ def main():
     end = 0x100 + len(data)
     total = 0x1000
     for _ in range(4):
-        s = stub(src, work, total, end)
+        s = stub(src, work, os.path.basename(out), total, end)
         if len(s) + len(packed) == total:
             break
         total = len(s) + len(packed)

@@ -1,6 +1,7 @@
 // Program start and end of LOMSAP.COM, after the entry code (crt0.cpp):
 // the interrupt handlers the program keeps while it runs, DOS's output
-// (handles.cpp), the screen, and the cursor given back at the end.
+// (handles.cpp), the screen, the switches (args.cpp), and the cursor given
+// back at the end.
 #include "../platform.h"
 #include "dosint.h"
 #include "handles.h"
@@ -76,18 +77,20 @@ extern "C" void lomsap_int24();
 // Ctrl-Break are ignored while it runs, and a failing disk makes the DOS
 // call fail, which the program's file handling is built for, instead of
 // offering Abort. The commands it runs keep the same handlers (exec.cpp).
-void platform_start(int, char **)
+// Then the switches are read (args.cpp).
+void platform_start(int, char **, const komut_anahtari *anahtarlar, int n, const char **verilen)
 {
     dosint::set_vector(0x23, lomsap_int23);
     dosint::set_vector(0x24, lomsap_int24);
     handles_start();
     video_start();
+    args_read(anahtarlar, n, verilen);
 }
 
 // The program leaves a cleared screen; the cursor is shown again for the
 // DOS prompt that follows. DOS puts the int 23h and 24h vectors back itself
 // when the program ends; int 29h is ours to give back (handles_stop).
-int platform_stop()
+int platform_stop(int)
 {
     handles_stop();
     con_cursor(1);

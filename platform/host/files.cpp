@@ -222,23 +222,20 @@ bool rename_entry(const Where &from, const Where &to)
 
 using namespace host;
 
-// The host reads and writes in blocks of 64 KiB under the text streams'
-// (TF_BLOCK: 32 KiB, and 64 bytes in the fuzzers): the data and the answers
-// are the same, the system calls fewer.
-// A write that fails when its block goes out fails the next write or the
-// close, which the writers check.
-constexpr size_t HOST_BUFSIZE = 1 << 16;
-
-struct Buffered {
-    std::vector<char> data;
-    size_t pos = 0, len = 0;   // reading: next byte and bytes held; writing: bytes held
-    bool writing = false;
-    bool failed = false;
+// Reads and writes go to the system as they come: the text streams above
+// (textfile.cpp) hold the program's one buffer of each file, and the
+// other readers (file_equal, the dry run's diff) read in blocks of their
+// own. What a handle keeps is where a read that a seek moved stands, and
+// how its writes went.
+struct Handle {
+    bool seeked = false;       // reading: moved by disk_seek; the next read is at at
+    unsigned long long at = 0; // the position of the next read (with seeked)
+    bool failed = false;       // a write failed: the close fails too
     bool full = false;         // the failure was the disk's (or the user's quota) running out
     bool sync = false;         // a new file: its data goes to the disk at the close
 };
 
-static std::unordered_map<int, Buffered> buffers;
+static std::unordered_map<int, Handle> handles;
 
 bool host::read_all(int fd, unsigned long long at, void *p, size_t n)
 {
@@ -268,23 +265,10 @@ bool host::write_all(int fd, const char *p, size_t n)
 }
 
 // A write of the handle failed with errno.
-static void write_failed(Buffered &b)
+static void write_failed(Handle &b)
 {
     b.failed = true;
     b.full = errno == ENOSPC || errno == EDQUOT;
-}
-
-// Sends out what a write handle holds; a read handle holds nothing to send.
-static bool flush_out(int fd, Buffered &b)
-{
-    if (b.failed)
-        return false;
-    if (b.writing && b.len > 0) {
-        if (!write_all(fd, b.data.data(), b.len))
-            write_failed(b);
-        b.len = 0;
-    }
-    return !b.failed;
 }
 
 static int dos_error(int e)
@@ -348,11 +332,8 @@ int disk_open(const char *dos_path, int how)
     int fd = open_where(locate(dos_path), how);
     if (fd < 0)
         return fd;
-    Buffered &b = buffers[fd];
-    b = Buffered();
-    b.data.resize(HOST_BUFSIZE);
-    b.writing = how != RAW_READ;
-    b.sync = how == RAW_CREATE_NEW;
+    handles[fd] = Handle();
+    handles[fd].sync = how == RAW_CREATE_NEW;
     return fd;
 }
 
@@ -360,21 +341,19 @@ int disk_read(int h, char *buf, int n)
 {
     if (seam_fails(FAULT_READ))
         return -1;
-    Buffered &b = buffers[h];
-    if (b.pos == b.len) {
-        ssize_t got;
-        do
-            got = read(h, b.data.data(), b.data.size());
-        while (got < 0 && errno == EINTR);
-        if (got <= 0)
-            return got < 0 ? -1 : 0;
-        b.pos = 0;
-        b.len = (size_t)got;
-    }
-    size_t k = std::min((size_t)n, b.len - b.pos);
-    std::memcpy(buf, b.data.data() + b.pos, k);
-    b.pos += k;
-    return (int)k;
+    // A file read from its start to its end (a stream's) is read as it
+    // comes; one that a seek moved (the dry run's diff, which goes back
+    // and forth) at the position kept with the handle, so that a seek costs
+    // no call of its own.
+    Handle &b = handles[h];
+    ssize_t got;
+    do
+        got = b.seeked ? pread(h, buf, (size_t)n, (off_t)b.at) : read(h, buf, (size_t)n);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return -1;
+    b.at += (unsigned long long)got;
+    return (int)got;
 }
 
 int disk_write(int h, const char *buf, int n)
@@ -382,17 +361,11 @@ int disk_write(int h, const char *buf, int n)
     if (seam_fails(FAULT_WRITE))
         return n / 2;                      // as a full disk does
     // A full disk writes fewer bytes than asked, any other failure none.
-    Buffered &b = buffers[h];
-    if (b.len + (size_t)n > b.data.size())
-        flush_out(h, b);
-    if (!b.failed && (size_t)n >= b.data.size() && !write_all(h, buf, (size_t)n))
+    Handle &b = handles[h];
+    if (!b.failed && !write_all(h, buf, (size_t)n))
         write_failed(b);
     if (b.failed)
         return b.full ? 0 : -1;
-    if ((size_t)n >= b.data.size())
-        return n;
-    std::memcpy(b.data.data() + b.len, buf, (size_t)n);
-    b.len += (size_t)n;
     return n;
 }
 
@@ -400,9 +373,9 @@ int disk_close(int h)
 {
     bool fail = seam_fails(FAULT_CLOSE);
     bool full = false;
-    auto it = buffers.find(h);
-    if (it != buffers.end()) {
-        if (!flush_out(h, it->second))
+    auto it = handles.find(h);
+    if (it != handles.end()) {
+        if (it->second.failed)
             fail = true;
         // A rewrite's new content is on the disk before it takes the old
         // file's place.
@@ -412,7 +385,7 @@ int disk_close(int h)
             fail = true;
         }
         full = it->second.full;
-        buffers.erase(it);
+        handles.erase(it);
     }
     int rc = close(h);
     if (rc != 0 && !fail && (errno == ENOSPC || errno == EDQUOT))
@@ -586,21 +559,12 @@ int disk_flush()
     return flush_copies(ok) ? 0 : -1;
 }
 
-// The read position kept with the block in hand: a seek within it, or to
-// where it ends, reads nothing again.
 int disk_seek(int h, unsigned long at)
 {
-    Buffered &b = buffers[h];
-    off_t end = lseek(h, 0, SEEK_CUR);
-    if (end < 0)
-        return -1;
-    off_t first = end - (off_t)b.len;
-    if ((off_t)at >= first && (off_t)at <= end) {
-        b.pos = (size_t)((off_t)at - first);
-        return 0;
-    }
-    b.pos = b.len = 0;
-    return lseek(h, (off_t)at, SEEK_SET) < 0 ? -1 : 0;
+    Handle &b = handles[h];
+    b.seeked = true;
+    b.at = at;
+    return 0;
 }
 
 unsigned long disk_boy(int h)

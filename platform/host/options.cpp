@@ -1,5 +1,6 @@
 // The host program's command line: drive C's directory, the screen dump's
-// file, help and version.
+// file, help and version, and the core's options beside them, read in the
+// GNU style.
 #include "options.h"
 #include "image.h"
 
@@ -130,19 +131,25 @@ static bool take_value(int argc, char **argv, int &i, const char *name,
     return true;
 }
 
-// A setting's option at argv[i] (take_value's rules): true when it is one.
-static bool take_setting(int argc, char **argv, int &i, Options &o, bool &missing)
+// One of the core's options at argv[i] (take_value's rules for one that
+// takes a value): true when it is one.
+static bool take_core(int argc, char **argv, int &i, Options &o, bool &missing)
 {
-    for (int k = 0; k < AYAR_SAYISI; k++)
-        if (ayarlar[k].komut && take_value(argc, argv, i, ayarlar[k].komut, o.value[k], missing))
+    for (size_t k = 0; k < o.value.size(); k++) {
+        const komut_anahtari &s = o.switches[k];
+        if (s.degerli ? take_value(argc, argv, i, s.ad, o.value[k], missing)
+                      : std::strcmp(argv[i], s.ad) == 0)
             return o.given[k] = true;
+    }
     return false;
 }
 
-Options parse_options(int argc, char **argv)
+Options parse_options(int argc, char **argv, const komut_anahtari *switches, int n)
 {
     Options o;
-    std::string partition;
+    o.switches = switches;
+    o.value.assign((size_t)n, std::string());
+    o.given.assign((size_t)n, false);
     bool want_help = false, want_version = false;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -151,14 +158,10 @@ Options parse_options(int argc, char **argv)
             want_help = true;
         } else if (a == "--version") {
             want_version = true;
-        } else if (a == "--install") {
-            o.install = true;
-        } else if (a == "--dry-run") {
-            o.dry_run = true;
         } else if (take_value(argc, argv, i, "--drive-c", o.drive_c, missing) ||
                    take_value(argc, argv, i, "--screen-dump", o.screen_dump, missing) ||
-                   take_value(argc, argv, i, "--partition", partition, missing) ||
-                   take_setting(argc, argv, i, o, missing)) {
+                   take_value(argc, argv, i, "--partition", o.partition_text, missing) ||
+                   take_core(argc, argv, i, o, missing)) {
             if (missing) {
                 o.action = Options::fail;
                 o.error = "option " + a.substr(0, a.find('=')) + " needs a value";
@@ -170,49 +173,39 @@ Options parse_options(int argc, char **argv)
             return o;
         }
     }
-    if (want_help) {
+    if (want_help)
         o.action = Options::help;
-        return o;
-    }
-    if (want_version) {
+    else if (want_version)
         o.action = Options::version;
-        return o;
-    }
-    for (int k = 0; k < AYAR_SAYISI; k++)
-        if (o.given[k] && ayarlar[k].kurulumla && !o.install) {
-            o.action = Options::fail;
-            o.error = std::string(ayarlar[k].komut) + " is written only by an install: give --install too";
-            return o;
-        }
-    if (o.dry_run && !o.unattended()) {
-        o.action = Options::fail;
-        o.error = "--dry-run needs --install, --computer-name or --workgroup";
-        return o;
-    }
+    return o;
+}
+
+void check_drive(Options &o)
+{
     if (o.drive_c.empty()) {
         o.action = Options::fail;
         o.error = "--drive-c DIR is required: lomsap works only on a directory named for drive C";
-        return o;
+        return;
     }
-    if (!partition.empty()) {
+    if (!o.partition_text.empty()) {
         char *end = nullptr;
-        long n = std::strtol(partition.c_str(), &end, 10);
+        long n = std::strtol(o.partition_text.c_str(), &end, 10);
         if (*end || n < 1 || n > 4) {
             o.action = Options::fail;
-            o.error = "--partition N: a number from 1 to 4: " + partition;
-            return o;
+            o.error = "--partition N: a number from 1 to 4: " + o.partition_text;
+            return;
         }
         o.partition = (int)n;
     }
     // A file is a disk image (image.cpp opens it, and gives the directory).
     if (is_image_path(o.drive_c)) {
         o.image = o.drive_c;
-        return o;
+        return;
     }
     if (o.partition) {
         o.action = Options::fail;
         o.error = "--partition needs a disk image as drive C: " + o.drive_c + " is a directory";
-        return o;
+        return;
     }
     std::error_code ec;
     fs::path dir = fs::canonical(o.drive_c, ec);
@@ -224,17 +217,16 @@ Options parse_options(int argc, char **argv)
             o.error = "drive C is not a directory: " + o.drive_c;
         else
             o.error = "drive C directory " + o.drive_c + ": " + ec.message();
-        return o;
+        return;
     }
     if (!fs::is_directory(dir, ec)) {
         o.action = Options::fail;
         // A status that cannot be had says nothing of what the entry is.
         o.error = ec ? "drive C directory " + o.drive_c + ": " + ec.message()
                      : "drive C is not a directory: " + o.drive_c;
-        return o;
+        return;
     }
     o.drive_c = dir.string();
-    return o;
 }
 
 } // namespace host

@@ -5,38 +5,38 @@
 #include "../platform.h"
 
 #include <string>
+#include <vector>
 
 namespace host {
 
 struct Options {
     enum Action { run, help, version, fail } action = run;
-    std::string drive_c;       // absolute, existing directory (run)
+    std::string drive_c;       // absolute, existing directory (run, after check_drive)
     std::string image;         // drive C is this disk image file (run; empty: a directory)
+    std::string partition_text;// --partition's value as given
     int partition = 0;         // its partition (--partition N; 0: the first FAT one)
     std::string screen_dump;   // file for the screen dump, empty: none
     std::string error;         // what is wrong (fail)
 
-    // A run without the screen: --install, --dry-run, and each setting's
-    // option (ayarlar) with its value.
-    bool install = false, dry_run = false;
-    bool given[AYAR_SAYISI] = {};
-    std::string value[AYAR_SAYISI];
-    bool unattended() const
-    {
-        bool any = install;
-        for (bool g : given)
-            any |= g;
-        return any;
-    }
+    // The core's options (platform_start), each given or not, with its value.
+    const komut_anahtari *switches = nullptr;
+    std::vector<bool> given;
+    std::vector<std::string> value;
 };
 
-// Reads the options. "--drive-c DIR" is required and DIR must be an existing
-// directory; "--screen-dump FILE", "--help" and "--version" are the others.
-// Both "--opt VALUE" and "--opt=VALUE" are taken. "--install",
-// "--computer-name NAME", "--workgroup NAME", "--network-folder PATH" and
-// "--dry-run" ask for a run without the screen; the folder needs --install,
-// and --dry-run needs --install or a name.
-Options parse_options(int argc, char **argv);
+// Reads the options: "--drive-c DIR", "--partition N", "--screen-dump
+// FILE", "--help" and "--version", and the core's switches (n of them),
+// each by its name, with a value where it takes one. Both "--opt VALUE"
+// and "--opt=VALUE" are taken. Fails on an unknown option, an argument that
+// is none and an option without its value; gives help or version where
+// asked (before any other rule).
+Options parse_options(int argc, char **argv, const komut_anahtari *switches, int n);
+
+// Checks drive C once the core took its options: "--drive-c" is required,
+// and names an existing directory (made absolute) or a disk image file
+// (o.image); "--partition" is a number from 1 to 4, for an image only.
+// Sets o.action to fail, with o.error, where one of these is broken.
+void check_drive(Options &o);
 
 extern const char usage_text[];
 extern const char version_text[];

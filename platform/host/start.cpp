@@ -1,5 +1,5 @@
-// Program start and end on the host: the options, where keys come from, and
-// the terminal taken and given back.
+// Program start and end on the host: the options, drive C taken, where keys
+// come from, and the terminal taken and given back.
 #include "drive.h"
 #include "files.h"
 #include "image.h"
@@ -121,24 +121,50 @@ namespace {
 }
 } // namespace
 
-void platform_start(int argc, char **argv)
+namespace {
+host::Options options;
+
+[[noreturn]] void refuse_line(const std::string &why)
 {
-    host::Options o = host::parse_options(argc, argv);
+    std::fprintf(stderr, "lomsap: %s\nTry 'lomsap --help'\n", why.c_str());
+    std::exit(2);
+}
+} // namespace
+
+void platform_start(int argc, char **argv, const komut_anahtari *switches, int n,
+                    const char **given)
+{
+    options = host::parse_options(argc, argv, switches, n);
+    host::Options &o = options;
     switch (o.action) {
     case host::Options::help:
         print_or_fail(host::usage_text, "the help");
     case host::Options::version:
         print_or_fail(host::version_text, "the version");
     case host::Options::fail:
-        std::fprintf(stderr, "lomsap: %s\nTry 'lomsap --help'\n", o.error.c_str());
-        std::exit(2);
+        refuse_line(o.error);
     case host::Options::run:
         break;
     }
+    for (int k = 0; k < n; k++)
+        given[k] = o.given[(size_t)k] ? o.value[(size_t)k].c_str() : nullptr;
+}
+
+void komut_hatali(const char *neden)
+{
+    refuse_line(neden);
+}
+
+void platform_run(int unattended, int dry_run)
+{
+    host::Options &o = options;
+    host::check_drive(o);
+    if (o.action == host::Options::fail)
+        refuse_line(o.error);
     // A disk image is copied to a private directory that is drive C for
     // the run (image.cpp); the image itself is locked there.
     // o.drive_c stays the image's name, for what the program says of it.
-    host::set_drive_c(o.image.empty() ? o.drive_c : host::image_open(o.image, o.partition, o.dry_run));
+    host::set_drive_c(o.image.empty() ? o.drive_c : host::image_open(o.image, o.partition, dry_run));
     screen_dump_file = o.screen_dump;
     if (o.image.empty() && !lock_drive(o.drive_c)) {
         std::fprintf(stderr, "lomsap: drive C (%s) is in use by another run of lomsap\n", o.drive_c.c_str());
@@ -153,9 +179,9 @@ void platform_start(int argc, char **argv)
     // the image file (not its private copy).
     host::drive_c_shown = o.drive_c;
     not_dos = !looks_like_dos(host::drive_c.string());
-    if (o.unattended()) {
+    if (unattended) {
         tell_not_dos("holds");
-        host::unattended_start(o);
+        host::unattended_start(dry_run);
         return;
     }
     // Keys typed at a terminal, or a key script on a file or pipe; in the
@@ -169,11 +195,7 @@ void platform_start(int argc, char **argv)
     }
 }
 
-// The install's report (install/adim.h): whether a step could not do its
-// work. Weak, as the platform library is linked without the core in places.
-int adim_hatali() __attribute__((weak));
-
-int platform_stop()
+int platform_stop(int whole_run)
 {
     disk_flush();
     if (host::image_mode()) {
@@ -184,7 +206,7 @@ int platform_stop()
         host::tell_empty_source();
         // An image takes the run's changes only when every step did its
         // work; a run without the screen that failed leaves it as it was.
-        bool whole = host::key_source != host::KeySource::script || !adim_hatali || !adim_hatali();
+        bool whole = host::key_source != host::KeySource::script || whole_run;
         return host::image_close(whole);
     }
     if (host::key_source == host::KeySource::terminal) {

@@ -2,13 +2,11 @@
 #ifndef LOMSAP_UNATTENDED_H
 #define LOMSAP_UNATTENDED_H
 
-#include "options.h"
-
 namespace host {
 
-// Takes the request of the options, after drive C is known; starts a dry
-// run where they ask for one.
-void unattended_start(const Options &o);
+// Starts a run without the screen, once drive C is known: no key is read,
+// and a dry run starts where one is asked for.
+void unattended_start(bool dry_run);
 
 // The copies' step lines wait for their flush (files.cpp): a copy is told
 // as copied only once the disk has it. Called with the flush's result,

@@ -43,7 +43,7 @@ struct Copies : fixture::Drive {
     {
         Run r;
         testing::internal::CaptureStdout();
-        adim_ac();
+        adim_ac(0);
         lomsap();
         r.failed = adim_hatali();
         adim_kapat();

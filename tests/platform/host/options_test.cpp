@@ -23,14 +23,20 @@ struct Options : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
+    // The options as the program takes them: the core's beside the host's,
+    // and drive C checked where they are read without a fault.
     host::Options parse(std::vector<std::string> args)
     {
+        static const komut_anahtari core[] = {{"--name", 1}, {"--go", 0}};
         args.insert(args.begin(), "lomsap");
         std::vector<char *> argv;
         for (auto &a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        return host::parse_options((int)args.size(), argv.data());
+        host::Options o = host::parse_options((int)args.size(), argv.data(), core, 2);
+        if (o.action == host::Options::run)
+            host::check_drive(o);
+        return o;
     }
 };
 
@@ -68,6 +74,15 @@ TEST_F(Options, ActionsAndErrors)
         {{"--drive-cx", c}, host::Options::fail, "unknown option: --drive-cx"},
         {{"--bogus", "--help"}, host::Options::fail, "unknown option: --bogus"},
         {{"--drive-c", c, "extra"}, host::Options::fail, "unexpected argument: extra"},
+        // The core's options: one with a value in either form, one without.
+        {{"--drive-c", c, "--name", "A", "--go"}, host::Options::run, ""},
+        {{"--name=A", "--drive-c", c}, host::Options::run, ""},
+        {{"--drive-c", c, "--name"}, host::Options::fail, "option --name needs a value"},
+        {{"--drive-c", c, "--go=1"}, host::Options::fail, "unknown option: --go=1"},
+        {{"--drive-c", c, "--go", "x"}, host::Options::fail, "unexpected argument: x"},
+        {{"--go", "--name"}, host::Options::fail, "option --name needs a value"},
+        // Help before drive C's rules.
+        {{"--go", "--help"}, host::Options::help, ""},
     };
     for (const auto &k : cases) {
         std::string line;
@@ -80,6 +95,20 @@ TEST_F(Options, ActionsAndErrors)
         if (k.action == host::Options::run)
             EXPECT_EQ(k.args.size() > 1 && k.args[1] == plain ? plain : "", o.image) << line;
     }
+}
+
+TEST_F(Options, CoreOptionsKeepTheirValues)
+{
+    std::string c = (dir / "c").string();
+    host::Options o = parse({"--name", "--go", "--drive-c", c});
+    ASSERT_EQ(host::Options::run, o.action) << o.error;
+    ASSERT_EQ(2u, o.given.size());
+    EXPECT_TRUE(o.given[0]);
+    EXPECT_EQ("--go", o.value[0]);     // a value is the next argument, whatever it is
+    EXPECT_FALSE(o.given[1]);
+    o = parse({"--go", "--drive-c", c});
+    EXPECT_FALSE(o.given[0]);
+    EXPECT_TRUE(o.given[1]);
 }
 
 TEST_F(Options, DriveBecomesAbsoluteAndDumpIsKept)
