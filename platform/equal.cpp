@@ -29,7 +29,7 @@ int file_equal(const char *a, const char *b)
         raw_close(ha);
         return 0;
     }
-    static char ba[128], bb[128];
+    GECICI_VERI static char ba[128], bb[128];
     int esit = 1;
     for (;;) {
         int na = doldur(ha, ba, sizeof ba), nb = doldur(hb, bb, sizeof bb);

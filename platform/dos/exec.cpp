@@ -14,14 +14,17 @@
 #include "../str.h"
 #include "dosint.h"
 #include "handles.h"
+#include "start.h"
 #include "video.h"
 
 extern "C" void lomsap_int21();
-// The paragraphs the program keeps while a command runs (lomsap.ld).
-extern "C" char __keep_paras[];
+// The paragraphs the program keeps while a command runs, and those it has
+// before (lomsap.ld).
+extern "C" char __keep_paras[], __load_paras[], __gecici_start[], __gecici_end[];
 extern "C" unsigned long lomsap_dos_vector;
 
 unsigned long lomsap_exec_esp;
+int dos_komut_sonucu = COMMAND_UNKNOWN;
 
 namespace {
 
@@ -100,6 +103,7 @@ __attribute__((naked, noipa)) int comspec(char *, int)
 
 int disk_command(const char *line)
 {
+    dos_komut_sonucu = COMMAND_UNKNOWN;
     // Our environment does not change while we run: it is read once.
     static char program[80];
     if (!program[0] && !comspec(program, sizeof program)) {
@@ -143,6 +147,23 @@ int disk_command(const char *line)
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);
     video_restore_cursor();
+    // The memory past the stack back, its buffers cleared: DOS gave the
+    // command's memory back when it ended. Only a command that stayed
+    // resident there keeps it, and then the program cannot go on. The dry
+    // run's code there is not run again: its place is the buffer of the
+    // copies the program makes itself (kendi.cpp).
+    if (dosint::mem_resize((int)(unsigned long)__load_paras) != 0) {
+        static const char metin[] = "LOMSAP: yeterli bellek yok.\r\n";
+        handles_report(metin, sizeof metin - 1);
+        dos_exit(1);
+    }
+    mem_fill(__gecici_start, 0, (int)(__gecici_end - __gecici_start));
+    // Where the interpreter found too little memory, the program runs the
+    // command itself, and then knows what it did.
+    if (rc == 8) {
+        dos_komut_sonucu = kendi_komut(line);
+        return 0;
+    }
     return rc != 0;
 }
 
