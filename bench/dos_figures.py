@@ -2,9 +2,15 @@
 """Figures of the DOS program (printed; goals in brackets):
 
   size      bytes of LOMSAP.COM, packed               (<= 16 KiB; the build fails past 22 KiB)
-  memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
-            after int 21h 4Ah, from the link map, and as DOS's memory control
-            blocks show it in DOSBox while a stand-in command interpreter runs
+  memory    what LOMSAP.COM keeps while a command runs (<= 25,520 bytes): its
+            block after int 21h 4Ah, from the link map, and as DOS's memory
+            control blocks show it in DOSBox while a stand-in command
+            interpreter runs
+  least     the least free memory with which LOMSAP /KUR of the demo
+            completes in DOSBox (drive C that of the Linux build's
+            --install, errorlevel 0, the same step lines), in steps of 1 KiB
+            down from 48 KiB that a resident LEAVE.COM leaves (goal: it
+            completes with 48 KiB)
   time      an install of 20 files in DOSBox, `LOMSAP /KUR` and the screen
             run (Enter on KUR, then Esc, keys from a file), against a batch
             file of the same md/copy commands in the same DOSBox, at cycles
@@ -20,8 +26,10 @@ Usage: bench/dos_figures.py [BUILD_DIR] [--runs N] [--cycles N ...]
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -74,6 +82,47 @@ def session(work, c_dir, start, command, want_rc=None):
     return took
 
 
+def least(work, com, build):
+    sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
+    import fddisk  # noqa: E402  (the memory tools of the FreeDOS tests)
+    import fdtest  # noqa: E402
+    tools = fddisk.assemble_tools(os.path.join(work, "least-tools"))
+    case = fdtest.case_dir("demo")
+    hc, hs = dostest.prepare(case, work, "least-host")
+    p = subprocess.run([os.path.join(os.path.abspath(build), "lomsap"), "--drive-c", hc] + dostest.HOST_KUR,
+                       cwd=hs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    host_steps = fdtest.step_names(p.stdout.decode("latin-1").replace("\r\n", "\n"))
+    leave = bytearray(open(os.path.join(tools, "LEAVE.COM"), "rb").read())
+    kb, done, last_free = 48, None, None
+    while kb > 0:
+        c, s = dostest.prepare(case, work, "least")
+        leave[2:4] = struct.pack("<H", kb * 64)
+        open(os.path.join(s, "LEAVE.COM"), "wb").write(bytes(leave))
+        shutil.copy(os.path.join(tools, "MEMFREE.COM"), s)
+        shutil.copy(com, os.path.join(s, "LOMSAP.COM"))
+        ok, rc = dostest.run_dosbox(work, c, s, "LEAVE.COM\nMEMFREE.COM >MEM0.TXT\nLOMSAP.COM %s >OUT.TXT"
+                                    % " ".join(dostest.KUR))
+        out = open(os.path.join(s, "OUT.TXT"), "rb").read().decode("latin-1").replace("\r\n", "\n") \
+            if os.path.exists(os.path.join(s, "OUT.TXT")) else ""
+        mem = open(os.path.join(s, "MEM0.TXT")).read() if os.path.exists(os.path.join(s, "MEM0.TXT")) else ""
+        free = [int(x) for x in re.findall(r"free (\d+) bytes", mem)]
+        complete = (ok and rc == "0" and not dostest.compare_trees(c, hc)
+                    and fdtest.step_names(out) == host_steps)
+        print("         DOSBox, %2d KiB left: %s bytes free; /KUR %s%s" % (
+            kb, free[0] if free else "?", "complete" if complete else "INCOMPLETE",
+            " (the program copied the files itself)" if fdtest.NOTICE in out else ""))
+        if not complete:
+            last_free = free[0] if free else None
+            break
+        done = (kb, free[0] if free else None)
+        kb -= 1
+    if done is None:
+        print("least    DOSBox: /KUR does not complete with 48 KiB left (goal: it does)")
+    else:
+        print("least    DOSBox: free memory with which /KUR completes: %s bytes (%d KiB left); "
+              "with %s bytes it does not (goal: 48 KiB)" % (done[1], done[0], last_free))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
@@ -117,8 +166,9 @@ def main():
         report = open(os.path.join(start, "MEMPROBE.TXT")).read().split()
         prog, other = int(report[1]), int(report[3])
         print("memory   kept while a command runs, measured in DOSBox: %d bytes (%.1f KiB): "
-              "program block %d, environment %d (goal <= 64 KiB)"
+              "program block %d, environment %d (goal <= 25520 bytes)"
               % (prog + other, (prog + other) / 1024, prog, other))
+        least(work, com, args.build)
 
         # Time: 20 files, LOMSAP.COM against the batch file of its commands.
         rnd = random.Random(20)
