@@ -25,7 +25,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import threading
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
@@ -64,15 +63,10 @@ def main():
             args.tools = fdtest.assemble_tools(os.path.join(work, name))
             runs.append((name, args))
         kept(runs[0][1], os.path.join(work, "kept"))
-        out = {}
-        threads = [threading.Thread(target=lambda n=n, g=g: out.update({n: least(g, os.path.join(work, n))}))
-                   for n, g in runs]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        for name, _ in runs:
-            print(out[name])
+        # One set-up after the other: boots side by side under load missed
+        # their time limits.
+        for name, g in runs:
+            print(least(g, os.path.join(work, name)), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 0
