@@ -62,7 +62,9 @@ def main():
                 sys.exit("cannot run: " + why)
             args.tools = fdtest.assemble_tools(os.path.join(work, name))
             runs.append((name, args))
-        kept(runs[0][1], os.path.join(work, "kept"))
+        for name, g in runs:
+            if name == "freecom":
+                kept(g, os.path.join(work, "kept"))
         # One set-up after the other: boots side by side under load missed
         # their time limits.
         for name, g in runs:

@@ -103,6 +103,11 @@ __attribute__((naked, noipa)) int comspec(char *, int)
 
 int disk_command(const char *line)
 {
+#if defined(LOMSAP_KENDI_KOPYALAR)
+    // The measure's variant (bench/): every command run by the program.
+    dos_komut_sonucu = kendi_komut(line);
+    return 0;
+#endif
     dos_komut_sonucu = COMMAND_UNKNOWN;
     // Our environment does not change while we run: it is read once.
     static char program[80];
@@ -161,6 +166,20 @@ int disk_command(const char *line)
     // Where the interpreter found too little memory, the program runs the
     // command itself, and then knows what it did.
     if (rc == 8) {
+        // Said once: on the screen on the row above the progress row, else
+        // in the report.
+        static char denildi;
+        if (!denildi) {
+            denildi = 1;
+            static const char metin[] =
+                "LOMSAP: komut yorumlayicisina bellek yetmiyor: dosyalari LOMSAP kopyaliyor\r\n";
+            if (tty_off)
+                handles_report(metin, sizeof metin - 1);
+            else {
+                con_gotoxy(1, 23);
+                con_writen(metin, sizeof metin - 3);
+            }
+        }
         dos_komut_sonucu = kendi_komut(line);
         return 0;
     }

@@ -10,7 +10,6 @@
 #include "../platform.h"
 #include "../str.h"
 #include "dosint.h"
-#include "handles.h"
 
 // The buffer of the copies: where the dry run's code lies, which no run
 // that runs a command runs (lomsap.ld); the program holds that memory
@@ -86,20 +85,6 @@ int kopya(const char *kaynak, const char *dizin)
 
 int kendi_komut(const char *line)
 {
-    // Said once, before the first command the program runs itself: on the
-    // screen on the row above the progress row, else in the report.
-    static char denildi;
-    if (!denildi) {
-        denildi = 1;
-        static const char metin[] =
-            "LOMSAP: komut yorumlayicisina bellek yetmiyor: dosyalari LOMSAP kopyaliyor\r\n";
-        if (tty_off)
-            handles_report(metin, sizeof metin - 1);
-        else {
-            con_gotoxy(1, 23);
-            con_writen(metin, sizeof metin - 3);
-        }
-    }
     if (line[0] == 'm')
         return make_dir(line + 3);
     // "copy/y SOURCE DIR" or "copy SOURCE DIR".
