@@ -128,8 +128,19 @@ def least(args, work):
     kb, last = 48, None
     ok, free = completes(kb)
     if not ok:
-        return "\n".join(lines + ["least    %s: the install does not complete with 48 KiB left "
-                                   "(goal: it does)" % name])
+        # Up from 48 KiB: where the interpreter that runs the batch cannot
+        # run it with so little (no MEMFREE line), that is its own need.
+        shell = free is not None
+        while not ok and kb < 160:
+            last = free
+            kb += 1
+            ok, free = completes(kb)
+        return "\n".join(lines + ["least    %s (%s): free memory with which an install completes: "
+                                   "%s bytes (%.1f KiB, %d KiB left); with %s bytes it does not "
+                                   "(goal: 48 KiB)%s" % (
+                                       name, args.interp, free, (free or 0) / 1024, kb, last,
+                                       "" if shell else "; with 48 KiB the interpreter that runs "
+                                       "the batch does not run it at all")])
     while kb > 1:
         ok2, free2 = completes(kb - 1)
         if not ok2:

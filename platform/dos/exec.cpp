@@ -148,7 +148,13 @@ int disk_command(const char *line)
     // The command gets the memory past the stack: the dry run's code there
     // is not run again (a dry run runs no command).
     dosint::mem_resize((int)(unsigned long)__keep_paras);
-    int rc = dosint::exec(program, &block);
+    // An interpreter that DOS loads may still find too little memory to run
+    // the command, and end as if it had (one that loads itself again after
+    // a program ends does so below about 54 KiB): under 64 KiB left, it is
+    // taken for one that cannot be loaded (DOS's error 8).
+    u16 frei = 0xFFFF;
+    dosint::mem_alloc(&frei);
+    int rc = frei < 0x1000 ? 8 : dosint::exec(program, &block);
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);
     video_restore_cursor();
@@ -163,7 +169,7 @@ int disk_command(const char *line)
         dos_exit(1);
     }
     mem_fill(__gecici_start, 0, (int)(__gecici_end - __gecici_start));
-    // Where the interpreter found too little memory, the program runs the
+    // Where the interpreter had too little memory, the program runs the
     // command itself, and then knows what it did.
     if (rc == 8) {
         // Said once: on the screen on the row above the progress row, else
