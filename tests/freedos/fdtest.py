@@ -417,18 +417,20 @@ NOTICE = "LOMSAP: komut yorumlayicisina bellek yetmiyor: dosyalari LOMSAP kopyal
 
 
 def no_memory(args, work):
-    """About 98 KB free: the command interpreter cannot be loaded (EXEC
-    fails for want of memory), and the program makes md and the copies
-    itself. The screen install and LOMSAP /KUR give the drive C of the
+    """About 98 KB free (SvarCOM: 72 KB): the command interpreter cannot be
+    loaded (EXEC fails for want of memory), or has under 64 KB, and the
+    program makes md and the copies itself. The screen install and LOMSAP /KUR give the drive C of the
     Linux build, errorlevel 0, the same step lines after one line that
     says so. With 23 KB free LOMSAP.COM loads but has too little memory to
     run; it says so, and KUR.BAT takes its errorlevel for a step not done."""
-    problems, res = redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"),
-                               eat_kb=400)
+    # SvarCOM loads with far less, and then ends without doing the
+    # command: 72 KB left, under 64 KB of it for the interpreter.
+    low = {"leave_kb": 72} if args.interp == "svarcom" else {"eat_kb": 400}
+    problems, res = redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"), **low)
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
     res = boot(args, os.path.join(work, "dos-kur"),
                Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                     eat_kb=400))
+                     **low))
     problems += ended("LOMSAP /KUR", res, "0", rc_word="errorlevel",
                       shown="FreeDOS, LOMSAP /KUR")
     out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
@@ -444,6 +446,9 @@ def no_memory(args, work):
     lines = out.split("\n")
     if lines[0] != NOTICE or lines.count(NOTICE) != 1:
         problems.append("LOMSAP /KUR: not one line %r first:\n%s" % (NOTICE, out))
+    if args.interp == "svarcom":
+        # With 23 KB SvarCOM itself cannot run the batch.
+        return problems, res
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kurbat")
     res = boot(args, os.path.join(work, "dos-kurbat"),
                Setup(c_dir, start, command="call KUR.BAT PC07", post="echo ENDE\npause",
