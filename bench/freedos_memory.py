@@ -106,13 +106,18 @@ def least(args, work):
     def completes(kb):
         c, s = dostest.prepare(screen_case, work, "fx")
         r = fdtest.boot(args, os.path.join(work, "scr"),
-                        fdtest.Setup(c, s, b"\r\x1b", leave_kb=kb), timeout=90)
+                        fdtest.Setup(c, s, b"\r\x1b", leave_kb=kb), timeout=60)
         free = free_of(r["mem"])
         screen_ok = not r["hang"] and r["rc"] == "0" and not dostest.compare_trees(r["c_out"], hc)
+        if not free:
+            # The interpreter that runs the batch did not run it at all.
+            lines.append("         %s, %2d KiB left: the batch did not run (%s)" % (
+                args.interp, kb, "hung" if r["hang"] else "exit code %s" % r["rc"]))
+            return False, None
         c, s = dostest.prepare(kur_case, work, "fk")
         r = fdtest.boot(args, os.path.join(work, "kur"),
                         fdtest.Setup(c, s, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
-                                     leave_kb=kb), timeout=90)
+                                     leave_kb=kb), timeout=60)
         out = (fdtest.mtype(r["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
         kur_ok = (not r["hang"] and r["rc"] == "0" and not dostest.compare_trees(r["c_out"], kc)
                   and fdtest.step_names(out) == host_steps)
@@ -130,11 +135,19 @@ def least(args, work):
     if not ok:
         # Up from 48 KiB: where the interpreter that runs the batch cannot
         # run it with so little (no MEMFREE line), that is its own need.
+        # Up in steps of 8 KiB to one that completes, then down in steps
+        # of 1 KiB to the least (each boot that does not run waits out its
+        # time limit).
         shell = free is not None
         while not ok and kb < 160:
-            last = free
-            kb += 1
+            kb += 8
             ok, free = completes(kb)
+        while kb > 48:
+            ok2, free2 = completes(kb - 1)
+            if not ok2:
+                last = free2
+                break
+            kb, free = kb - 1, free2
         return "\n".join(lines + ["least    %s (%s): free memory with which an install completes: "
                                    "%s bytes (%.1f KiB, %d KiB left); with %s bytes it does not "
                                    "(goal: 48 KiB)%s" % (

@@ -87,6 +87,8 @@ int kendi_komut(const char *line)
 {
     if (line[0] == 'm')
         return make_dir(line + 3);
+    if (line[0] != 'c')
+        return DOSERR_FAILURE;
     // "copy/y SOURCE DIR" or "copy SOURCE DIR".
     GECICI_VERI static char kaynak[80];
     const char *p = line + 4;
