@@ -198,7 +198,7 @@ def rows(out):
     for name, what in (("freedos.img", "FreeDOS with FreeCOM"), ("svarcom.img", "FreeDOS with SvarCOM"),
                        ("fd2042.img", "FreeDOS 2042 with FreeCOM 0.84")):
         m = find(fd, r"least    " + re.escape(name) + r" \(\w+\): free memory with which an install "
-                 r"completes: (\d+) bytes \(" + NUM + r" KiB, (\d+) KiB left\); with (\S+) bytes")
+                 r"completes: (\d+) bytes \(" + NUM + r" KiB, (\d+) KiB left\); with (\S+ \S+(?: left)?) it")
         figure = "least free memory with which an install completes (%s, 1 KiB steps)" % what
         if m:
             add(figure, "%s bytes (%s KiB left); not with %s" % (m[0], m[2], m[3]), "<= 48 KiB",

@@ -149,9 +149,10 @@ def least(args, work):
                 break
             kb, free = kb - 1, free2
         return "\n".join(lines + ["least    %s (%s): free memory with which an install completes: "
-                                   "%s bytes (%.1f KiB, %d KiB left); with %s bytes it does not "
+                                   "%s bytes (%.1f KiB, %d KiB left); with %s it does not "
                                    "(goal: 48 KiB)%s" % (
-                                       name, args.interp, free, (free or 0) / 1024, kb, last,
+                                       name, args.interp, free, (free or 0) / 1024, kb,
+                                       "%s bytes" % last if last else "%d KiB left" % (kb - 1),
                                        "" if shell else "; with 48 KiB the interpreter that runs "
                                        "the batch does not run it at all")])
     while kb > 1:

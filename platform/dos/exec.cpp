@@ -152,9 +152,9 @@ int disk_command(const char *line)
     // the command, and end as if it had (one that loads itself again after
     // a program ends does so below about 54 KiB): under 64 KiB left, it is
     // taken for one that cannot be loaded (DOS's error 8).
-    u16 frei = 0xFFFF;
-    dosint::mem_alloc(&frei);
-    int rc = frei < 0x1000 ? 8 : dosint::exec(program, &block);
+    u16 bos = 0xFFFF;
+    dosint::mem_alloc(&bos);
+    int rc = bos < 0x1000 ? 8 : dosint::exec(program, &block);
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);
     video_restore_cursor();

@@ -45,7 +45,7 @@ SECTIONS
     __stack_top = ALIGN(__bss_end + STACK_SIZE, 16);
     __keep_paras = __stack_top / 16;
     /* The buffers that no command needs to find again (GECICI_VERI,
-       ../backend.h) lie past the stack: a command gets their memory, and
+       ../platform.h) lie past the stack: a command gets their memory, and
        the program takes it back, cleared, when the command ends
        (exec.cpp). The entry code clears them with the BSS. */
     .gecici __stack_top (NOLOAD) : {
