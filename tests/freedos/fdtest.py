@@ -428,9 +428,21 @@ def no_memory(args, work):
     low = {"leave_kb": 72} if args.interp == "svarcom" else {"eat_kb": 400}
     problems, res = redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"), **low)
     c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
+    # The sources' time of last write from long ago: a copy keeps it, as
+    # COPY's does.
+    old = 988000000
+    for n in os.listdir(os.path.join(start, "net")):
+        os.utime(os.path.join(start, "net", n), (old, old))
     res = boot(args, os.path.join(work, "dos-kur"),
                Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
                      **low))
+    listing = dostest.mtools("mdir", "-i", res["part"], "::/NET", check=False).decode(errors="replace")
+    stamp = time.strftime("%Y-%m-%d", time.localtime(old))
+    new_times = [l for l in listing.splitlines()
+                 if re.match(r"\S+\s+(EXE|COM|SYS)\s", l) and stamp not in l]
+    if new_times:
+        problems.append("LOMSAP /KUR: copies without their source's time (%s):\n%s" % (
+            stamp, "\n".join(new_times)))
     problems += ended("LOMSAP /KUR", res, "0", rc_word="errorlevel",
                       shown="FreeDOS, LOMSAP /KUR")
     out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
