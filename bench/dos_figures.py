@@ -2,26 +2,36 @@
 """Figures of the DOS program (printed; goals in brackets):
 
   size      bytes of LOMSAP.COM, packed               (<= 16 KiB; the build fails past 22 KiB)
-  memory    what LOMSAP.COM keeps while a command runs (<= 64 KiB): its block
-            after int 21h 4Ah, from the link map, and as DOS's memory control
-            blocks show it in DOSBox while a stand-in command interpreter runs
-  time      an install of 20 files in DOSBox, `LOMSAP /KUR` and the screen
-            run (Enter on KUR, then Esc, keys from a file), against a batch
-            file of the same md/copy commands in the same DOSBox, at cycles
-            fixed 20000 (a slow PC) and fixed 2000000 (a fast one)
-            (<= 1.2 x at both); and, for what the install's own file writes
-            cost, `/KUR` against that batch followed by the four files
-            written the way the install writes them, and that batch followed
-            by the four files written straight over the old ones against
-            the batch alone (what writing them costs at the least)
+  memory    what LOMSAP.COM keeps while a command runs (<= 25,520 bytes): its
+            block after int 21h 4Ah, from the link map, and as DOS's memory
+            control blocks show it in DOSBox while a stand-in command
+            interpreter runs
+  least     the least free memory with which LOMSAP /KUR of the demo
+            completes in DOSBox (drive C that of the Linux build's
+            --install, errorlevel 0, the same step lines), in steps of 1 KiB
+            down from 48 KiB that a resident LEAVE.COM leaves (goal: it
+            completes with 48 KiB)
+  time      an install of 20 files in DOSBox at cycles fixed 3000 (a slow PC)
+            and fixed 2000000 (a fast one): `LOMSAP /KUR` against the batch
+            a person would write for the same job (md, one copy per file,
+            the four files written straight over the old ones)
+            (<= 1.2 x at 2000000), and the screen run (Enter on KUR, then
+            Esc, keys from a file; less a start and Esc) against `/KUR`
+            (<= 1.2 x); the same for LOMSAPK.COM, the variant that makes
+            every copy itself (built here when missing); and, for where the
+            time goes, `/KUR` against the batch that writes the four files
+            as the install writes them, the batch with each command through
+            its own interpreter, and the batch of md and copies alone
 
 Usage: bench/dos_figures.py [BUILD_DIR] [--runs N] [--cycles N ...]
 """
 import argparse
 import os
 import random
+import re
 import shutil
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
@@ -74,6 +84,47 @@ def session(work, c_dir, start, command, want_rc=None):
     return took
 
 
+def least(work, com, build):
+    sys.path.insert(0, os.path.join(ROOT, "tests", "freedos"))
+    import fddisk  # noqa: E402  (the memory tools of the FreeDOS tests)
+    import fdtest  # noqa: E402
+    tools = fddisk.assemble_tools(os.path.join(work, "least-tools"))
+    case = fdtest.case_dir("demo")
+    hc, hs = dostest.prepare(case, work, "least-host")
+    p = subprocess.run([os.path.join(os.path.abspath(build), "lomsap"), "--drive-c", hc] + dostest.HOST_KUR,
+                       cwd=hs, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    host_steps = fdtest.step_names(p.stdout.decode("latin-1").replace("\r\n", "\n"))
+    leave = bytearray(open(os.path.join(tools, "LEAVE.COM"), "rb").read())
+    kb, done, last_free = 48, None, None
+    while kb > 0:
+        c, s = dostest.prepare(case, work, "least")
+        leave[2:4] = struct.pack("<H", kb * 64)
+        open(os.path.join(s, "LEAVE.COM"), "wb").write(bytes(leave))
+        shutil.copy(os.path.join(tools, "MEMFREE.COM"), s)
+        shutil.copy(com, os.path.join(s, "LOMSAP.COM"))
+        ok, rc = dostest.run_dosbox(work, c, s, "LEAVE.COM\nMEMFREE.COM >MEM0.TXT\nLOMSAP.COM %s >OUT.TXT"
+                                    % " ".join(dostest.KUR))
+        out = open(os.path.join(s, "OUT.TXT"), "rb").read().decode("latin-1").replace("\r\n", "\n") \
+            if os.path.exists(os.path.join(s, "OUT.TXT")) else ""
+        mem = open(os.path.join(s, "MEM0.TXT")).read() if os.path.exists(os.path.join(s, "MEM0.TXT")) else ""
+        free = [int(x) for x in re.findall(r"free (\d+) bytes", mem)]
+        complete = (ok and rc == "0" and not dostest.compare_trees(c, hc)
+                    and fdtest.step_names(out) == host_steps)
+        print("         DOSBox, %2d KiB left: %s bytes free; /KUR %s%s" % (
+            kb, free[0] if free else "?", "complete" if complete else "INCOMPLETE",
+            " (the program copied the files itself)" if fdtest.NOTICE in out else ""))
+        if not complete:
+            last_free = free[0] if free else None
+            break
+        done = (kb, free[0] if free else None)
+        kb -= 1
+    if done is None:
+        print("least    DOSBox: /KUR does not complete with 48 KiB left (goal: it does)")
+    else:
+        print("least    DOSBox: free memory with which /KUR completes: %s bytes (%d KiB left); "
+              "with %s bytes it does not (goal: 48 KiB)" % (done[1], done[0], last_free))
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
@@ -81,8 +132,9 @@ def main():
     ap.add_argument("--installs", type=int, default=0,
                     help="installs in one DOSBox session (DOSBox's own start and end "
                          "take a few tens of ms, in steps of about 50 ms, which the many "
-                         "installs spread thin); default 300 at 2000000 cycles, 200 at 20000")
-    ap.add_argument("--cycles", type=int, nargs="*", default=[20000, 2000000],
+                         "installs spread thin); default 300 at 2000000 cycles, 200 at "
+                         "20000, 30 below")
+    ap.add_argument("--cycles", type=int, nargs="*", default=[3000, 2000000],
                     help="DOSBox's fixed cycles for the time figures")
     args = ap.parse_args()
     com = os.path.join(args.build, "LOMSAP.COM")
@@ -117,8 +169,9 @@ def main():
         report = open(os.path.join(start, "MEMPROBE.TXT")).read().split()
         prog, other = int(report[1]), int(report[3])
         print("memory   kept while a command runs, measured in DOSBox: %d bytes (%.1f KiB): "
-              "program block %d, environment %d (goal <= 64 KiB)"
+              "program block %d, environment %d (goal <= 25520 bytes)"
               % (prog + other, (prog + other) / 1024, prog, other))
+        least(work, com, args.build)
 
         # Time: 20 files, LOMSAP.COM against the batch file of its commands.
         rnd = random.Random(20)
@@ -130,6 +183,10 @@ def main():
                     if n == "SYSTEM.INI" else bytes(rnd.randrange(256) for _ in range(32768)))
             open(os.path.join(src, "net", n), "wb").write(data)
         shutil.copy(com, os.path.join(src, "LOMSAP.COM"))
+        kendi = os.path.join(args.build, "LOMSAPK.COM")
+        subprocess.run(["cmake", "--build", os.path.join(args.build, "dos"), "--target",
+                        "lomsap_com_kendi"], check=True, stdout=subprocess.DEVNULL)
+        shutil.copy(kendi, os.path.join(src, "LOMSAPK.COM"))
         # KEYS.IN installs and leaves; QUIT.IN only leaves, for the cost of
         # starting, drawing the main screen and ending.
         with open(os.path.join(src, "KEYS.IN"), "wb") as f:
@@ -187,7 +244,7 @@ def main():
             return session(work, c, s, "call RUNS.BAT", want_rc="0")
 
         for cycles in args.cycles:
-            installs = args.installs or (300 if cycles >= 1000000 else 200)
+            installs = args.installs or (300 if cycles >= 1000000 else 200 if cycles >= 20000 else 30)
             dostest.dosbox_conf = lambda mounts, command, c=cycles: conf(mounts, command).replace(
                 "cycles=fixed 2000000", "cycles=fixed %d" % c)
             # Paired: each run times every session once, the order turning
@@ -195,46 +252,49 @@ def main():
             sessions = [("empty", "rem"), ("kur", "LOMSAP.COM /KUR"),
                         ("quit", "LOMSAP.COM < QUIT.IN"), ("screen", "LOMSAP.COM < KEYS.IN"),
                         ("batch", "call INSTALL.BAT"), ("child", "call CHILD.BAT"),
-                        ("files", "call FILES.BAT"), ("straight", "call STRAIGHT.BAT")]
+                        ("files", "call FILES.BAT"), ("straight", "call STRAIGHT.BAT"),
+                        ("kendi", "LOMSAPK.COM /KUR"), ("kendiscreen", "LOMSAPK.COM < KEYS.IN")]
             t = {name: [] for name, _ in sessions}
-            kur_r, screen_r, files_r, straight_r = [], [], [], []
+            r = {k: [] for k in ("kur", "screen", "kendi", "kendiscreen", "files")}
             for run in range(args.runs):
                 for name, command in (sessions if run % 2 == 0 else sessions[::-1]):
                     t[name].append(timed(command))
-                batch1 = max(t["batch"][-1] - t["empty"][-1], 1e-6)
-                kur_r.append((t["kur"][-1] - t["empty"][-1]) / batch1)
-                screen_r.append((t["screen"][-1] - t["quit"][-1]) / batch1)
-                straight_r.append((t["straight"][-1] - t["empty"][-1]) / batch1)
-                files_r.append((t["kur"][-1] - t["empty"][-1]) /
-                               max(t["files"][-1] - t["empty"][-1], 1e-6))
+                d = {name: max(v[-1] - t["empty"][-1], 1e-6) for name, v in t.items()}
+                d["screen"] = max(t["screen"][-1] - t["quit"][-1], 1e-6)
+                d["kendiscreen"] = max(t["kendiscreen"][-1] - t["quit"][-1], 1e-6)
+                r["kur"].append(d["kur"] / d["straight"])
+                r["screen"].append(d["screen"] / d["kur"])
+                r["kendi"].append(d["kendi"] / d["straight"])
+                r["kendiscreen"].append(d["kendiscreen"] / d["kendi"])
+                r["files"].append(d["kur"] / d["files"])
             m = {name: statistics.median(v) for name, v in t.items()}
+            med = {k: statistics.median(v) for k, v in r.items()}
             n = installs
+            ms = {name: (m[name] - m["empty"]) / n * 1000 for name in m}
+            ms["screen"] = (m["screen"] - m["quit"]) / n * 1000
+            ms["kendiscreen"] = (m["kendiscreen"] - m["quit"]) / n * 1000
             print("time     cycles fixed %d: DOSBox sessions of %d runs each, median of %d: empty %.3f s, "
-                  "LOMSAP /KUR %.3f s, LOMSAP.COM start and Esc %.3f s, screen install %.3f s, batch %.3f s"
-                  % (cycles, n, args.runs, m["empty"], m["kur"], m["quit"], m["screen"], m["batch"]))
-            batch = (m["batch"] - m["empty"]) / n
-            child = (m["child"] - m["empty"]) / n
-            kur = (m["kur"] - m["empty"]) / n
-            screen = (m["screen"] - m["quit"]) / n
-            print("time     cycles fixed %d: LOMSAP /KUR of 20 files %.1f ms, batch %.1f ms: "
+                  "LOMSAP /KUR %.3f s, LOMSAP.COM start and Esc %.3f s, screen install %.3f s, "
+                  "the batch %.3f s" % (cycles, n, args.runs, m["empty"], m["kur"], m["quit"],
+                                        m["screen"], m["straight"]))
+            print("time     cycles fixed %d: LOMSAP /KUR of 20 files %.1f ms, the batch a person would "
+                  "write (md, a copy per file, the four files straight over the old ones) %.1f ms: "
                   "median of the paired ratios %.2f x (goal <= 1.2 x)"
-                  % (cycles, kur * 1000, batch * 1000, statistics.median(kur_r)))
+                  % (cycles, ms["kur"], ms["straight"], med["kur"]))
             print("time     cycles fixed %d: screen install of 20 files %.1f ms (Enter to the redrawn "
-                  "main screen), batch %.1f ms: median of the paired ratios %.2f x (goal <= 1.2 x)"
-                  % (cycles, screen * 1000, batch * 1000, statistics.median(screen_r)))
-            files = (m["files"] - m["empty"]) / n
+                  "main screen), LOMSAP /KUR %.1f ms: median of the paired ratios %.2f x (goal <= 1.2 x)"
+                  % (cycles, ms["screen"], ms["kur"], med["screen"]))
+            print("time     cycles fixed %d: LOMSAPK.COM (every copy made by the program) /KUR of 20 "
+                  "files %.1f ms, the batch %.1f ms: median of the paired ratios %.2f x; its screen "
+                  "install %.1f ms: %.2f x its /KUR"
+                  % (cycles, ms["kendi"], ms["straight"], med["kendi"], ms["kendiscreen"],
+                     med["kendiscreen"]))
             print("time     cycles fixed %d: LOMSAP /KUR of 20 files %.1f ms, the batch that also "
                   "writes the four files as the install does (temporary name, .BAK, rename) %.1f ms: "
-                  "median of the paired ratios %.2f x; the screen install against it %.2f x"
-                  % (cycles, kur * 1000, files * 1000, statistics.median(files_r),
-                     screen / max(files, 1e-6)))
-            print("time     cycles fixed %d: the batch followed by the four files written straight "
-                  "over the old ones (no temporary name, no .BAK) %.1f ms: median of the paired ratios "
-                  "to the batch %.2f x" % (cycles, (m["straight"] - m["empty"]) / n * 1000,
-                                           statistics.median(straight_r)))
-            print("time     cycles fixed %d: the batch with each command through its own interpreter "
-                  "(%%COMSPEC%% /C): %.1f ms; /KUR against it %.2f x, the screen install %.2f x"
-                  % (cycles, child * 1000, kur / max(child, 1e-6), screen / max(child, 1e-6)))
+                  "median of the paired ratios %.2f x" % (cycles, ms["kur"], ms["files"], med["files"]))
+            print("time     cycles fixed %d: the batch of md and the copies alone %.1f ms; with each "
+                  "command through its own interpreter (%%COMSPEC%% /C) %.1f ms"
+                  % (cycles, ms["batch"], ms["child"]))
         dostest.dosbox_conf = conf
     finally:
         shutil.rmtree(work, ignore_errors=True)

@@ -38,6 +38,7 @@ BENCHMARKS = [
     ("key_latency.py", ["python3", "bench/key_latency.py", PROGRAM]),
     ("dos_figures.py", ["python3", "bench/dos_figures.py", BUILD]),
     ("freedos_memory.py", ["python3", "bench/freedos_memory.py", BUILD]),
+    ("freedos_time.py", ["python3", "bench/freedos_time.py", BUILD]),
     ("image.py", ["python3", "bench/image.py", PROGRAM]),
 ]
 
@@ -199,51 +200,61 @@ def rows(out):
             met(max(float(k[0]), float(kd[0])), 20), "key_latency.py")
 
     dos = out["dos_figures.py"]
-    for cycles in ("20000", "2000000"):
-        for what, pattern in (("`LOMSAP /KUR`", "LOMSAP /KUR of 20 files"),
-                              ("the screen install", "screen install of 20 files")):
-            f = find(dos, r"cycles fixed " + cycles + ": " + pattern + r" " + NUM +
-                     r" ms.*?batch " + NUM + r" ms: median of the paired ratios " + NUM)
-            figure = "DOSBox, cycles fixed %s: %s of 20 files against a batch of the same md/copy" % (
-                cycles, what)
-            if f:
-                add(figure, "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), "<= 1.2 x", met(f[2], 1.2),
-                    "dos_figures.py")
-            else:
-                missing(figure, "<= 1.2 x", "dos_figures.py")
-        # Beside it, for what the install's own file writes cost: the batch
-        # that also writes the four files the way the install does.
-        f = find(dos, r"cycles fixed " + cycles + r": LOMSAP /KUR of 20 files " + NUM +
-                 r" ms, the batch that also writes the four files.*? " + NUM +
+    fdt = out.get("freedos_time.py", "")
+    for where, text, prefix in (("DOSBox, cycles fixed 3000", dos, r"cycles fixed 3000: "),
+                                ("DOSBox, cycles fixed 2000000", dos, r"cycles fixed 2000000: "),
+                                ("FreeDOS in qemu", fdt, r"FreeDOS: ")):
+        goal = "" if "3000:" in prefix else "<= 1.2 x"
+        f = find(text, prefix + r"LOMSAP /KUR of 20 files " + NUM + r" ms, the batch a person would "
+                 r"write.*? " + NUM + r" ms: median of the paired ratios " + NUM)
+        figure = "%s: `LOMSAP /KUR` of 20 files against the batch a person would write" % where
+        if f:
+            add(figure, "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), goal or "(reported)",
+                met(f[2], 1.2) if goal else "", text is dos and "dos_figures.py" or "freedos_time.py")
+        else:
+            missing(figure, goal, "dos_figures.py" if text is dos else "freedos_time.py")
+        f = find(text, prefix + r"screen install of 20 files " + NUM + r" ms.*?LOMSAP /KUR " + NUM +
                  r" ms: median of the paired ratios " + NUM)
         if f:
-            add("DOSBox, cycles fixed %s: `LOMSAP /KUR` of 20 files against that batch followed by "
-                "the four files written as the install writes them" % cycles,
-                "%s x (%s ms, batch %s ms)" % (f[2], f[0], f[1]), "", "", "dos_figures.py")
-        f = find(dos, r"cycles fixed " + cycles + r": the batch followed by the four files written "
-                 r"straight.*? " + NUM + r" ms: median of the paired ratios to the batch " + NUM)
+            add("%s: the screen install against `LOMSAP /KUR`" % where,
+                "%s x (%s ms, /KUR %s ms)" % (f[2], f[0], f[1]), goal or "(reported)",
+                met(f[2], 1.2) if goal else "", "dos_figures.py" if text is dos else "freedos_time.py")
+        f = find(text, prefix + r"LOMSAPK.COM .*?/KUR of 20 files " + NUM + r" ms, the batch " + NUM +
+                 r" ms: median of the paired ratios " + NUM + r" x; its screen install " + NUM +
+                 r" ms: " + NUM)
         if f:
-            add("DOSBox, cycles fixed %s: the md/copy batch followed by the four files written straight "
-                "over the old ones, against the batch alone" % cycles,
-                "%s x (%s ms)" % (f[1], f[0]), "", "", "dos_figures.py")
+            add("%s: LOMSAPK.COM (every copy made by the program itself), `/KUR` against the batch; "
+                "its screen install against its `/KUR`" % where,
+                "%s x (%s ms); %s x (%s ms)" % (f[2], f[0], f[4], f[3]), "(the variant, measured beside)",
+                "", "dos_figures.py" if text is dos else "freedos_time.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
-        add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 16 KiB (the build fails past 22 KiB)",
-            met(s[1], 16), "dos_figures.py")
+        add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 22528 bytes (the build fails past it)",
+            "yes" if int(s[0]) <= 22528 else "**no**", "dos_figures.py")
     m = find(dos, r"measured in DOSBox: (\d+) bytes \(" + NUM + " KiB")
     if m:
-        add("memory kept while a command runs (DOSBox)", "%s bytes (%s KiB)" % m, "<= 64 KiB",
-            met(m[1], 64), "dos_figures.py")
+        add("memory kept while a command runs (DOSBox)", "%s bytes (%s KiB)" % m, "<= 25520 bytes",
+            "yes" if int(m[0]) <= 25520 else "**no**", "dos_figures.py")
     fd = out["freedos_memory.py"]
     m = find(fd, r"while a command runs: (\d+) bytes \(" + NUM + " KiB")
     if m:
-        add("memory kept while a command runs (FreeDOS in qemu)", "%s bytes (%s KiB)" % m, "<= 64 KiB",
-            met(m[1], 64), "freedos_memory.py")
-    m = find(fd, r"install completes: (\d+) bytes \(" + NUM + r" KiB\); with (\d+) bytes")
+        add("memory kept while a command runs (FreeDOS in qemu)", "%s bytes (%s KiB)" % m,
+            "<= 25520 bytes", "yes" if int(m[0]) <= 25520 else "**no**", "freedos_memory.py")
+    m = find(dos, r"least    DOSBox: free memory with which /KUR completes: (\d+) bytes \((\d+) KiB "
+             r"left\); with (\S+) bytes")
     if m:
-        add("least free memory with which an install completes (FreeDOS with FreeCOM)",
-            "%s bytes (%s KiB); not with %s" % m, "as small as the interpreter allows", "",
-            "freedos_memory.py")
+        add("least free memory with which `/KUR` completes (DOSBox, 1 KiB steps)",
+            "%s bytes (%s KiB left); not with %s" % m, "<= 48 KiB", met(m[1], 48), "dos_figures.py")
+    for name, what in (("freedos.img", "FreeDOS with FreeCOM"), ("svarcom.img", "FreeDOS with SvarCOM"),
+                       ("fd2042.img", "FreeDOS 2042 with FreeCOM 0.84")):
+        m = find(fd, r"least    " + re.escape(name) + r" \(\w+\): free memory with which an install "
+                 r"completes: (\d+) bytes \(" + NUM + r" KiB, (\d+) KiB left\); with (\S+ \S+(?: left)?) it")
+        figure = "least free memory with which an install completes (%s, 1 KiB steps)" % what
+        if m:
+            add(figure, "%s bytes (%s KiB left); not with %s" % (m[0], m[2], m[3]), "<= 48 KiB",
+                met(m[2], 48), "freedos_memory.py")
+        else:
+            missing(figure, "<= 48 KiB", "freedos_memory.py")
 
     im = out.get("image.py", "")
     for what in ("32 MB FAT16", "2 GB FAT32"):

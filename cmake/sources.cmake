@@ -40,7 +40,8 @@ set(LOMSAP_DOS_SOURCES
   platform/dos/crt0.cpp platform/dos/dump.cpp platform/dos/exec.cpp
   platform/dos/files.cpp platform/dos/find.cpp platform/dos/handles.cpp
   platform/dos/keys.cpp platform/dos/mem.cpp platform/dos/start.cpp
-  platform/dos/strmem.cpp platform/dos/video.cpp)
+  platform/dos/strmem.cpp platform/dos/video.cpp
+  platform/dos/kendi.cpp)
 set(LOMSAP_TEST_SUPPORT_SOURCES tests/support/faults.cpp tests/support/headless.cpp)
 foreach(var LOMSAP_CORE_SOURCES LOMSAP_MAIN_SOURCE LOMSAP_SHARED_PLATFORM_SOURCES
     LOMSAP_HOST_SOURCES LOMSAP_DOS_SOURCES LOMSAP_TEST_SUPPORT_SOURCES)

@@ -9,8 +9,9 @@
 
 // The text being edited. Every byte past the text is zero, so appending
 // needs no new terminator and removing writes a zero in its place. It
-// outlives the call; the caller copies the result at once.
-static char symtab[256];
+// outlives the call; the caller copies the result at once, and no command
+// runs meanwhile.
+GECICI_VERI static char symtab[256];
 
 // The longest text the editor takes: its length is held in a signed char.
 enum { EN_UZUN = 127 };

@@ -58,6 +58,9 @@ void disk_copy_leftovers_remove();     // host only (DOS has none)
 int disk_exists(const char *path);
 int disk_same(const char *a, const char *b);
 int disk_command(const char *line);
+// DOS: runs "md DIR" or "copy[/y] SOURCE DIR" itself (dos/kendi.cpp): 0, or
+// the DOS error code it failed with.
+int kendi_komut(const char *line);
 // host: what the last command did (platform.h's dos_command_result).
 int disk_command_result();
 int disk_findfirst(const char *pattern, int attr, dos_find *f);
@@ -119,5 +122,6 @@ void tty_teletype(const char *text);
 // Set for a run without the screen (DOS: args.cpp): the console then draws
 // nothing and leaves the cursor where it is.
 extern char tty_off;
+
 
 #endif

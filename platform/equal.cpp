@@ -31,13 +31,13 @@ int file_equal(const char *a, const char *b)
     }
     // No buffer lies beneath these reads (each backend's disk_read goes to
     // its system as it comes): large blocks on the host, few bytes on DOS,
-    // whose buffers are kept while a command runs.
+    // whose buffers lie past what is kept while a command runs.
 #if defined(LOMSAP_DOS)
     enum { BLOK = 128 };
 #else
     enum { BLOK = TF_BLOCK };
 #endif
-    static char ba[BLOK], bb[BLOK];
+    GECICI_VERI static char ba[BLOK], bb[BLOK];
     int esit = 1;
     for (;;) {
         int na = doldur(ha, ba, sizeof ba), nb = doldur(hb, bb, sizeof bb);

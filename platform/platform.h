@@ -67,6 +67,17 @@ int kbd_waiting();
 // echo; an extended key arrives as 0 and then its scan code.
 int kbd_read();
 
+// A buffer whose bytes no command needs to find again: each use fills it
+// before it reads it, and none is in use while a command runs. The DOS
+// build links these past the stack (dos/lomsap.ld): the command gets that
+// memory, and the program takes it back, cleared, when the command ends
+// (dos/exec.cpp).
+#if defined(LOMSAP_DOS)
+#define GECICI_VERI __attribute__((section(".gecici")))
+#else
+#define GECICI_VERI
+#endif
+
 // ---- Command interpreter ----------------------------------------------------
 // host: command.cpp (md, copy and ren of its own); DOS: exec.cpp (COMSPEC).
 // Runs one command line ("md c:\net", "copy/y net\X c:\net", "ren a b") and
@@ -79,13 +90,16 @@ int dos_command(const char *line);
 // denied, 39 the disk is full, 31 any other failure). The host runs its own
 // md, copy and ren and knows (command.cpp), and so does its dry run of
 // them (deneme.cpp); on DOS the command runs in a child interpreter whose
-// result does not come back: COMMAND_UNKNOWN, always, and a dry run there
-// tells its commands by the picture they leave, as the real run by the disk.
+// result does not come back: COMMAND_UNKNOWN, and a dry run there tells its
+// commands by the picture they leave, as the real run by the disk. Where
+// the interpreter cannot be loaded for want of memory, DOS runs md and copy
+// itself (dos/kendi.cpp) and knows, as the host.
 enum { COMMAND_UNKNOWN = -1 };
 #if defined(LOMSAP_DOS)
+extern int dos_komut_sonucu;     // exec.cpp
 inline int dos_command_result()
 {
-    return COMMAND_UNKNOWN;
+    return dos_komut_sonucu;
 }
 #else
 int dos_command_result();

@@ -25,7 +25,8 @@ struct TFILE {
 
 enum { HATA = 1, DOLU = -TF_DOLU };
 
-static TFILE streams[NSTREAMS];
+// No stream is open while a command runs: the pool is given to it.
+GECICI_VERI static TFILE streams[NSTREAMS];
 static int last_error;
 
 TFILE *tf_open(const char *path, const char *mode)

@@ -3,8 +3,9 @@
 // DOS would have loaded it) at offset 0x100 of its segment with CS = DS = ES = SS, SP at the top of the segment
 // and the whole largest free memory block given to it. The entry code
 // checks for a 386 and that the block is large enough, moves the dry run's
-// code from the end of the image to above the stack (lomsap.ld), moves the
-// stack to just above the BSS, clears the BSS, gives every paragraph past
+// code from the end of the image to above the stack and the buffers past
+// it (lomsap.ld), moves the stack to just above the BSS, clears the BSS,
+// the stack and those buffers, gives every paragraph past
 // the dry run's code back to DOS (int 21h 4Ah; the first command gives
 // back the dry run's code too, exec.cpp), runs the static constructors and
 // then main, and ends with int 21h 4Ch.
@@ -73,8 +74,9 @@ _start:
     movw $__stack_top, %sp
     sti
     movzwl %sp, %esp
+    # The BSS, the stack and the buffers past it (.gecici) to zero.
     movw $__bss_start, %di
-    movw $__bss_end, %cx
+    movw $__gecici_end, %cx
     subw %di, %cx
     xorw %ax, %ax
     rep stosb

@@ -14,14 +14,17 @@
 #include "../str.h"
 #include "dosint.h"
 #include "handles.h"
+#include "start.h"
 #include "video.h"
 
 extern "C" void lomsap_int21();
-// The paragraphs the program keeps while a command runs (lomsap.ld).
-extern "C" char __keep_paras[];
+// The paragraphs the program keeps while a command runs, and those it has
+// before (lomsap.ld).
+extern "C" char __keep_paras[], __load_paras[], __gecici_start[], __gecici_end[];
 extern "C" unsigned long lomsap_dos_vector;
 
 unsigned long lomsap_exec_esp;
+int dos_komut_sonucu = COMMAND_UNKNOWN;
 
 namespace {
 
@@ -100,6 +103,12 @@ __attribute__((naked, noipa)) int comspec(char *, int)
 
 int disk_command(const char *line)
 {
+#if defined(LOMSAP_KENDI_KOPYALAR)
+    // The measure's variant (bench/): every command run by the program.
+    dos_komut_sonucu = kendi_komut(line);
+    return 0;
+#endif
+    dos_komut_sonucu = COMMAND_UNKNOWN;
     // Our environment does not change while we run: it is read once.
     static char program[80];
     if (!program[0] && !comspec(program, sizeof program)) {
@@ -139,10 +148,47 @@ int disk_command(const char *line)
     // The command gets the memory past the stack: the dry run's code there
     // is not run again (a dry run runs no command).
     dosint::mem_resize((int)(unsigned long)__keep_paras);
-    int rc = dosint::exec(program, &block);
+    // An interpreter that DOS loads may still find too little memory to run
+    // the command, and end as if it had (one that loads itself again after
+    // a program ends does so below about 54 KiB): under 64 KiB left, it is
+    // taken for one that cannot be loaded (DOS's error 8).
+    u16 bos = 0xFFFF;
+    dosint::mem_alloc(&bos);
+    int rc = bos < 0x1000 ? 8 : dosint::exec(program, &block);
     handles_child_input(0);
     dosint::set_far_vector(0x21, lomsap_dos_vector);
     video_restore_cursor();
+    // The memory past the stack back, its buffers cleared: DOS gave the
+    // command's memory back when it ended. Only a command that stayed
+    // resident there keeps it, and then the program cannot go on. The dry
+    // run's code there is not run again: its place is the buffer of the
+    // copies the program makes itself (kendi.cpp).
+    if (dosint::mem_resize((int)(unsigned long)__load_paras) != 0) {
+        static const char metin[] = "LOMSAP: yeterli bellek yok.\r\n";
+        handles_report(metin, sizeof metin - 1);
+        dos_exit(1);
+    }
+    mem_fill(__gecici_start, 0, (int)(__gecici_end - __gecici_start));
+    // Where the interpreter had too little memory, the program runs the
+    // command itself, and then knows what it did.
+    if (rc == 8) {
+        // Said once: on the screen on the row above the progress row, else
+        // in the report.
+        static char denildi;
+        if (!denildi) {
+            denildi = 1;
+            static const char metin[] =
+                "LOMSAP: komut yorumlayicisina bellek yetmiyor: dosyalari LOMSAP kopyaliyor\r\n";
+            if (tty_off)
+                handles_report(metin, sizeof metin - 1);
+            else {
+                con_gotoxy(1, 23);
+                con_writen(metin, sizeof metin - 3);
+            }
+        }
+        dos_komut_sonucu = kendi_komut(line);
+        return 0;
+    }
     return rc != 0;
 }
 

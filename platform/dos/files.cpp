@@ -84,7 +84,7 @@ int disk_exists(const char *path)
 // C:\NET under both names).
 int disk_same(const char *a, const char *b)
 {
-    static char na[128], nb[128];
+    GECICI_VERI static char na[128], nb[128];
     if (dosint::file_truename(a, na) != 0 || dosint::file_truename(b, nb) != 0)
         return 0;
     return str_cmp(na, nb) == 0 && disk_exists(a);

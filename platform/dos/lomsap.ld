@@ -4,7 +4,8 @@
    follow the image and are not part of the file. The code that only a
    dry run runs (.deneme.*: its code, constants and variables, ../overlay.h)
    comes last in the file, where
-   the BSS begins; the entry code moves it to above the stack before it
+   the BSS begins; the entry code moves it to above the stack (and the
+   buffers that follow the stack, .gecici) before it
    clears the BSS, so that it lies past what the program keeps while a
    command runs. The link gives an ELF
    file, so that --gc-sections can drop what nothing uses; objcopy -O binary
@@ -43,15 +44,30 @@ SECTIONS
        program keeps the paragraphs up to there and no more. */
     __stack_top = ALIGN(__bss_end + STACK_SIZE, 16);
     __keep_paras = __stack_top / 16;
-    /* The dry run's code runs at __stack_top and is loaded after .data; the
+    /* The buffers that no command needs to find again (GECICI_VERI,
+       ../platform.h) lie past the stack: a command gets their memory, and
+       the program takes it back, cleared, when the command ends
+       (exec.cpp). The entry code clears them with the BSS. */
+    .gecici __stack_top (NOLOAD) : {
+        __gecici_start = .;
+        *(.gecici .gecici.*)
+        __gecici_end = .;
+    }
+    /* The dry run's code runs after them and is loaded after .data; the
        program keeps the paragraphs up to its end until it runs a command
        (exec.cpp), and the dry run's memory begins after it. */
-    .deneme __stack_top : AT(__kept_image_end) { *(.deneme.text) *(.deneme.rodata) *(.deneme.data) }
+    .deneme ALIGN(__gecici_end, 16) : AT(__kept_image_end) { *(.deneme.text) *(.deneme.rodata) *(.deneme.data) }
     __deneme_size = SIZEOF(.deneme);
     __deneme_load_last = LOADADDR(.deneme) + __deneme_size - 1;
     __deneme_last = ADDR(.deneme) + __deneme_size - 1;
     __deneme_end = ALIGN(ADDR(.deneme) + __deneme_size, 16);
     __load_paras = __deneme_end / 16;
+    /* Where a command has been run, the dry run's code is not run again:
+       its place is the buffer of the copies that the program makes itself
+       when the command interpreter cannot be loaded (kendi.cpp), whole
+       sectors of it. */
+    __kopya_tampon = ADDR(.deneme);
+    __kopya_boy = __deneme_size & ~0x1FF;
     __image_end = LOADADDR(.deneme) + __deneme_size;
     /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.fini_array .fini_array.* .dtors .ctors) }
 }
@@ -62,4 +78,5 @@ SECTIONS
    without one (a benchmark's probe) only has to fit the segment. */
 PROVIDE(__image_limit = 0xF000);
 ASSERT(__image_end - 0x100 <= __image_limit, "LOMSAP.COM: the image has grown past its limit (__image_limit)")
+ASSERT(__kopya_boy >= 0x200 || __deneme_size == 0, "LOMSAP.COM: the copies' buffer is less than a sector")
 ASSERT(__deneme_end <= 0xFFF0, "LOMSAP.COM: image, data, stack and the dry run's code do not fit one 64 KiB segment")

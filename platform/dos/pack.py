@@ -3,8 +3,9 @@
 which unpacks it where it was linked to run, and the image compressed
 (LZSS: a flag byte before each eight items, bit 0 first; a literal byte, or
 a match of two bytes, little-endian, the distance back less one in its
-upper 12 bits and the length less 3 in its lower 4). Fails where the file
-would have more than LIMIT bytes.
+upper 12 bits and the length less 3 in its lower 4), with the address the
+stub moves the packed bytes to (PLACE: the lowest from which they unpack in
+place). Fails where the file would have more than LIMIT bytes.
 
 Usage: pack.py UNPACK.S IMAGE OUT LIMIT WORKDIR"""
 import os
@@ -70,12 +71,69 @@ def unpack(c, n):
     return bytes(out)
 
 
-def stub(src, work, name, total, end):
+def place(c, n, stub_len):
+    """The lowest even address for the packed bytes c at which unpacking
+    them to 0x100 never writes over a packed byte not yet read: after each
+    item, what is written ends at or below the next byte to read. Above the
+    stub as loaded, so that the stub's moves do not overlap it."""
+    lowest, out, i = 0x100 + stub_len, 0, 0
+    while out < n:
+        flags = c[i]
+        i += 1
+        for b in range(8):
+            if out >= n:
+                break
+            if flags >> b & 1:
+                v = c[i] | c[i + 1] << 8
+                i += 2
+                out += (v & ((1 << LBITS) - 1)) + MINM
+            else:
+                out += 1
+                i += 1
+            lowest = max(lowest, 0x100 + out - i)
+    return (lowest + 1) & ~1
+
+
+def unpack_in_place(c, n, at, stub_bytes):
+    """The stub's work in a 64 KiB segment, the packed bytes at at and the
+    stub after them: the program as unpacked to 0x100, or None where a
+    packed byte was written over before it was read, or the stub."""
+    mem = bytearray(0x10000)
+    mem[at:at + len(c)] = c
+    end_stub = at + len(c) + len(stub_bytes)
+    mem[at + len(c):end_stub] = stub_bytes
+    si, di, end = at, 0x100, 0x100 + n
+    while di < end:
+        flags = mem[si]
+        si += 1
+        for b in range(8):
+            if di >= end:
+                break
+            if flags >> b & 1:
+                v = mem[si] | mem[si + 1] << 8
+                si += 2
+                off, ln = (v >> LBITS) + 1, (v & ((1 << LBITS) - 1)) + MINM
+                for _ in range(ln):
+                    mem[di] = mem[di - off]
+                    di += 1
+            else:
+                mem[di] = mem[si]
+                si += 1
+                di += 1
+            if di > si:
+                return None
+    if mem[at + len(c):end_stub] != stub_bytes:
+        return None
+    return bytes(mem[0x100:end])
+
+
+def stub(src, work, name, total, end, at):
     # Files of this image's own: the images are packed side by side in one
     # build directory.
     obj, binary = os.path.join(work, name + ".stub.o"), os.path.join(work, name + ".stub.bin")
     subprocess.run(["as", "--32", "--defsym", "TOTAL=%d" % total, "--defsym",
-                    "UNPACKED_END=%d" % end, "-o", obj, src], check=True)
+                    "UNPACKED_END=%d" % end, "--defsym", "PLACE=%d" % at,
+                    "-o", obj, src], check=True)
     subprocess.run(["ld", "-m", "elf_i386", "-Ttext", "0x100", "--oformat", "binary",
                     "-o", binary, obj], check=True)
     return open(binary, "rb").read()
@@ -88,14 +146,16 @@ def main():
     if unpack(packed, len(data)) != data:
         sys.exit("pack.py: the packed image does not unpack to %s" % image)
     end = 0x100 + len(data)
-    total = 0x1000
+    total, at = 0x1000, 0x1000
     for _ in range(4):
-        s = stub(src, work, os.path.basename(out), total, end)
-        if len(s) + len(packed) == total:
+        s = stub(src, work, os.path.basename(out), total, end, at)
+        if len(s) + len(packed) == total and at == place(packed, len(data), len(s)):
             break
-        total = len(s) + len(packed)
+        total, at = len(s) + len(packed), place(packed, len(data), len(s))
     else:
         sys.exit("pack.py: the stub's length does not settle")
+    if unpack_in_place(packed, len(data), at, s) != data:
+        sys.exit("pack.py: unpacked in place at %#x, the packed image does not give %s" % (at, image))
     if total > int(limit):
         sys.exit("pack.py: %s: %d bytes packed, past its limit of %s" % (out, total, limit))
     with open(out, "wb") as f:

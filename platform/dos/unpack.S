@@ -1,19 +1,22 @@
 # The start of LOMSAP.COM as it lies in the file: this stub and the program
-# packed after it (pack.py). The stub moves itself and the packed bytes to
-# the top of the memory DOS gave (at most the 64 KiB segment, 256 bytes
-# below its end for the stack), unpacks the program from there to 0x100,
-# where it was linked to run, and jumps to it: the program then starts as
-# if DOS had loaded it so (crt0.cpp). Plain 8086 code, so that on an older
-# processor the program's own check says what it needs. pack.py gives
-# TOTAL (the bytes of the file) and UNPACKED_END (0x100 and the program's
-# bytes).
+# packed after it (pack.py). The stub moves the packed bytes to PLACE and
+# itself to just after them, unpacks the program from there to 0x100, where
+# it was linked to run, and jumps to it: the program then starts as if DOS
+# had loaded it so (crt0.cpp). PLACE is as low as it can be (pack.py): the
+# unpacked bytes, written upwards from 0x100, catch up with the packed ones
+# they come from, but never pass the next byte to be read, nor reach the
+# stub; so the program needs no more memory to unpack than it needs to run
+# (lomsap.ld's __load_paras), give or take a few hundred bytes. Plain 8086
+# code, so that on an older processor the program's own check says what it
+# needs. pack.py gives TOTAL (the bytes of the file), UNPACKED_END (0x100
+# and the program's bytes) and PLACE.
     .code16
     .text
     .globl _start
 _start:
-    # PSP:02h is the segment just past the memory DOS gave us; the top,
-    # a paragraph below its end or the segment's, less the stack's 256
-    # bytes and the file, is where the file goes: above the program.
+    # PSP:02h is the segment just past the memory DOS gave us; its top, a
+    # paragraph below its end or the segment's, less the stack's 256 bytes,
+    # must hold the file from PLACE on.
     movw 2, %ax
     movw %cs, %bx
     subw %bx, %ax
@@ -28,22 +31,30 @@ _start:
     loop 2b
     subw $0x100 + TOTAL, %ax
     jc 8f
-    cmpw $UNPACKED_END, %ax
+    cmpw $PLACE, %ax
     jb 8f
-    movw %ax, %di
-    movw $0x100, %si
-    movw $TOTAL, %cx
+    # The stub past where the packed bytes go (above the file as loaded),
+    # then the packed bytes to PLACE, from their last byte down: the two
+    # places may overlap.
     cld
+    movw $0x100, %si
+    movw $PLACE + TOTAL - (data - _start), %di
+    movw $data - _start, %cx
     rep movsb
+    movw $0x100 + TOTAL - 1, %si
+    movw $PLACE + TOTAL - (data - _start) - 1, %di
+    movw $TOTAL - (data - _start), %cx
+    std
+    rep movsb
+    cld
     # On in the copy.
-    movw %ax, %bx
-    addw $3f - _start, %bx
+    movw $PLACE + TOTAL - (data - _start) + (3f - _start), %bx
     jmp *%bx
 3:
-    # BX is here. Each group: a flag byte, then eight items, bit 0 first:
+    # Each group: a flag byte, then eight items, bit 0 first:
     # a literal byte (0), or (1) a word whose upper 12 bits are the
     # distance back less one and whose lower 4 the length less 3.
-    leaw data - 3b(%bx), %si
+    movw $PLACE, %si
     movw $0x100, %di
 4:
     lodsb

@@ -40,7 +40,7 @@ static bool same_dir(const Dir *a, const Dir *b)
 
 // A handle kept for a flush, with the directory (or file system) it stands
 // for, so that each further note of it costs no system call.
-struct Handle {
+struct Kept {
     int fd;
     dev_t dev;
     ino_t ino;
@@ -48,13 +48,13 @@ struct Handle {
 
 // Directories that got a new name since they were last flushed, each as a
 // handle of its own (a listing may be dropped meanwhile).
-static std::vector<Handle> unflushed_dirs;
+static std::vector<Kept> unflushed_dirs;
 
 // Keeps a handle of d's directory in v, once for each directory (or, with
 // whole_fs, for each file system).
-static void keep_handle(std::vector<Handle> &v, const Dir *d, bool whole_fs)
+static void keep_handle(std::vector<Kept> &v, const Dir *d, bool whole_fs)
 {
-    for (const Handle &h : v)
+    for (const Kept &h : v)
         if (h.dev == d->dev && (whole_fs || h.ino == d->ino))
             return;
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
@@ -96,10 +96,10 @@ static int flush_fd(int fd, int (*sync)(int))
 // Flushes what each handle of v stands for with sync, and lets them go.
 // False when any of them failed: the file system could not write out all
 // it held (a handle that takes no flush, EINVAL, has nothing to write out).
-static bool flush_handles(std::vector<Handle> &v, int (*sync)(int))
+static bool flush_handles(std::vector<Kept> &v, int (*sync)(int))
 {
     bool ok = true;
-    for (const Handle &h : v) {
+    for (const Kept &h : v) {
         if (flush_fd(h.fd, sync) != 0 && errno != EINVAL) {
             last_flush_error = errno;
             ok = false;
@@ -119,7 +119,7 @@ bool flush_dirs()
 // data is waited for in one pass over their file system (syncfs), before a
 // file that names them is put in place: one pass costs what a sync after
 // cp -r costs, where a flush of each file would cost a journal commit each.
-static std::vector<Handle> unflushed_copies;
+static std::vector<Kept> unflushed_copies;
 
 void copy_made(const Dir *d)
 {
@@ -131,7 +131,7 @@ void copy_made(const Dir *d)
 // once (the same target again: its hidden file is the new one), found by
 // its directory and name.
 struct Pending {
-    Handle dir;
+    Kept dir;
     std::string tmp, name;
 };
 static std::vector<Pending> pending_copies;
@@ -169,7 +169,7 @@ bool flush_copies(bool also)
     bool ok = flush_handles(unflushed_copies, syncfs) && also;
     // All the copies' data is on the disk before the first old file is
     // replaced; the renames then go out in one flush of each directory.
-    std::vector<Handle> dirs;
+    std::vector<Kept> dirs;
     for (const Pending &p : pending_copies) {
         if (ok && renameat(p.dir.fd, p.tmp.c_str(), p.dir.fd, p.name.c_str()) != 0) {
             last_flush_error = errno;
@@ -177,7 +177,7 @@ bool flush_copies(bool also)
         }
         if (!ok)
             unlinkat(p.dir.fd, p.tmp.c_str(), 0);
-        bool again = std::any_of(dirs.begin(), dirs.end(), [&](const Handle &h) {
+        bool again = std::any_of(dirs.begin(), dirs.end(), [&](const Kept &h) {
             return h.dev == p.dir.dev && h.ino == p.dir.ino;
         });
         if (again)
@@ -545,10 +545,10 @@ int disk_flush()
     // A directory on a file system whose copies wait for their pass is
     // written out by that pass (syncfs writes every inode of the file
     // system, directories too) before it returns: one barrier for both.
-    std::vector<Handle> own;
-    for (const Handle &h : unflushed_dirs) {
+    std::vector<Kept> own;
+    for (const Kept &h : unflushed_dirs) {
         bool covered = std::any_of(unflushed_copies.begin(), unflushed_copies.end(),
-                                   [&](const Handle &c) { return c.dev == h.dev; });
+                                   [&](const Kept &c) { return c.dev == h.dev; });
         if (covered)
             close(h.fd);
         else

@@ -480,6 +480,71 @@ def dry_diff(args, work, dry, real_c, c_dir, start):
     return problems
 
 
+NOTICE = "LOMSAP: komut yorumlayicisina bellek yetmiyor: dosyalari LOMSAP kopyaliyor"
+
+
+def no_memory(args, work):
+    """About 98 KB free (SvarCOM: 72 KB): the command interpreter cannot be
+    loaded (EXEC fails for want of memory), or has under 64 KB, and the
+    program makes md and the copies itself. The screen install and LOMSAP /KUR give the drive C of the
+    Linux build, errorlevel 0, the same step lines after one line that
+    says so. With 23 KB free LOMSAP.COM loads but has too little memory to
+    run; it says so, and KUR.BAT takes its errorlevel for a step not done."""
+    # SvarCOM loads with far less, and then ends without doing the
+    # command: 72 KB left, under 64 KB of it for the interpreter.
+    low = {"leave_kb": 72} if args.interp == "svarcom" else {"eat_kb": 400}
+    problems, res = redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"), **low)
+    c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
+    # The sources' time of last write from long ago: a copy keeps it, as
+    # COPY's does.
+    old = 988000000
+    for n in os.listdir(os.path.join(start, "net")):
+        os.utime(os.path.join(start, "net", n), (old, old))
+    res = boot(args, os.path.join(work, "dos-kur"),
+               Setup(c_dir, start, command="LOMSAP %s >A:\\OUT.TXT" % " ".join(dostest.KUR),
+                     **low))
+    listing = dostest.mtools("mdir", "-i", res["part"], "::/NET", check=False).decode(errors="replace")
+    stamp = time.strftime("%Y-%m-%d", time.localtime(old))
+    new_times = [l for l in listing.splitlines()
+                 if re.match(r"\S+\s+(EXE|COM|SYS)\s", l) and stamp not in l]
+    if new_times:
+        problems.append("LOMSAP /KUR: copies without their source's time (%s):\n%s" % (
+            stamp, "\n".join(new_times)))
+    problems += ended("LOMSAP /KUR", res, "0", rc_word="errorlevel",
+                      shown="FreeDOS, LOMSAP /KUR")
+    out = (mtype(res["boot"], "::OUT.TXT") or b"").decode("latin-1").replace("\r\n", "\n")
+    hc, hs = dostest.prepare(case_dir("demo"), work, "host-kur")
+    p = subprocess.run([args.host, "--drive-c", hc] + dostest.HOST_KUR, cwd=hs,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    problems += ["LOMSAP /KUR against --install: " + x
+                 for x in dostest.compare_trees(res["c_out"], hc)]
+    host_out = p.stdout.decode("latin-1").replace("\r\n", "\n")
+    if step_names(out) != step_names(host_out):
+        problems.append("LOMSAP /KUR: the step lines differ:\nFreeDOS:\n%s\nhost:\n%s" % (
+            out, host_out))
+    lines = out.split("\n")
+    if lines[0] != NOTICE or lines.count(NOTICE) != 1:
+        problems.append("LOMSAP /KUR: not one line %r first:\n%s" % (NOTICE, out))
+    if args.interp == "svarcom":
+        # With 23 KB SvarCOM itself cannot run the batch.
+        return problems, res
+    c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kurbat")
+    res = boot(args, os.path.join(work, "dos-kurbat"),
+               Setup(c_dir, start, command="call KUR.BAT PC07", post="echo ENDE\npause",
+                     leave_kb=23), typist=screen_at("ENDE"))
+    rows = screen_rows(res.get("screen", ""))
+    want = ["LOMSAP: yeterli bellek yok.", "Bir adim yapilamadi: yukaridaki satirlara bakin.",
+            "ENDE"]
+    problems += ended("KUR.BAT with 23 KB free", res, "1", rc_word="errorlevel",
+                      shown="FreeDOS, KUR.BAT with 23 KB free")
+    if not any(rows[i:i + 3] == want for i in range(len(rows))):
+        problems.append("KUR.BAT with 23 KB free: not %s on the screen:\n%s" % (
+            want, "\n".join(rows)))
+    problems += ["KUR.BAT with 23 KB free: " + p
+                 for p in dostest.compare_trees(res["c_out"], c_dir)]
+    return problems, res
+
+
 def unattended(args, work):
     """LOMSAP /KUR with the three values on the demo drive against the host's
     --install with the same values: drive C byte for byte, the same step
@@ -663,38 +728,7 @@ def special(args, name, work):
         return redirected(args, case_dir("fresh"), work, parse_keys("<Enter><Esc>"),
                           eat_kb=380)
     if name == "no-memory":
-        # About 98 KB free: the command interpreter cannot run at all. The
-        # install goes through without it, as without an interpreter: no
-        # C:\NET, the start-up files written, no hang, no question.
-        case = case_dir("nointerp")
-        c_dir, start = dostest.prepare(case, work, "fixture")
-        res = boot(args, os.path.join(work, "dos"), Setup(c_dir, start, b"\r\x1b", eat_kb=400))
-        problems = ended("FreeDOS", res)
-        problems += ["FreeDOS: " + p for p in dostest.check_expect(case, res["c_out"])]
-        # Without the screen: the install could not do its work, errorlevel 1.
-        c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kur")
-        res = boot(args, os.path.join(work, "dos-kur"),
-                   Setup(c_dir, start, command="LOMSAP %s >NUL" % " ".join(dostest.KUR),
-                         eat_kb=400))
-        problems += ended("LOMSAP /KUR", res, "1", rc_word="errorlevel",
-                          shown="FreeDOS, LOMSAP /KUR")
-        # 23 KB free: LOMSAP.COM loads but has too little memory to run;
-        # it says so, and KUR.BAT takes its errorlevel for a step not done.
-        c_dir, start = dostest.prepare(case_dir("demo"), work, "fixture-kurbat")
-        res = boot(args, os.path.join(work, "dos-kurbat"),
-                   Setup(c_dir, start, command="call KUR.BAT PC07", post="echo ENDE\npause",
-                         leave_kb=23), typist=screen_at("ENDE"))
-        rows = screen_rows(res.get("screen", ""))
-        want = ["LOMSAP: yeterli bellek yok.", "Bir adim yapilamadi: yukaridaki satirlara bakin.",
-                "ENDE"]
-        problems += ended("KUR.BAT with 23 KB free", res, "1", rc_word="errorlevel",
-                          shown="FreeDOS, KUR.BAT with 23 KB free")
-        if not any(rows[i:i + 3] == want for i in range(len(rows))):
-            problems.append("KUR.BAT with 23 KB free: not %s on the screen:\n%s" % (
-                want, "\n".join(rows)))
-        problems += ["KUR.BAT with 23 KB free: " + p
-                     for p in dostest.compare_trees(res["c_out"], c_dir)]
-        return problems, res
+        return no_memory(args, work)
     if name == "subdir":
         case = case_dir("update")
         return redirected(args, case, work, parse_keys(open(os.path.join(case, "keys.txt")).read()),
