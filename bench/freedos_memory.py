@@ -129,6 +129,17 @@ def least(args, work):
             " (the program copied the files itself)" if itself else ""))
         return (screen_ok and kur_ok), (free[0] if free else None)
 
+    def down(kb, free, floor):
+        """From kb, which completes with free bytes, down in steps of 1 KiB
+        while above floor: the least that completes, its free bytes, and
+        the free bytes of the first step that does not (None: none failed)."""
+        while kb > floor:
+            ok2, free2 = completes(kb - 1)
+            if not ok2:
+                return kb, free, free2
+            kb, free = kb - 1, free2
+        return kb, free, None
+
     name = os.path.basename(args.image)
     kb, last = 48, None
     ok, free = completes(kb)
@@ -142,12 +153,7 @@ def least(args, work):
         while not ok and kb < 160:
             kb += 8
             ok, free = completes(kb)
-        while kb > 48:
-            ok2, free2 = completes(kb - 1)
-            if not ok2:
-                last = free2
-                break
-            kb, free = kb - 1, free2
+        kb, free, last = down(kb, free, 48)
         return "\n".join(lines + ["least    %s (%s): free memory with which an install completes: "
                                    "%s bytes (%.1f KiB, %d KiB left); with %s it does not "
                                    "(goal: 48 KiB)%s" % (
@@ -155,12 +161,7 @@ def least(args, work):
                                        "%s bytes" % last if last else "%d KiB left" % (kb - 1),
                                        "" if shell else "; with 48 KiB the interpreter that runs "
                                        "the batch does not run it at all")])
-    while kb > 1:
-        ok2, free2 = completes(kb - 1)
-        if not ok2:
-            last = free2
-            break
-        kb, free = kb - 1, free2
+    kb, free, last = down(kb, free, 1)
     return "\n".join(lines + ["least    %s (%s): free memory with which an install completes: "
                                "%s bytes (%.1f KiB, %d KiB left); with %s bytes it does not "
                                "(goal: 48 KiB)" % (name, args.interp, free, (free or 0) / 1024, kb, last)])

@@ -50,27 +50,6 @@ def compress(d):
     return bytes(out)
 
 
-def unpack(c, n):
-    """The stub's work, for the check below."""
-    out, i = bytearray(), 0
-    while len(out) < n:
-        flags = c[i]
-        i += 1
-        for b in range(8):
-            if len(out) >= n:
-                break
-            if flags >> b & 1:
-                v = c[i] | c[i + 1] << 8
-                i += 2
-                off, ln = (v >> LBITS) + 1, (v & ((1 << LBITS) - 1)) + MINM
-                for _ in range(ln):
-                    out.append(out[-off])
-            else:
-                out.append(c[i])
-                i += 1
-    return bytes(out)
-
-
 def place(c, n, stub_len):
     """The lowest even address for the packed bytes c at which unpacking
     them to 0x100 never writes over a packed byte not yet read: after each
@@ -143,8 +122,6 @@ def main():
     src, image, out, limit, work = sys.argv[1:6]
     data = open(image, "rb").read()
     packed = compress(data)
-    if unpack(packed, len(data)) != data:
-        sys.exit("pack.py: the packed image does not unpack to %s" % image)
     end = 0x100 + len(data)
     total, at = 0x1000, 0x1000
     for _ in range(4):

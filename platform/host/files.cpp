@@ -19,6 +19,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -135,7 +136,7 @@ struct Pending {
     std::string tmp, name;
 };
 static std::vector<Pending> pending_copies;
-static std::unordered_map<std::string, size_t> pending_index;
+static std::unordered_set<std::string> pending_index;
 
 static std::string pending_key(const Dir *d, const std::string &name)
 {
@@ -152,7 +153,7 @@ bool copy_pending(const Dir *d, const std::string &tmp, const std::string &name)
     int fd = fcntl(d->fd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    pending_index.emplace(std::move(key), pending_copies.size());
+    pending_index.insert(std::move(key));
     pending_copies.push_back({{fd, d->dev, d->ino}, tmp, name});
     return true;
 }
