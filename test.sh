@@ -77,6 +77,8 @@ mformat mtools - dos trust image
 qemu-system-i386 qemu-system-x86 tests/freedos dos
 fsck.fat dosfstools tests/freedos dos
 mkfs.fat dosfstools - unit program trust image
+mkfs.ext4 e2fsprogs - program trust
+chattr e2fsprogs - program trust
 fusefat fusefat - program
 clang++ clang - fuzz
 EOF
