@@ -101,15 +101,23 @@ Node make_node(const std::string &name, unsigned char dtype)
 
 void add_node(Dir *d, const std::string &name, unsigned char dtype)
 {
-    std::string key = upper(name);
-    auto it = d->groups.find(key);
-    if (it == d->groups.end()) {
+    d->version++;
+    const std::string &key = upper_tmp(name);
+    // The install's copies come in name order: a name past the last goes
+    // at the end without a search.
+    auto it = !d->groups.empty() && d->groups.rbegin()->first < key ? d->groups.end()
+            : d->groups.lower_bound(key);
+    if (it == d->groups.end() || it->first != key) {
         Group g;
         g.dos = is_dos_name(name);
         fcb_form(key, g.fcb);
-        it = d->groups.emplace(key, std::move(g)).first;
+        it = d->groups.emplace_hint(it, key, std::move(g));
     }
     std::vector<Node> &v = it->second.nodes;
+    if (v.empty()) {
+        v.push_back(make_node(name, dtype));
+        return;
+    }
     auto at = std::lower_bound(v.begin(), v.end(), name,
                                [](const Node &n, const std::string &s) { return n.name < s; });
     if (at != v.end() && at->name == name) {
@@ -211,6 +219,8 @@ void kill_dir(Dir *d)
     d->fd = -1;
     d->dead = true;
     d->groups.clear();
+    d->version++;
+    d->erasures++;
 }
 
 } // namespace
@@ -219,10 +229,10 @@ void fcb_form(const std::string &n, char out[11])
 {
     std::memset(out, ' ', 11);
     size_t dot = n.rfind('.');
-    std::string base = dot == std::string::npos ? n : n.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : n.substr(dot + 1);
-    auto fill = [&](const std::string &part, size_t at, size_t width) {
-        for (size_t i = 0; i < part.size() && i < width; i++) {
+    size_t base_len = dot == std::string::npos ? n.size() : dot;
+    size_t ext_at = dot == std::string::npos ? n.size() : dot + 1;
+    auto fill = [&](const char *part, size_t len, size_t at, size_t width) {
+        for (size_t i = 0; i < len && i < width; i++) {
             if (part[i] == '*') {
                 for (size_t k = i; k < width; k++)
                     out[at + k] = '?';
@@ -231,8 +241,8 @@ void fcb_form(const std::string &n, char out[11])
             out[at + i] = (char)to_upper((unsigned char)part[i]);
         }
     };
-    fill(base, 0, 8);
-    fill(ext, 8, 3);
+    fill(n.data(), base_len, 0, 8);
+    fill(n.data() + ext_at, n.size() - ext_at, 8, 3);
 }
 
 int open_in(const Dir *d, const std::string &name, int flags, mode_t mode)
@@ -339,19 +349,48 @@ const Node *find_exact(const Dir *d, const std::string &name)
     return nullptr;
 }
 
+// The last entries looked up: a copy looks up its source and its target
+// several times over (the check that they are not one file, the target's
+// entry before, the command's own look-up), each time the same while the
+// listing stays as it was. A group that holds a link is looked up afresh:
+// what a link leads to may change with any change of the program's.
+namespace {
+struct Found {
+    const Dir *dir = nullptr;
+    unsigned version = 0, gen = 0;
+    std::string asked;
+    Where w;
+};
+Found found[4];
+unsigned found_next;
+} // namespace
+
 Where locate_in(Dir *dir, const std::string &name)
 {
     Where w;
     if (!dir || dir->dead)
         return w;
+    for (const Found &f : found)
+        if (f.dir == dir && f.version == dir->version && f.gen == listing_gen && f.asked == name)
+            return f.w;
     w.dir = dir;
-    auto it = dir->groups.find(upper_tmp(name));
+    const std::string &key = upper_tmp(name);
+    auto it = dir->groups.find(key);
     if (it == dir->groups.end()) {
-        w.name = upper(name);
-        return w;
+        w.name = key;
+    } else {
+        w.node = &winner(dir, it->second);
+        w.name = w.node->name;
+        for (const Node &n : it->second.nodes)
+            if (n.dtype == DT_LNK || n.dtype == DT_UNKNOWN)
+                return w;
     }
-    w.node = &winner(dir, it->second);
-    w.name = w.node->name;
+    Found &f = found[found_next++ % 4];
+    f.dir = dir;
+    f.version = dir->version;
+    f.gen = listing_gen;
+    f.asked = name;
+    f.w = w;
     return w;
 }
 
@@ -368,9 +407,49 @@ Dir *as_dir(const Where &w)
     return w.node->sub;
 }
 
+// Where the directory part of recent paths led: the install resolves
+// "net\\NAME" and "c:\\net\\NAME" for each of thousands of files. A walk
+// stays good while each directory it looked into keeps its listing (a
+// change there could give a component another entry) and no link lay on
+// its way (what one leads to may change with any change).
+namespace {
+struct Walk {
+    std::string text;             // the path up to and including its last separator
+    Dir *dir = nullptr;           // the directory it names
+    Dir *via[8];                  // the directories looked into on the way
+    unsigned version[8];
+    int n = 0;
+    unsigned gen = 0;
+};
+Walk walks[4];
+unsigned walk_next;
+
+bool still_good(const Walk &k)
+{
+    if (k.gen != listing_gen || !k.dir || k.dir->dead)
+        return false;
+    for (int i = 0; i < k.n; i++)
+        if (k.via[i]->version != k.version[i])
+            return false;
+    return true;
+}
+} // namespace
+
 Where locate(const std::string &dos_path)
 {
     Where none;
+    // A path whose last component names an entry: its directory part may
+    // have been walked already.
+    size_t cut = dos_path.size();
+    while (cut > 0 && dos_path[cut - 1] != '\\' && dos_path[cut - 1] != '/')
+        cut--;
+    cut = cut ? cut - 1 : std::string::npos;
+    bool keep = cut != std::string::npos && cut + 1 < dos_path.size() && dos_path.compare(cut + 1, 2, "..") != 0 &&
+                dos_path.compare(cut + 1, std::string::npos, ".") != 0;
+    if (keep)
+        for (const Walk &k : walks)
+            if (k.text.size() == cut + 1 && !std::memcmp(k.text.data(), dos_path.data(), cut + 1) && still_good(k))
+                return locate_in(k.dir, dos_path.substr(cut + 1));
     std::string p = dos_path;
     std::replace(p.begin(), p.end(), '/', '\\');
     int root = ROOT_START;
@@ -432,6 +511,8 @@ Where locate(const std::string &dos_path)
         i = j + 1;
     }
     std::string part;
+    Walk walk;
+    keep = keep && start.empty();
     for (size_t i = 0; i <= p.size();) {
         size_t j = p.find('\\', i);
         if (j == std::string::npos)
@@ -447,8 +528,22 @@ Where locate(const std::string &dos_path)
         }
         part.assign(p, from, j - from);
         Where w = locate_in(stack[depth - 1], part);
-        if (j == last_end && !trailing)
+        if (j == last_end && !trailing) {
+            if (keep) {
+                Walk &k = walks[walk_next++ % 4];
+                k = walk;
+                k.text.assign(dos_path, 0, cut + 1);
+                k.dir = stack[depth - 1];
+                k.gen = listing_gen;
+            }
             return w;
+        }
+        if (keep && walk.n < 8 && (!w.node || w.node->dtype != DT_LNK)) {
+            walk.via[walk.n] = stack[depth - 1];
+            walk.version[walk.n++] = stack[depth - 1]->version;
+        } else {
+            keep = false;
+        }
         Dir *sub = as_dir(w);
         if (!sub || depth == 72)
             return none;                   // path not found
@@ -492,10 +587,13 @@ void note_removed(Dir *d, const std::string &name)
             if (v[k].sub)
                 kill_dir(v[k].sub);
             v.erase(v.begin() + (long)k);
+            x->version++;
             break;
         }
-        if (v.empty())
+        if (v.empty()) {
             x->groups.erase(it);
+            x->erasures++;
+        }
     });
 }
 

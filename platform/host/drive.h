@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <dirent.h>      // DT_* entry types
 #include <sys/stat.h>
@@ -87,7 +88,14 @@ struct Dir {
     signed char tmpfile = -1;      // whether its file system makes unnamed files (-1: not tried)
     bool dead = false;             // removed by the program: its listing dropped
     mutable int guard = 0;         // its protections beyond the mode bits, once asked (files.cpp)
-    std::map<std::string, Group> groups;   // by upper-case name
+    // Rise at each change to the listing: version at any (an entry added,
+    // removed or made anew), erasures at a group's removal, the one change
+    // that takes a position in the listing away (locate and a search keep
+    // what they found while these stay).
+    unsigned version = 0;
+    unsigned erasures = 0;
+    // By upper-case name; looked up by any string form without a copy.
+    std::map<std::string, Group, std::less<>> groups;
 };
 
 // A DOS path resolved on the host. Each component is matched without regard
@@ -162,7 +170,7 @@ Resolved resolve(const std::string &dos_path);
 // "it cannot be read: ..."). The screens say nothing of it, so the program
 // tells it on standard error when it ends; a run without the screen puts
 // the reason in its step line.
-void note_empty_source(const std::string &dos_dir, const std::string &why);
+void note_empty_source(const std::string &dos_dir, std::string_view why);
 const std::string &empty_source_reason();
 void tell_empty_source();
 

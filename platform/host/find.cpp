@@ -34,7 +34,13 @@ struct Search {
     bool started = false;
     bool done = false;
     unsigned used = 0;      // when it last delivered, on next_gen's clock
-    std::string last;       // the DOS name delivered last
+    // The DOS name delivered last (a valid 8.3 name: 12 characters at
+    // most), and its place in the listing while no group has gone from it
+    // (the directory's erasures as they were then).
+    char last[13];
+    unsigned char last_len = 0;
+    std::map<std::string, Group, std::less<>>::const_iterator at;
+    unsigned erasures = 0;
 };
 
 // A handful of searches may be open at once; a record names its slot. A
@@ -139,10 +145,13 @@ int deliver(dos_find *f)
         return 0;
     }
     // The listing is walked in DOS name order from the name delivered last,
-    // so the program's own changes meanwhile do not upset the walk.
+    // so the program's own changes meanwhile do not upset the walk: from
+    // its place, which an entry added meanwhile leaves where it was, else
+    // (a group gone) from its name.
     auto &groups = s.dir->groups;
-    auto it = s.started ? groups.upper_bound(s.last)
-            : !s.exact.empty() ? groups.lower_bound(s.exact) : groups.begin();
+    auto it = !s.started ? (!s.exact.empty() ? groups.lower_bound(s.exact) : groups.begin())
+            : s.erasures == s.dir->erasures ? std::next(s.at)
+            : groups.upper_bound(std::string_view(s.last, s.last_len));
     for (; it != groups.end(); ++it) {
         if (!s.exact.empty() && it->first != s.exact)
             break;
@@ -171,8 +180,11 @@ int deliver(dos_find *f)
         if ((a & (DOS_ATTR_HIDDEN | DOS_ATTR_SYSTEM | DOS_ATTR_DIR)) & ~s.attr)
             continue;
         s.started = true;
-        s.last = it->first;
-        size_t len = std::min(it->first.size(), sizeof f->name - 1);
+        s.at = it;
+        s.erasures = s.dir->erasures;
+        size_t len = std::min(it->first.size(), sizeof s.last - 1);
+        std::memcpy(s.last, it->first.data(), len);
+        s.last_len = (unsigned char)len;
         std::memcpy(f->name, it->first.data(), len);
         f->name[len] = 0;
         f->attr = a;
@@ -268,7 +280,7 @@ std::string empty_source, empty_source_host, empty_source_why;
 
 namespace host {
 
-void note_empty_source(const std::string &dos_dir, const std::string &why)
+void note_empty_source(const std::string &dos_dir, std::string_view why)
 {
     // Only the install searches below the current directory; searches of
     // drive C are the settings reader's, and an empty result is no news.
