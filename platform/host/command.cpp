@@ -81,14 +81,20 @@ int dos_code(int e)
     }
 }
 
+void say(const char *line)
+{
+    tty_teletype(line);
+    tty_teletype("\r\n");
+}
+
 void say(const std::string &line)
 {
-    tty_teletype((line + "\r\n").c_str());
+    say(line.c_str());
 }
 
 // Splits a command line as COMMAND.COM does: the command word ends at a
 // blank or a switch character; switches ("/y") are gathered apart.
-void split(const std::string &line, std::string &cmd, std::vector<std::string> &args,
+void split(std::string_view line, std::string &cmd, std::vector<std::string> &args,
            std::vector<std::string> &switches)
 {
     size_t i = 0, n = line.size();
@@ -98,7 +104,7 @@ void split(const std::string &line, std::string &cmd, std::vector<std::string> &
     size_t s = i;
     while (i < n && !blank(line[i]) && line[i] != '/')
         i++;
-    cmd = lower(line.substr(s, i - s));
+    cmd = lower(std::string(line.substr(s, i - s)));
     while (i < n) {
         while (i < n && blank(line[i]))
             i++;
@@ -109,11 +115,11 @@ void split(const std::string &line, std::string &cmd, std::vector<std::string> &
             i++;
             while (i < n && !blank(line[i]) && line[i] != '/')
                 i++;
-            switches.push_back(lower(line.substr(s, i - s)));
+            switches.push_back(lower(std::string(line.substr(s, i - s))));
         } else {
             while (i < n && !blank(line[i]) && line[i] != '/')
                 i++;
-            args.push_back(line.substr(s, i - s));
+            args.emplace_back(line.substr(s, i - s));
         }
     }
 }
@@ -203,7 +209,9 @@ int copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bo
         if (!err)
             err = errno ? errno : EIO;
     };
-    std::string tmp = copy_temp_name(name);
+    // The hidden name, where one is needed: a replacement, or a file
+    // system without unnamed files.
+    std::string tmp;
     int out = -1;
     if (d->tmpfile != 0) {
         out = openat(d->fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -212,6 +220,8 @@ int copy_into(int in, const struct stat &st, Dir *d, const std::string &name, bo
         d->tmpfile = out >= 0;           // 0: this file system has no unnamed files
     }
     bool unnamed = out >= 0;
+    if (!unnamed || replace)
+        tmp = copy_temp_name(name);
     for (int tries = 0; out < 0 && tries < 2; tries++) {
         out = openat(d->fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
         if (out < 0 && errno == EEXIST && tries == 0 && unlinkat(d->fd, tmp.c_str(), 0) == 0)
@@ -415,8 +425,12 @@ int disk_command(const char *line)
     last_result = DOSERR_FAILURE;
     if (seam_fails(FAULT_COMMAND))
         return 1;
-    std::string cmd;
-    std::vector<std::string> args, switches;
+    // Kept from command to command: their room is taken once.
+    static std::string cmd;
+    static std::vector<std::string> args, switches;
+    cmd.clear();
+    args.clear();
+    switches.clear();
     split(line, cmd, args, switches);
     if (cmd.empty())
         last_result = 0;

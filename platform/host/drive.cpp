@@ -358,11 +358,12 @@ namespace {
 struct Found {
     const Dir *dir = nullptr;
     unsigned version = 0, gen = 0;
+    unsigned used = 0;            // when last found, on found_clock
     std::string asked;
     Where w;
 };
 Found found[4];
-unsigned found_next;
+unsigned found_clock;
 } // namespace
 
 Where locate_in(Dir *dir, const std::string &name)
@@ -370,9 +371,15 @@ Where locate_in(Dir *dir, const std::string &name)
     Where w;
     if (!dir || dir->dead)
         return w;
-    for (const Found &f : found)
-        if (f.dir == dir && f.version == dir->version && f.gen == listing_gen && f.asked == name)
+    Found *oldest = &found[0];
+    for (Found &f : found) {
+        if (f.dir == dir && f.version == dir->version && f.gen == listing_gen && f.asked == name) {
+            f.used = ++found_clock;
             return f.w;
+        }
+        if (f.used < oldest->used)
+            oldest = &f;
+    }
     w.dir = dir;
     const std::string &key = upper_tmp(name);
     auto it = dir->groups.find(key);
@@ -385,7 +392,8 @@ Where locate_in(Dir *dir, const std::string &name)
             if (n.dtype == DT_LNK || n.dtype == DT_UNKNOWN)
                 return w;
     }
-    Found &f = found[found_next++ % 4];
+    Found &f = *oldest;
+    f.used = ++found_clock;
     f.dir = dir;
     f.version = dir->version;
     f.gen = listing_gen;
@@ -435,7 +443,7 @@ bool still_good(const Walk &k)
 }
 } // namespace
 
-Where locate(const std::string &dos_path)
+Where locate(std::string_view dos_path)
 {
     Where none;
     // A path whose last component names an entry: its directory part may
@@ -449,8 +457,8 @@ Where locate(const std::string &dos_path)
     if (keep)
         for (const Walk &k : walks)
             if (k.text.size() == cut + 1 && !std::memcmp(k.text.data(), dos_path.data(), cut + 1) && still_good(k))
-                return locate_in(k.dir, dos_path.substr(cut + 1));
-    std::string p = dos_path;
+                return locate_in(k.dir, std::string(dos_path.substr(cut + 1)));
+    std::string p(dos_path);
     std::replace(p.begin(), p.end(), '/', '\\');
     int root = ROOT_START;
     std::vector<std::string> start;   // host names from the root to the base

@@ -110,7 +110,7 @@ struct Where {
     Dir *self = nullptr;           // a path naming a root or "." : that directory
     bool is_root = false;          // the path names a drive's root (or the start directory)
 };
-Where locate(const std::string &dos_path);
+Where locate(std::string_view dos_path);
 // The entry name (one component) inside a directory.
 Where locate_in(Dir *dir, const std::string &name);
 // The entry that stands for a group (see above).

@@ -160,8 +160,11 @@ int deliver(dos_find *f)
             continue;
         // Host names that differ only in case are one DOS name: the entry
         // that path resolution picks stands for it.
-        const Node &n = winner(s.dir, g);
-        Kind k = kind_of(s.dir, n);
+        // (A group of one name is that name: the walk passes over most
+        // entries again and again, a round at a time, and takes them as
+        // it found them.)
+        const Node &n = g.nodes.size() == 1 ? g.nodes.front() : winner(s.dir, g);
+        Kind k = n.kind != K_UNKNOWN && n.dtype != DT_LNK ? n.kind : kind_of(s.dir, n);
         if (k != K_FILE && k != K_DIR)
             continue;
         // An entry whose status cannot be had (a failing disk) is listed
@@ -215,13 +218,13 @@ int disk_entry(const char *path, dos_find *f)
 
 int disk_findfirst(const char *pattern, int attr, dos_find *f)
 {
-    std::string p = pattern;
+    std::string_view p = pattern;
     size_t cut = p.find_last_of("\\:");
-    std::string dir = cut == std::string::npos ? "" : p.substr(0, cut + 1);
-    std::string name = cut == std::string::npos ? p : p.substr(cut + 1);
+    std::string dir(cut == std::string::npos ? std::string_view() : p.substr(0, cut + 1));
+    std::string name(cut == std::string::npos ? p : p.substr(cut + 1));
     if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':')
         dir.pop_back();
-    Where r = locate(dir.empty() ? "." : dir);
+    Where r = locate(dir.empty() ? std::string_view(".") : std::string_view(dir));
     f->priv[0] = 0;
     Dir *d = as_dir(r);
     if (!d) {
