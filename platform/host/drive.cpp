@@ -105,13 +105,15 @@ void add_node(Dir *d, const std::string &name, unsigned char dtype)
     const std::string &key = upper_tmp(name);
     // The install's copies come in name order: a name past the last goes
     // at the end without a search.
-    auto it = !d->groups.empty() && d->groups.rbegin()->first < key ? d->groups.end()
-            : d->groups.lower_bound(key);
-    if (it == d->groups.end() || it->first != key) {
+    auto it = d->group(key);
+    if (it == d->groups.end()) {
+        auto at = !d->groups.empty() && d->groups.rbegin()->first < key ? d->groups.end()
+                : d->groups.lower_bound(key);
         Group g;
         g.dos = is_dos_name(name);
         fcb_form(key, g.fcb);
-        it = d->groups.emplace_hint(it, key, std::move(g));
+        it = d->groups.emplace_hint(at, key, std::move(g));
+        d->index.emplace(std::string_view(it->first), it);
     }
     std::vector<Node> &v = it->second.nodes;
     if (v.empty()) {
@@ -218,6 +220,7 @@ void kill_dir(Dir *d)
         close(d->fd);
     d->fd = -1;
     d->dead = true;
+    d->index.clear();
     d->groups.clear();
     d->version++;
     d->erasures++;
@@ -340,7 +343,7 @@ const Node &winner(const Dir *d, const Group &g)
 
 const Node *find_exact(const Dir *d, const std::string &name)
 {
-    auto it = d->groups.find(upper_tmp(name));
+    auto it = d->group(upper_tmp(name));
     if (it == d->groups.end())
         return nullptr;
     for (const Node &n : it->second.nodes)
@@ -382,7 +385,7 @@ Where locate_in(Dir *dir, const std::string &name)
     }
     w.dir = dir;
     const std::string &key = upper_tmp(name);
-    auto it = dir->groups.find(key);
+    auto it = dir->group(key);
     if (it == dir->groups.end()) {
         w.name = key;
     } else {
@@ -585,7 +588,7 @@ void note_removed(Dir *d, const std::string &name)
     changes++;
     std::string key = upper(name);
     each_alias(d, [&](Dir *x) {
-        auto it = x->groups.find(key);
+        auto it = x->group(key);
         if (it == x->groups.end())
             return;
         std::vector<Node> &v = it->second.nodes;
@@ -599,6 +602,7 @@ void note_removed(Dir *d, const std::string &name)
             break;
         }
         if (v.empty()) {
+            x->index.erase(std::string_view(it->first));
             x->groups.erase(it);
             x->erasures++;
         }

@@ -28,6 +28,7 @@ struct Search {
     unsigned listing = 0;   // the cache generation the directory belongs to
     unsigned gen = 0;       // which find-first filled the slot
     char pattern[11];
+    bool any = false;       // the pattern is all '?': every name matches
     std::string exact;      // a pattern without wildcards: the one name it can match
     int attr = 0;
     bool dot = false, dotdot = false;   // "." and ".." still to come
@@ -149,14 +150,14 @@ int deliver(dos_find *f)
     // its place, which an entry added meanwhile leaves where it was, else
     // (a group gone) from its name.
     auto &groups = s.dir->groups;
-    auto it = !s.started ? (!s.exact.empty() ? groups.lower_bound(s.exact) : groups.begin())
+    auto it = !s.started ? (!s.exact.empty() ? s.dir->group(s.exact) : groups.begin())
             : s.erasures == s.dir->erasures ? std::next(s.at)
             : groups.upper_bound(std::string_view(s.last, s.last_len));
     for (; it != groups.end(); ++it) {
         if (!s.exact.empty() && it->first != s.exact)
             break;
         const Group &g = it->second;
-        if (!g.dos || !matches(s.pattern, g.fcb))
+        if (!g.dos || (!s.any && !matches(s.pattern, g.fcb)))
             continue;
         // Host names that differ only in case are one DOS name: the entry
         // that path resolution picks stands for it.
@@ -246,6 +247,7 @@ int disk_findfirst(const char *pattern, int attr, dos_find *f)
     s.listing = listing_gen;
     s.attr = attr;
     fcb_form(name, s.pattern);
+    s.any = std::count(s.pattern, s.pattern + 11, '?') == 11;
     if (name.find_first_of("?*") == std::string::npos && !name.empty() && name.back() != '.') {
         s.exact = upper(name);
     }
