@@ -37,7 +37,10 @@ int dir_error;
 
 namespace {
 
-std::vector<std::unique_ptr<Dir>> dirs;   // every directory opened since the last forget
+// Every directory opened since the last forget. Never destroyed: at the
+// program's end the system takes the listings back at once, where freeing
+// them node by node would cost about what reading them did.
+std::vector<std::unique_ptr<Dir>> &dirs = *new std::vector<std::unique_ptr<Dir>>;
 Dir *roots[NROOTS];
 std::string root_real[NROOTS];   // the roots' real paths, for links written as absolute paths
 unsigned changes;            // the program's own changes to any listing
@@ -113,7 +116,6 @@ void add_node(Dir *d, const std::string &name, unsigned char dtype)
         g.dos = is_dos_name(name);
         fcb_form(key, g.fcb);
         it = d->groups.emplace_hint(at, key, std::move(g));
-        d->index.emplace(std::string_view(it->first), it);
     }
     std::vector<Node> &v = it->second.nodes;
     if (v.empty()) {
@@ -220,7 +222,6 @@ void kill_dir(Dir *d)
         close(d->fd);
     d->fd = -1;
     d->dead = true;
-    d->index.clear();
     d->groups.clear();
     d->version++;
     d->erasures++;
@@ -602,7 +603,6 @@ void note_removed(Dir *d, const std::string &name)
             break;
         }
         if (v.empty()) {
-            x->index.erase(std::string_view(it->first));
             x->groups.erase(it);
             x->erasures++;
         }

@@ -9,7 +9,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 #include <dirent.h>      // DT_* entry types
 #include <sys/stat.h>
@@ -78,10 +77,7 @@ struct Group {
 // a directory is trusted to tell of a change: many file systems keep whole
 // seconds or coarser.
 struct Dir {
-    Dir() = default;
-    Dir(const Dir &) = delete;     // the index points into its own groups
-    Dir &operator=(const Dir &) = delete;
-    int root = ROOT_C;             // ROOT_C or ROOT_START
+    int root;                      // ROOT_C or ROOT_START
     std::string rel;               // path from the root in host names ("" for the root)
     int fd = -1;                   // the directory, open
     dev_t dev = 0;
@@ -101,20 +97,9 @@ struct Dir {
     // By upper-case name; looked up by any string form without a copy.
     using Groups = std::map<std::string, Group, std::less<>>;
     Groups groups;
-    // The same groups by name, so that one name is found without a walk
-    // down the tree; its keys are those of groups.
-    std::unordered_map<std::string_view, Groups::iterator> index;
     // The group of an upper-case name; groups.end() when there is none.
-    Groups::iterator group(std::string_view key)
-    {
-        auto i = index.find(key);
-        return i == index.end() ? groups.end() : i->second;
-    }
-    Groups::const_iterator group(std::string_view key) const
-    {
-        auto i = index.find(key);
-        return i == index.end() ? groups.cend() : Groups::const_iterator(i->second);
-    }
+    Groups::iterator group(std::string_view key) { return groups.find(key); }
+    Groups::const_iterator group(std::string_view key) const { return groups.find(key); }
 };
 
 // A DOS path resolved on the host. Each component is matched without regard
