@@ -159,8 +159,9 @@ int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
 // network redirector may not keep it across the child's own searches). A
 // net\ of more files is taken in rounds, each a new search that passes
 // over the entries up to the last one of the round before. Each round
-// walks net\ from its start: the host, with memory to spare, takes a client
-// of thousands of files in a few rounds.
+// walks net\ from its start, but on the host where its search still stands
+// as the round before left it (nothing of net\ changed meanwhile): there
+// the walk goes on.
 Girdi liste[LISTE];
 
 // One file of net\: copied, or its line says why not. Non-zero when
@@ -225,6 +226,14 @@ void lomsap()
         do {
             static dos_find f;
             int n = 0, atla = gecen;
+#if !defined(LOMSAP_DOS)
+            // The host's search may stand as the round before left it: its
+            // entry, the one past the last taken, is this round's first, as
+            // a new search would find it past all those before.
+            if (atla && dos_find_stands(&f))
+                rc = atla = 0;
+            else
+#endif
             rc = dos_findfirst("net\\*.*", 0, &f);
             for (; rc == 0 && n < LISTE; rc = dos_findnext(&f))
                 if (atla)

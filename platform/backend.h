@@ -65,6 +65,7 @@ int kendi_komut(const char *line);
 int disk_command_result();
 int disk_findfirst(const char *pattern, int attr, dos_find *f);
 int disk_findnext(dos_find *f);
+int disk_find_stands(const dos_find *f);   // host only (platform.h's dos_find_stands)
 // The directory entry of the file path, as a search of its name finds it;
 // 0, or DOSERR_NO_MORE_FILES where there is no such file.
 int disk_entry(const char *path, dos_find *f);

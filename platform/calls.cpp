@@ -96,3 +96,11 @@ int dos_findnext(dos_find *f)
 {
     return deneme_acik ? deneme_findnext(f) : disk_findnext(f);
 }
+
+#if !defined(LOMSAP_DOS)
+// A dry run's search of a path it changed gives one entry, and no more.
+int dos_find_stands(const dos_find *f)
+{
+    return deneme_acik && f->priv[sizeof f->priv - 1] ? 0 : disk_find_stands(f);
+}
+#endif

@@ -133,6 +133,13 @@ struct dos_find {
 int dos_findfirst(const char *pattern, int attr, dos_find *f);
 // Find-next on the same record; 0 when another entry was found.
 int dos_findnext(dos_find *f);
+#if !defined(LOMSAP_DOS)
+// Non-zero when the search of f still stands as it was when it gave f's
+// entry: its directory's listing the same, not one entry added or gone
+// since. A walk taken up again in rounds then goes on from f's entry, where
+// a new search reaches it only past every entry before it (find.cpp).
+int dos_find_stands(const dos_find *f);
+#endif
 
 // ---- Files ------------------------------------------------------------------
 // Streams, both: textfile.cpp, over each backend's raw file I/O (backend.h).

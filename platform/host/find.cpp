@@ -42,6 +42,7 @@ struct Search {
     unsigned char last_len = 0;
     std::map<std::string, Group, std::less<>>::const_iterator at;
     unsigned erasures = 0;
+    unsigned version = 0;   // the directory's version then
 };
 
 // A handful of searches may be open at once; a record names its slot. A
@@ -186,6 +187,11 @@ int deliver(dos_find *f)
         s.started = true;
         s.at = it;
         s.erasures = s.dir->erasures;
+        s.version = s.dir->version;
+        // A search for one name has no more to give: it ends now, so that
+        // its slot goes first to the next search.
+        if (!s.exact.empty())
+            s.done = true;
         size_t len = std::min(it->first.size(), sizeof s.last - 1);
         std::memcpy(s.last, it->first.data(), len);
         s.last_len = (unsigned char)len;
@@ -273,6 +279,13 @@ int disk_findfirst(const char *pattern, int attr, dos_find *f)
 int disk_findnext(dos_find *f)
 {
     return deliver(f);
+}
+
+int disk_find_stands(const dos_find *f)
+{
+    const Search &s = slots[f->priv[1] % NSLOTS];
+    return f->priv[0] == MAGIC && s.gen == record_gen(f) && s.started && !s.done && !s.dot && !s.dotdot &&
+           s.listing == listing_gen && !s.dir->dead && s.version == s.dir->version;
 }
 
 // What a search found of the install's copy source (drive.h): told when the

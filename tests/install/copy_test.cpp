@@ -217,6 +217,26 @@ TEST_F(Copies, EveryFileOfNetGetsItsLine)
     char next[16];
     std::snprintf(next, sizeof next, "F%04d.DAT", LISTE);
     EXPECT_FALSE(fs::exists(c / "NET" / next));
+
+    // The program's own change to net\ between two rounds, with the
+    // listing kept: a file made there, between the last of the first round
+    // and the next, is copied in its place. (The round goes on from where
+    // the search stood only where net\ stayed as it was.)
+    lay(LISTE + 8);
+    static char late[16];
+    std::snprintf(late, sizeof late, "F%04dA.DAT", LISTE - 1);
+    host::fault_before_commands([](int n) {
+        if (n == LISTE + 1) {
+            files::spit(fs::path("net") / late, late);
+            host::note_added(host::as_dir(host::locate("net")), late, DT_REG);
+        }
+    });
+    r = report();
+    lines = copy_lines(r);
+    ASSERT_EQ((size_t)LISTE + 9, lines.size()) << r.lines.size();
+    EXPECT_EQ(std::string("C:\\NET\\") + late + ": copied from net\\ (new)", lines[LISTE]);
+    EXPECT_EQ(0, r.failed);
+    EXPECT_EQ(late, onc(std::string("NET/") + late).value_or("<none>"));
 }
 
 } // namespace
