@@ -108,14 +108,13 @@ void add_node(Dir *d, const std::string &name, unsigned char dtype)
     const std::string &key = upper_tmp(name);
     // The install's copies come in name order: a name past the last goes
     // at the end without a search.
-    auto it = d->group(key);
-    if (it == d->groups.end()) {
-        auto at = !d->groups.empty() && d->groups.rbegin()->first < key ? d->groups.end()
-                : d->groups.lower_bound(key);
+    auto it = !d->groups.empty() && d->groups.rbegin()->first < key ? d->groups.end()
+            : d->groups.lower_bound(key);
+    if (it == d->groups.end() || it->first != key) {
         Group g;
         g.dos = is_dos_name(name);
         fcb_form(key, g.fcb);
-        it = d->groups.emplace_hint(at, key, std::move(g));
+        it = d->groups.emplace_hint(it, key, std::move(g));
     }
     std::vector<Node> &v = it->second.nodes;
     if (v.empty()) {
