@@ -226,7 +226,10 @@ int disk_entry(const char *path, dos_find *f)
 int disk_findfirst(const char *pattern, int attr, dos_find *f)
 {
     std::string_view p = pattern;
-    size_t cut = p.find_last_of("\\:");
+    size_t cut = p.size();
+    while (cut > 0 && p[cut - 1] != '\\' && p[cut - 1] != ':')
+        cut--;
+    cut = cut ? cut - 1 : std::string::npos;
     std::string dir(cut == std::string::npos ? std::string_view() : p.substr(0, cut + 1));
     std::string name(cut == std::string::npos ? p : p.substr(cut + 1));
     if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':')

@@ -32,23 +32,40 @@ int str_cmp(const char *a, const char *b)
     return strcmp(a, b);
 }
 
-// Each %s of fmt takes arg, the text cut to what size has room for.
+// Each %s of fmt takes arg, the text cut to what size has room for. The
+// text between goes over in blocks: the install formats several lines for
+// each file it copies.
 int str_format(char *dst, int size, const char *fmt, const char *arg)
 {
-    int n = 0;
     if (size <= 0)
         return 0;
-    for (; *fmt && n < size - 1; fmt++) {
-        if (fmt[0] == '%' && fmt[1] == 's') {
-            for (const char *a = arg; *a && n < size - 1; a++)
-                dst[n++] = *a;
-            fmt++;
+    size_t n = 0, room = (size_t)size - 1, arg_len = 0;
+    bool arg_known = false;
+    while (*fmt && n < room) {
+        const char *pc = strchr(fmt, '%');
+        size_t lit = pc ? (size_t)(pc - fmt) : strlen(fmt);
+        size_t k = lit < room - n ? lit : room - n;
+        memcpy(dst + n, fmt, k);
+        n += k;
+        fmt += k;
+        if (k < lit || !pc || n >= room)
+            break;
+        if (fmt[1] == 's') {
+            if (!arg_known) {
+                arg_len = strlen(arg);
+                arg_known = true;
+            }
+            size_t m = arg_len < room - n ? arg_len : room - n;
+            memcpy(dst + n, arg, m);
+            n += m;
+            fmt += 2;
         } else {
-            dst[n++] = *fmt;
+            dst[n++] = '%';
+            fmt++;
         }
     }
     dst[n] = 0;
-    return n;
+    return (int)n;
 }
 
 int mem_equal(const void *a, const void *b, int n)
