@@ -259,6 +259,10 @@ int disk_findfirst(const char *pattern, int attr, dos_find *f)
     s.any = std::count(s.pattern, s.pattern + 11, '?') == 11;
     if (name.find_first_of("?*") == std::string::npos && !name.empty() && name.back() != '.') {
         s.exact = upper(name);
+        // A name that is not there ends the search at once (the look-up
+        // of a copy's target has mostly just been made).
+        if (!locate_in(d, name).node)
+            s.done = true;
     }
     bool root = r.is_root || (dir.size() >= 2 && dir[1] == ':' && dir.size() <= 3);
     if ((attr & DOS_ATTR_DIR) && !root) {
