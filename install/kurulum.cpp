@@ -56,18 +56,27 @@ unsigned short ilk_iki(const char *ad)
 // file system keeps no such entries that could be lost. A directory that
 // md has just made (yeni) is taken as whole: DOS wrote it a moment ago, and
 // a dry run's, made only in its record, lists no entries at all.
+// A C:\NET in which the search ends after ".." (bos_dizin) holds no file
+// that a copy would find before it: no copy then looks for its target first.
+int bos_dizin;
+
 int istemci_dizini(int yeni)
 {
     static dos_find f;
     int rc = dos_findfirst("c:\\net\\*.*", DOS_ATTR_DIR, &f);
     if (rc == DOSERR_PATH_NOT_FOUND)
         return DIZIN_YOK;
+    if (yeni)
+        return DIZIN_SAGLAM;
     // "." first, then "..": their first two bytes, read as one word (no
     // other name of DOS begins with a dot). Where the search found nothing
     // (rc not 0), its record gives no next entry either.
-    return yeni || (ilk_iki(f.name) == '.' && dos_findnext(&f) == 0 &&
-                    ilk_iki(f.name) == ('.' | '.' << 8))
-               ? (int)DIZIN_SAGLAM : (int)DIZIN_BOZUK;
+    if (!(ilk_iki(f.name) == '.' && dos_findnext(&f) == 0 && ilk_iki(f.name) == ('.' | '.' << 8)))
+        return DIZIN_BOZUK;
+    // Only the search's proper end tells of no more entries (the search
+    // finds ordinary files, as each copy's own search below does).
+    bos_dizin = dos_findnext(&f) == DOSERR_NO_MORE_FILES;
+    return DIZIN_SAGLAM;
 }
 
 // A file named with % cannot be copied by a command line: an interpreter
@@ -126,7 +135,7 @@ int kopyala(const Girdi *f, const char *kaynak, const char *hedef)
 {
     static char komut[80];
     static dos_find once, sonra;
-    int vardi = hedef_bul(hedef, &once);
+    int vardi = !bos_dizin && hedef_bul(hedef, &once);
     int esit = vardi && once.size == f->size && file_equal(kaynak, hedef);
     // Bytes that are the source's already are not copied again: a copy
     // over them would only open a window in which a power cut leaves the

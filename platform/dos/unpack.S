@@ -8,8 +8,7 @@
 # stub; so the program needs no more memory to unpack than it needs to run
 # (lomsap.ld's __load_paras), give or take a few hundred bytes. Plain 8086
 # code, so that on an older processor the program's own check says what it
-# needs. pack.py gives TOTAL (the bytes of the file), UNPACKED_END (0x100
-# and the program's bytes) and PLACE.
+# needs. pack.py gives TOTAL (the bytes of the file) and PLACE.
     .code16
     .text
     .globl _start
@@ -51,44 +50,48 @@ _start:
     movw $PLACE + TOTAL - (data - _start) + (3f - _start), %bx
     jmp *%bx
 3:
-    # Each group: a flag byte, then eight items, bit 0 first:
-    # a literal byte (0), or (1) a word whose upper 12 bits are the
-    # distance back less one and whose lower 4 the length less 3.
+    # Each group: a flag byte, then eight items, its bit 7 first: a
+    # literal byte (0), or (1) a word whose upper 12 bits are the distance
+    # back less one and whose lower 4 the length less 3; a word of FFFxh
+    # ends the program. DL holds the group's bits still to come and a 1
+    # below them: a shift that leaves it 0 has shifted out that 1, and the
+    # next flag byte is read. Literals, the most items, take four
+    # instructions each.
     movw $PLACE, %si
     movw $0x100, %di
+    movb $0x80, %dl
+    jmp 5f
 4:
-    lodsb
-    movb %al, %dl
-    movb $8, %dh
-5:
-    cmpw $UNPACKED_END, %di
-    jae 7f
-    shrb %dl
-    jc 6f
     movsb
-    jmp 9f
+5:
+    addb %dl, %dl
+    jz 7f
+    jnc 4b
 6:
     lodsw
-    movw %ax, %cx
-    andw $15, %cx
-    addw $3, %cx
+    cmpw $0xFFF0, %ax
+    jae 9f
     movw %ax, %bx
-    shrw %bx
-    shrw %bx
-    shrw %bx
-    shrw %bx
-    incw %bx
-    pushw %si
+    movb $4, %cl
+    shrw %cl, %ax
+    notw %ax
+    andw $15, %bx
+    leaw 3(%bx), %cx
+    movw %si, %bx
     movw %di, %si
-    subw %bx, %si
+    addw %ax, %si
     # Byte by byte: a match may overlap what it writes.
     rep movsb
-    popw %si
-9:
-    decb %dh
-    jnz 5b
-    jmp 4b
+    movw %bx, %si
+    jmp 5b
 7:
+    # The next flag byte, with the 1 that the shift gave as its end mark.
+    lodsb
+    adcb %al, %al
+    movb %al, %dl
+    jnc 4b
+    jmp 6b
+9:
     movw $0x100, %ax
     jmp *%ax
 8:
