@@ -227,6 +227,22 @@ def rows(out):
                 "its screen install against its `/KUR`" % where,
                 "%s x (%s ms); %s x (%s ms)" % (f[2], f[0], f[4], f[3]), "(the variant, measured beside)",
                 "", "dos_figures.py" if text is dos else "freedos_time.py")
+    f = find(fdt, r"FreeDOS: the batch with md and each copy through its own %COMSPEC% /C \((\d+) "
+             r"interpreters.*?\) " + NUM + r" ms: median of the paired ratios " + NUM +
+             r" x the batch; LOMSAP /KUR " + NUM)
+    if f:
+        add("FreeDOS in qemu: the same batch with md and each copy through its own `%%COMSPEC%% /C` "
+            "(%s interpreters, as LOMSAP.COM runs them) against the batch; `LOMSAP /KUR` against it"
+            % f[0], "%s x (%s ms); %s x" % (f[2], f[1], f[3]), "(where the time goes)", "",
+            "freedos_time.py")
+    f = find(fdt, r"FreeDOS: one `%COMSPEC% /C rem` \((.*?)\) " + NUM + r" ms; (\d+) of them " + NUM +
+             r" ms: median of the paired ratios " + NUM)
+    if f:
+        add("FreeDOS in qemu: one `%%COMSPEC%% /C rem` (%s); %s of them against the batch a person "
+            "would write" % (f[0], f[2]), "%s ms; %s x (%s ms)" % (f[1], f[4], f[3]),
+            "(what the interpreters alone cost: over 1.2 x, the goal of /KUR is out of reach while "
+            "each command runs in an interpreter of its own)" if float(f[4]) > 1.2 else
+            "(what the interpreters alone cost)", "", "freedos_time.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
         add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 22528 bytes (the build fails past it)",
