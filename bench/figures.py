@@ -227,6 +227,22 @@ def rows(out):
                 "its screen install against its `/KUR`" % where,
                 "%s x (%s ms); %s x (%s ms)" % (f[2], f[0], f[4], f[3]), "(the variant, measured beside)",
                 "", "dos_figures.py" if text is dos else "freedos_time.py")
+    f = find(fdt, r"FreeDOS: the batch with md and each copy through its own %COMSPEC% /C \((\d+) "
+             r"interpreters.*?\) " + NUM + r" ms: median of the paired ratios " + NUM +
+             r" x the batch; LOMSAP /KUR " + NUM)
+    if f:
+        add("FreeDOS in qemu: the same batch with md and each copy through its own `%%COMSPEC%% /C` "
+            "(%s interpreters, as LOMSAP.COM runs them) against the batch; `LOMSAP /KUR` against it"
+            % f[0], "%s x (%s ms); %s x" % (f[2], f[1], f[3]), "(where the time goes)", "",
+            "freedos_time.py")
+    f = find(fdt, r"FreeDOS: one `%COMSPEC% /C rem` \((.*?)\) " + NUM + r" ms; (\d+) of them " + NUM +
+             r" ms: median of the paired ratios " + NUM)
+    if f:
+        add("FreeDOS in qemu: one `%%COMSPEC%% /C rem` (%s); %s of them against the batch a person "
+            "would write" % (f[0], f[2]), "%s ms; %s x (%s ms)" % (f[1], f[4], f[3]),
+            "(what the interpreters alone cost: over 1.2 x, the goal of /KUR is out of reach while "
+            "each command runs in an interpreter of its own)" if float(f[4]) > 1.2 else
+            "(what the interpreters alone cost)", "", "freedos_time.py")
     s = find(dos, r"LOMSAP.COM (\d+) bytes \(" + NUM + " KiB")
     if s:
         add("size of LOMSAP.COM", "%s bytes (%s KiB)" % s, "<= 22528 bytes (the build fails past it)",
@@ -255,6 +271,26 @@ def rows(out):
                 met(m[2], 48), "freedos_memory.py")
         else:
             missing(figure, "<= 48 KiB", "freedos_memory.py")
+    m = find(fd, r"shell    svarcom.img \(svarcom\): .*? the batch a person would write (\S+) bytes "
+             r"\((\d+) KiB left\), a program of one byte (\S+) bytes \((\d+) KiB left\); with (\d+) and (\d+) "
+             r"KiB left neither")
+    if m:
+        add("least free memory with which SvarCOM runs anything (FreeDOS with SvarCOM, 1 KiB steps): "
+            "the batch a person would write; a program of one byte",
+            "%s bytes (%s KiB left); %s bytes (%s KiB left); neither with %s / %s KiB left" % m,
+            "(over 48 KiB: with 48 KiB free SvarCOM runs nothing, the install's goal is out of reach "
+            "there)" if min(int(m[1]), int(m[3])) > 48 else "(what SvarCOM itself needs)", "",
+            "freedos_memory.py")
+    for name, what in (("freedos.img", "FreeDOS with FreeCOM"), ("svarcom.img", "FreeDOS with SvarCOM"),
+                       ("fd2042.img", "FreeDOS 2042 with FreeCOM 0.84")):
+        m = find(fd, r"under    " + re.escape(name) + r" \(\w+\): free memory with which an install "
+                 r"started by UNDER.COM completes: (\d+) bytes \(" + NUM +
+                 r" KiB, (\d+) KiB left\); with (\S+ \S+(?: left)?) it")
+        if m:
+            add("least free memory with which an install completes, started by a program that keeps "
+                "the rest (UNDER.COM; %s, 1 KiB steps)" % what,
+                "%s bytes (%s KiB left); not with %s" % (m[0], m[2], m[3]), "<= 48 KiB",
+                met(m[2], 48), "freedos_memory.py")
 
     im = out.get("image.py", "")
     for what in ("32 MB FAT16", "2 GB FAT32"):

@@ -17,7 +17,17 @@ qemu, with the harness of tests/freedos (printed; not a test):
   from run to run), and a figure is the median of the runs' ratios, each
   session less the empty one's (the boot and the directory changes).
 
-Usage: bench/freedos_time.py [BUILD_DIR] [--image FREEDOS_FLOPPY] [--runs N] [--installs N]
+  Where the time goes: the same batch with md and each copy through its own
+  command interpreter (%COMSPEC% /C, 21 of them, as LOMSAP.COM runs them;
+  the three files it writes itself stay direct), and 21 times
+  `%COMSPEC% /C rem`: what loading FreeCOM costs by itself. With --where,
+  also `%COMSPEC% /C rem` with the interpreter on the boot floppy
+  (COMSPEC=A:\\COMMAND.COM) and in C:\\FDOS\\BIN, where a FreeDOS
+  hard-disk install keeps it, and a one-byte .COM and one of 60,000 bytes
+  on drive C run 21 times (what a program load costs DOS).
+
+Usage: bench/freedos_time.py [BUILD_DIR] [--image FREEDOS_FLOPPY] [--boots N] [--installs N] [--where]
+  (a quick look: --boots 1 --installs 4, about two minutes)
 """
 import argparse
 import os
@@ -46,8 +56,11 @@ def main():
     ap.add_argument("build", nargs="?", default=os.path.join(ROOT, "build"))
     ap.add_argument("--image", default=os.path.join(ROOT, "..", "shared", "freedos",
                                                     "freedos.img"))
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--installs", type=int, default=20)
+    ap.add_argument("--boots", "--runs", dest="runs", type=int, default=5,
+                    help="boots of each session, paired and interleaved")
+    ap.add_argument("--installs", type=int, default=20, help="installs a session (a boot)")
+    ap.add_argument("--where", action="store_true",
+                    help="also the interpreter on A: and in C:\\FDOS\\BIN, and bare program loads")
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     args = argparse.Namespace(image=os.path.abspath(a.image),
@@ -61,12 +74,12 @@ def main():
                    check=True, stdout=subprocess.DEVNULL)
     work = tempfile.mkdtemp(prefix="lomsap-fdtime-")
     try:
-        return figures(args, build, work, a.runs, a.installs)
+        return figures(args, build, work, a.runs, a.installs, a.where)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
 
-def figures(args, build, work, runs, installs):
+def figures(args, build, work, runs, installs, where=False):
     args.tools = fdtest.assemble_tools(work)
     rnd = random.Random(20)
     start = os.path.join(work, "start")
@@ -82,14 +95,37 @@ def figures(args, build, work, runs, installs):
     straight = ["copy /y net\\system.ini c:\\net\\system.ini"] + [
         "echo rem c:\\%s> c:\\%s" % (f, f) for f in ("config.sys", "autoexec.bat", "tcp.bat")]
     write_batch(os.path.join(start, "STRAIGHT.BAT"), batch + straight)
-    # The interpreter on drive C, as COMSPEC names it.
+    # md and each copy through its own interpreter, as LOMSAP.COM runs them;
+    # the three files it writes itself written as the batch writes them.
+    children = batch[1:] + straight[:1]
+    write_batch(os.path.join(start, "CHILD.BAT"),
+                batch[:1] + ["%COMSPEC% /C " + c for c in children] + straight[1:])
+    # As many interpreters doing nothing.
+    write_batch(os.path.join(start, "REMS.BAT"), ["@echo off"] + ["%COMSPEC% /C rem"] * len(children))
+    # The interpreter on drive C, as COMSPEC names it; for --where also in
+    # C:\FDOS\BIN, and two programs that do nothing: one byte and 60,000.
     c_dir, _ = dostest.prepare(fdtest.case_dir("demo"), work, "demo")
-    dostest.mtools("mcopy", "-i", args.image, "::COMMAND.COM", os.path.join(c_dir, "COMMAND.COM"))
+    comspec = os.path.join(c_dir, "COMMAND.COM")
+    dostest.mtools("mcopy", "-i", args.image, "::COMMAND.COM", comspec)
+    interp_bytes = os.path.getsize(comspec)
+    if where:
+        os.makedirs(os.path.join(c_dir, "FDOS", "BIN"))
+        shutil.copy(comspec, os.path.join(c_dir, "FDOS", "BIN", "COMMAND.COM"))
+        open(os.path.join(c_dir, "NOP.COM"), "wb").write(b"\xc3")
+        open(os.path.join(c_dir, "BIG.COM"), "wb").write(b"\xc3" + bytes(59999))
+        write_batch(os.path.join(start, "NOPS.BAT"), ["@echo off"] + ["C:\\NOP.COM"] * len(children))
+        write_batch(os.path.join(start, "BIGS.BAT"), ["@echo off"] + ["C:\\BIG.COM"] * len(children))
 
     sessions = [("empty", "rem"), ("kur", "B:\\LOMSAP.COM /KUR"),
                 ("quit", "B:\\LOMSAP.COM < B:\\QUIT.IN"), ("screen", "B:\\LOMSAP.COM < B:\\KEYS.IN"),
                 ("batch", "call B:\\STRAIGHT.BAT"), ("kendi", "B:\\LOMSAPK.COM /KUR"),
-                ("kendiscreen", "B:\\LOMSAPK.COM < B:\\KEYS.IN")]
+                ("kendiscreen", "B:\\LOMSAPK.COM < B:\\KEYS.IN"),
+                ("child", "call B:\\CHILD.BAT"), ("rem", "call B:\\REMS.BAT")]
+    comspecs = {}
+    if where:
+        sessions += [("remA", "call B:\\REMS.BAT"), ("remFD", "call B:\\REMS.BAT"),
+                     ("nop", "call B:\\NOPS.BAT"), ("big", "call B:\\BIGS.BAT")]
+        comspecs = {"remA": "A:\\COMMAND.COM", "remFD": "C:\\FDOS\\BIN\\COMMAND.COM"}
 
     def timed(name, command):
         s = os.path.join(work, "s-" + name)
@@ -101,13 +137,14 @@ def figures(args, build, work, runs, installs):
         write_batch(os.path.join(s, "RUNS.BAT"), lines + ["cd \\"])
         res = fdtest.boot(args, os.path.join(work, "boot-" + name),
                           fdtest.Setup(c_dir, s, b"\r\x1b", command="call B:\\RUNS.BAT",
-                                       pre="set COMSPEC=C:\\COMMAND.COM"), timeout=900)
+                                       pre="set COMSPEC=" + comspecs.get(name, "C:\\COMMAND.COM")),
+                          timeout=900)
         if res["hang"] or res["rc"] != "0":
             sys.exit("FreeDOS session %s did not end (%s)" % (name, res.get("hang_screen")))
         return res["elapsed"]
 
     t = {name: [] for name, _ in sessions}
-    r = {k: [] for k in ("kur", "screen", "kendi", "kendiscreen")}
+    r = {k: [] for k in ("kur", "screen", "kendi", "kendiscreen", "child", "kurchild", "rem")}
     for run in range(runs):
         for name, command in (sessions if run % 2 == 0 else sessions[::-1]):
             t[name].append(timed(name, command))
@@ -118,6 +155,9 @@ def figures(args, build, work, runs, installs):
         r["screen"].append(d["screen"] / d["kur"])
         r["kendi"].append(d["kendi"] / d["batch"])
         r["kendiscreen"].append(d["kendiscreen"] / d["kendi"])
+        r["child"].append(d["child"] / d["batch"])
+        r["kurchild"].append(d["kur"] / d["child"])
+        r["rem"].append(d["rem"] / d["batch"])
     m = {name: statistics.median(v) for name, v in t.items()}
     med = {k: statistics.median(v) for k, v in r.items()}
     ms = {name: (m[name] - m["empty"]) / installs * 1000 for name in m}
@@ -137,6 +177,19 @@ def figures(args, build, work, runs, installs):
           "the batch %.0f ms: median of the paired ratios %.2f x; its screen install %.0f ms: "
           "%.2f x its /KUR" % (ms["kendi"], ms["batch"], med["kendi"], ms["kendiscreen"],
                                 med["kendiscreen"]))
+    n = len(children)
+    print("time     FreeDOS: the batch with md and each copy through its own %%COMSPEC%% /C (%d "
+          "interpreters, as LOMSAP.COM runs them) %.0f ms: median of the paired ratios %.2f x the "
+          "batch; LOMSAP /KUR %.2f x it" % (n, ms["child"], med["child"], med["kurchild"]))
+    print("time     FreeDOS: one `%%COMSPEC%% /C rem` (FreeCOM, C:\\COMMAND.COM of %d bytes, no XMS) "
+          "%.0f ms; %d of them %.0f ms: median of the paired ratios %.2f x the batch a person "
+          "would write (goal for /KUR: <= 1.2 x)" % (interp_bytes, ms["rem"] / n, n, ms["rem"],
+                                                     med["rem"]))
+    if where:
+        print("time     FreeDOS: one `%%COMSPEC%% /C rem` with COMSPEC=C:\\COMMAND.COM %.0f ms, "
+              "C:\\FDOS\\BIN\\COMMAND.COM %.0f ms, A:\\COMMAND.COM (the boot floppy) %.0f ms; "
+              "a program of 1 byte on C: %.0f ms, of 60,000 bytes %.0f ms (medians of %d boots)"
+              % tuple([ms[k] / n for k in ("rem", "remFD", "remA", "nop", "big")] + [runs]))
     return 0
 
 
