@@ -63,6 +63,8 @@ int bos_dizin;
 int istemci_dizini(int yeni)
 {
     static dos_find f;
+    // Known empty only by this search: never from an earlier install's.
+    bos_dizin = 0;
     int rc = dos_findfirst("c:\\net\\*.*", DOS_ATTR_DIR, &f);
     if (rc == DOSERR_PATH_NOT_FOUND)
         return DIZIN_YOK;
