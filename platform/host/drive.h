@@ -98,8 +98,32 @@ struct Dir {
     using Groups = std::map<std::string, Group, std::less<>>;
     Groups groups;
     // The group of an upper-case name; groups.end() when there is none.
-    Groups::iterator group(std::string_view key) { return groups.find(key); }
-    Groups::const_iterator group(std::string_view key) const { return groups.find(key); }
+    // The install looks up the names of a listing in its order, and new
+    // ones past its last: the group found last and the one after it are
+    // tried before a search of the tree, and a name past the last has none.
+    Groups::iterator group(std::string_view key)
+    {
+        if (groups.empty() || groups.rbegin()->first < key)
+            return groups.end();
+        if (hint_at == erasures) {
+            if (hint->first == key)
+                return hint;
+            auto next = std::next(hint);
+            if (next != groups.end() && next->first == key)
+                return hint = next;
+        }
+        auto it = groups.find(key);
+        if (it != groups.end()) {
+            hint = it;
+            hint_at = erasures;
+        }
+        return it;
+    }
+    Groups::const_iterator group(std::string_view key) const { return const_cast<Dir *>(this)->group(key); }
+    // The group found last, while erasures stays hint_at (no group removed
+    // since: its place in the tree is good).
+    Groups::iterator hint;
+    unsigned hint_at = ~0u;
 };
 
 // A DOS path resolved on the host. Each component is matched without regard

@@ -19,13 +19,17 @@ namespace {
 
 bool header_shown;
 
-// The copies' step lines that wait for their flush: each one's line, and
-// the line that takes its place where the flush fails ("%s" the reason;
-// empty: the line stands).
+// The copies' step lines that wait for their flush, one after another in
+// lines, each with its newline; and for each line that another takes the
+// place of where the flush fails ("%s" the reason), where that other is in
+// unwritten. An install of thousands of files holds thousands of lines:
+// two texts that grow hold them without an allocation for each.
 struct Held {
-    std::string line, unwritten;
+    size_t end;                   // where the line ends in lines, its newline after
+    size_t from, to;              // its replacement in unwritten; from == to: the line stands
 };
 std::vector<Held> held;
+std::string lines, unwritten;
 
 // The output begins, once the values were taken, with the directory that
 // is drive C (a log of many PCs' runs tells which one each is).
@@ -44,25 +48,35 @@ namespace host {
 void unattended_start(bool dry_run)
 {
     key_source = KeySource::script;    // the core reads no key
+    tty_off = 1;                       // and draws nothing: no screen is shown
     if (dry_run)
         deneme_ac();
 }
 
 void copies_flushed(bool ok)
 {
+    size_t at = 0;
+    if (ok)
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
     for (const Held &h : held) {
-        std::string line = h.line;
-        if (!ok && !h.unwritten.empty()) {
-            line = h.unwritten;
+        if (ok)
+            break;
+        if (h.from != h.to) {
+            std::string line = unwritten.substr(h.from, h.to - h.from);
             size_t why = line.find("%s");
             if (why != std::string::npos)
                 line.replace(why, 2, std::strerror(flush_error()));
+            std::printf("%s\n", line.c_str());
+        } else {
+            std::fwrite(lines.data() + at, 1, h.end + 1 - at, stdout);
         }
-        std::printf("%s\n", line.c_str());
+        at = h.end + 1;
     }
     // The lines go out together, as the flush decided them all at once.
     std::fflush(stdout);
     held.clear();
+    lines.clear();
+    unwritten.clear();
 }
 
 } // namespace host
@@ -86,7 +100,13 @@ void rapor_kopya(const char *metin, const char *yazilamazsa)
 {
     header();
     if (!held.empty() || host::copies_unflushed()) {
-        held.push_back({metin, yazilamazsa ? yazilamazsa : ""});
+        lines += metin;
+        size_t end = lines.size();
+        lines += '\n';
+        size_t from = unwritten.size();
+        if (yazilamazsa)
+            unwritten += yazilamazsa;
+        held.push_back({end, from, unwritten.size()});
         return;
     }
     rapor_satiri(metin);
