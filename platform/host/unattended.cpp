@@ -55,22 +55,23 @@ void unattended_start(bool dry_run)
 
 void copies_flushed(bool ok)
 {
-    size_t at = 0;
-    if (ok)
+    if (ok) {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
-    for (const Held &h : held) {
-        if (ok)
-            break;
-        if (h.from != h.to) {
-            std::string line = unwritten.substr(h.from, h.to - h.from);
-            size_t why = line.find("%s");
-            if (why != std::string::npos)
-                line.replace(why, 2, std::strerror(flush_error()));
-            std::printf("%s\n", line.c_str());
-        } else {
-            std::fwrite(lines.data() + at, 1, h.end + 1 - at, stdout);
+    } else {
+        // Each line, or the line that takes its place where the flush failed.
+        size_t at = 0;
+        for (const Held &h : held) {
+            if (h.from != h.to) {
+                std::string line = unwritten.substr(h.from, h.to - h.from);
+                size_t why = line.find("%s");
+                if (why != std::string::npos)
+                    line.replace(why, 2, std::strerror(flush_error()));
+                std::printf("%s\n", line.c_str());
+            } else {
+                std::fwrite(lines.data() + at, 1, h.end + 1 - at, stdout);
+            }
+            at = h.end + 1;
         }
-        at = h.end + 1;
     }
     // The lines go out together, as the flush decided them all at once.
     std::fflush(stdout);
